@@ -1,0 +1,108 @@
+// The DOS file and disk services, realised on host directories: drive letters mapped by
+// VLMSETUP_DRIVE_<L>, DOS paths resolved under them, directory searches, free space,
+// file times, and the DOS-form view of the environment. Every path given here is a DOS
+// path ("C:\VELMORA\BIN\X.EXE", "A:.\readme.z", "readme.z"); drive numbers are 1 for A.
+#pragma once
+
+#include "platform/stream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vlm::dos {
+
+// ---- drives ----
+// Reads the drive mappings from the environment. Called once at start; tests call it
+// again after changing the environment.
+void initDrives();
+// Current drive number (1 = A), as the host working directory gives it.
+int currentDrive();
+// Current directory of a drive, DOS form without the drive ("\" or "\SUB\DIR").
+std::string currentDirectory(int drive);
+// True when the drive letter is mapped at all (an unmapped drive is invalid).
+bool driveValid(int drive);
+// True when the mapped drive has a disk in it (its host directory exists).
+bool diskPresent(int drive);
+// Free bytes on the drive, capped at 0x7FFFFFFF; 0 for an invalid drive or no disk.
+std::uint32_t freeBytes(int drive);
+// Bytes per cluster (the host block size, at most 32768), or -1 when the drive cannot
+// be accessed.
+long clusterSize(int drive);
+// Number of disks of a multi-disk drive (1 for an ordinary drive, 0 when unmapped).
+int diskCount(int drive);
+// Inserts disk `index` (from 0) into a multi-disk drive.
+void insertDisk(int drive, int index);
+// Inserts the next disk (wrapping) into every drive that has several disks.
+void insertNextDisks();
+// Host directory of the disk now in the drive ("" when unmapped).
+std::string hostRoot(int drive);
+
+// ---- paths ----
+// The host path of a DOS path (existing components matched regardless of letter case,
+// "." and ".." resolved by name and never above the drive's root). Empty when the drive
+// is invalid. Missing components are kept as spelled.
+std::string hostPath(const std::string& dosPath);
+// The DOS path of a host path that lies inside a mapped drive ("" when it lies in none).
+std::string dosPathOf(const std::string& hostPath);
+
+// ---- files ----
+// Opens a file as Stream::openHost does (modes "rb", "wb", "r+b", "rt", "wt", ...).
+// A missing disk or a write-protected disk goes to the critical-error hook first.
+// Writes to a drive of set capacity fail when the capacity is reached.
+Stream* openFile(const std::string& dosPath, const char* mode);
+// 0 on success, -1 on failure.
+int removeFile(const std::string& dosPath);
+int renameFile(const std::string& from, const std::string& to);
+// 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
+// there), 80 the name exists, 3 path not found.
+int makeDirectory(const std::string& dosPath);
+// Size of a file found by directory search (hidden and system files included), -1 if none.
+long long fileSizeBySearch(const std::string& dosPath);
+
+// DOS local date and time of a file's last change.
+struct DateTime {
+    int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+// 0 on success, -1 when the file is not there.
+int getFileTime(const std::string& dosPath, DateTime& out);
+int setFileTime(const std::string& dosPath, const DateTime& when);
+
+// ---- directory search ----
+// Attribute bits of a search: normal files are always found; these add more.
+constexpr unsigned kAttrHidden = 0x02;
+constexpr unsigned kAttrSystem = 0x04;
+constexpr unsigned kAttrDirectory = 0x10;
+
+struct FindData {
+    char name[13] = {};   // the name as found on the disk, 8.3
+    unsigned attrib = 0;  // kAttrDirectory for a directory
+    long long size = 0;
+    // search state: the sorted matches and the next one to hand out
+    std::string pattern;
+    unsigned wanted = 0;
+    std::size_t next = 0;
+    std::string matches; // NUL-separated names, sorted
+};
+// Finds the first entry matching a pattern such as "A:*.vlm" or "C:\DIR\*.*"; names
+// match the DOS way, ignoring case, and come sorted by name. 0 when found, -1 when not.
+int findFirst(const std::string& pattern, unsigned attrib, FindData& data);
+int findNext(FindData& data);
+
+// ---- environment in DOS form ----
+// TEMP, TMP, PATH and INIT as the program sees them; nullopt-like "" with found=false.
+// Returns true and sets value when the variable is set and has a DOS form.
+bool getEnv(const char* name, std::string& value);
+
+// ---- critical errors ----
+enum class CriticalAction { Ignore = 0, Retry = 1, Abort = 2 };
+enum class CriticalKind { NoDisk, WriteProtected, Device };
+struct CriticalError {
+    CriticalKind kind;
+    int drive; // 1 = A
+};
+using CriticalHandler = CriticalAction (*)(const CriticalError&);
+// Installs the handler that answers critical errors; nullptr puts back the default,
+// which answers Ignore. Returns the previous handler.
+CriticalHandler setCriticalHandler(CriticalHandler handler);
+
+} // namespace vlm::dos

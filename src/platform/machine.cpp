@@ -1,0 +1,7 @@
+#include "platform/machine.h"
+
+namespace vlm {
+
+ProcessorClass processorClass() { return ProcessorClass::I80386; }
+
+} // namespace vlm

@@ -1,0 +1,108 @@
+#include "platform/memory_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vlm {
+
+namespace {
+Host* currentHost = nullptr;
+}
+
+Host& host() {
+    if (!currentHost) {
+        static MemoryHost fallback;
+        currentHost = &fallback;
+    }
+    return *currentHost;
+}
+
+void setHost(Host* h) { currentHost = h; }
+
+MemoryHost::MemoryHost() {
+    for (auto& row : video_.cells)
+        for (auto& cell : row) cell = 0x0720;
+}
+
+MemoryHost::~MemoryHost() {
+    if (currentHost == this) currentHost = nullptr;
+}
+
+std::uint16_t MemoryHost::readKey() {
+    while (keys_.empty()) waitForInput();
+    std::uint16_t k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+std::uint16_t MemoryHost::peekKey() {
+    if (keys_.empty()) return 0;
+    // Ctrl-Break leaves key word 0 in the buffer; peek reports it as a key all the same.
+    return keys_.front() == 0 ? 0 : keys_.front();
+}
+
+void MemoryHost::mouseState(int& buttons, int& x, int& y) {
+    if (!mousePresent_) {
+        buttons = x = y = 0;
+        return;
+    }
+    buttons = buttons_;
+    x = mouseX_;
+    y = mouseY_;
+    mouseChanged_ = false;
+}
+
+void MemoryHost::beep(int divisor) {
+    ++beeps_;
+    lastBeep_ = divisor;
+}
+
+void MemoryHost::typeText(const std::string& text) {
+    for (unsigned char c : text) keys_.push_back(c);
+}
+
+void MemoryHost::setMouse(int buttons, int row, int col) {
+    buttons_ = buttons;
+    mouseX_ = col * 8;
+    mouseY_ = row * 8;
+    mouseChanged_ = true;
+}
+
+void MemoryHost::pressWhileBusy(int row, int col) {
+    if (mouseHandler_ && (mouseMask_ & 2)) mouseHandler_(2, buttons_ | 1, col * 8, row * 8);
+}
+
+void MemoryHost::pressBreak() {
+    keys_.push_back(0);
+    if (breakHandler_) breakHandler_();
+}
+
+bool MemoryHost::inputWaiting() const { return !keys_.empty() || mouseChanged_; }
+
+bool MemoryHost::applyStep() {
+    if (steps_.empty()) return false;
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step(*this);
+    return true;
+}
+
+void MemoryHost::waitForInput() {
+    ++waits_;
+    if (applyStep()) return;
+    if (inputWaiting()) return;
+    if (onExhausted) {
+        onExhausted();
+        return;
+    }
+    std::fprintf(stderr, "MemoryHost: the program waits for input and none is left\n");
+    std::exit(2);
+}
+
+bool MemoryHost::timedWait(int) {
+    ++waits_;
+    if (inputWaiting()) return true;
+    return applyStep();
+}
+
+} // namespace vlm

@@ -1,0 +1,363 @@
+#include "platform/stream.h"
+
+#include "platform/memory.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vlm {
+
+namespace {
+constexpr int kCtrlZ = 0x1A;
+}
+
+Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError) {
+    int flags = 0;
+    bool read = false, write = false;
+    switch (mode[0]) {
+    case 'r':
+        read = true;
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        write = true;
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    default:
+        if (hostError) *hostError = EINVAL;
+        return nullptr;
+    }
+    bool text = true;
+    for (const char* m = mode + 1; *m; ++m) {
+        if (*m == '+') {
+            read = write = true;
+            flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+        } else if (*m == 'b') {
+            text = false;
+        }
+    }
+    void* raw = allocate(sizeof(Stream));
+    unsigned char* buf = static_cast<unsigned char*>(allocate(kDefaultBuffer + 1));
+    if (!raw || !buf) {
+        release(raw);
+        release(buf);
+        if (hostError) *hostError = ENOMEM;
+        return nullptr;
+    }
+    int fd = ::open(hostPath, flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (hostError) *hostError = errno;
+        release(raw);
+        release(buf);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        release(raw);
+        release(buf);
+        if (hostError) *hostError = EISDIR;
+        return nullptr;
+    }
+    Stream* s = new (raw) Stream();
+    s->fd_ = fd;
+    s->text_ = text;
+    s->canRead_ = read;
+    s->canWrite_ = write;
+    s->buf_ = buf;
+    s->cap_ = kDefaultBuffer;
+    s->fileEnd_ = st.st_size;
+    return s;
+}
+
+Stream::~Stream() { close(); }
+
+int Stream::close() {
+    if (fd_ < 0) return 0;
+    int result = flush();
+    if (::close(fd_) != 0) result = -1;
+    fd_ = -1;
+    release(buf_);
+    buf_ = nullptr;
+    return result;
+}
+
+bool Stream::writeOut(const unsigned char* data, std::size_t count) {
+    long long pos = bufPos_;
+    std::size_t allowed = count;
+    if (allowance_ >= 0) {
+        long long growth = pos + static_cast<long long>(count) - fileEnd_;
+        if (growth > allowance_) {
+            long long room = fileEnd_ + allowance_ - pos;
+            allowed = room > 0 ? static_cast<std::size_t>(room) : 0;
+        }
+    }
+    std::size_t done = 0;
+    while (done < allowed) {
+        ssize_t n = ::pwrite(fd_, data + done, allowed - done, pos + static_cast<long long>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    long long end = pos + static_cast<long long>(done);
+    if (end > fileEnd_) {
+        if (allowance_ >= 0) allowance_ -= end - fileEnd_;
+        fileEnd_ = end;
+    }
+    bufPos_ = end;
+    if (done < count) {
+        error_ = true;
+        return false;
+    }
+    return true;
+}
+
+int Stream::flush() {
+    if (fd_ < 0) return -1;
+    if (writing_ && wpos_ > 0) {
+        std::size_t n = wpos_;
+        wpos_ = 0;
+        if (!writeOut(buf_, n)) return -1;
+    }
+    return 0;
+}
+
+bool Stream::toReading() {
+    if (!canRead_ || fd_ < 0) {
+        error_ = true;
+        return false;
+    }
+    if (writing_) {
+        if (flush() != 0) return false;
+        writing_ = false;
+        rpos_ = rend_ = 1;
+    }
+    return true;
+}
+
+bool Stream::toWriting() {
+    if (!canWrite_ || fd_ < 0) {
+        error_ = true;
+        return false;
+    }
+    if (!writing_) {
+        bufPos_ = tell();
+        rpos_ = rend_ = 1;
+        writing_ = true;
+        wpos_ = 0;
+    }
+    return true;
+}
+
+bool Stream::refill() {
+    if (!toReading()) return false;
+    bufPos_ += static_cast<long long>(rend_ - 1);
+    rpos_ = rend_ = 1;
+    for (;;) {
+        ssize_t n = ::pread(fd_, buf_ + 1, cap_, bufPos_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error_ = true;
+            return false;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        rend_ = 1 + static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+int Stream::getRaw() {
+    if (writing_ && !toReading()) return kEof;
+    if (rpos_ < rend_) return buf_[rpos_++];
+    if (!refill()) return kEof;
+    return buf_[rpos_++];
+}
+
+int Stream::getcSlow() {
+    int c = getRaw();
+    if (!text_ || c == kEof) return c;
+    if (c == kCtrlZ) {
+        --rpos_; // stays at the Ctrl-Z: the file ends here for every later read
+        eof_ = true;
+        return kEof;
+    }
+    if (c == '\r') {
+        int next = getRaw();
+        if (next == '\n') return '\n';
+        if (next != kEof) --rpos_;
+        eof_ = false;
+        return '\r';
+    }
+    return c;
+}
+
+int Stream::putcSlow(int c) {
+    if (!toWriting()) return kEof;
+    unsigned char b = static_cast<unsigned char>(c);
+    if (text_ && b == '\n') {
+        if (wpos_ >= cap_ && flush() != 0) return kEof;
+        buf_[wpos_++] = '\r';
+    }
+    if (wpos_ >= cap_ && flush() != 0) return kEof;
+    buf_[wpos_++] = b;
+    return b;
+}
+
+int Stream::ungetc(int c) {
+    if (c == kEof || fd_ < 0) return kEof;
+    if (writing_ && !toReading()) return kEof;
+    if (rpos_ == 0) return kEof; // one byte of push-back is guaranteed
+    buf_[--rpos_] = static_cast<unsigned char>(c);
+    eof_ = false;
+    return c & 0xFF;
+}
+
+std::size_t Stream::read(void* dst, std::size_t count) {
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    std::size_t done = 0;
+    if (text_) {
+        while (done < count) {
+            int c = getc();
+            if (c == kEof) break;
+            out[done++] = static_cast<unsigned char>(c);
+        }
+        return done;
+    }
+    if (!toReading()) return 0;
+    while (done < count) {
+        if (rpos_ == rend_ && !refill()) break;
+        std::size_t n = rend_ - rpos_;
+        if (n > count - done) n = count - done;
+        std::memcpy(out + done, buf_ + rpos_, n);
+        rpos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+std::size_t Stream::write(const void* src, std::size_t count) {
+    const unsigned char* in = static_cast<const unsigned char*>(src);
+    if (text_) {
+        std::size_t done = 0;
+        while (done < count && putc(in[done]) != kEof) ++done;
+        return done;
+    }
+    if (!toWriting()) return 0;
+    std::size_t done = 0;
+    while (done < count) {
+        if (wpos_ == cap_ && flush() != 0) break;
+        std::size_t n = cap_ - wpos_;
+        if (n > count - done) n = count - done;
+        std::memcpy(buf_ + wpos_, in + done, n);
+        wpos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+long long Stream::tell() const {
+    if (writing_) return bufPos_ + static_cast<long long>(wpos_);
+    return bufPos_ + static_cast<long long>(rpos_) - 1;
+}
+
+int Stream::seek(long long offset, int whence) {
+    if (fd_ < 0) return -1;
+    long long base = 0;
+    if (whence == 1) {
+        base = tell();
+    } else if (whence == 2) {
+        base = length();
+    }
+    long long target = base + offset;
+    if (target < 0) return -1;
+    if (writing_ && flush() != 0) return -1;
+    if (!writing_) {
+        // A target inside the read buffer keeps the buffer.
+        long long start = bufPos_;
+        long long end = bufPos_ + static_cast<long long>(rend_ - 1);
+        if (target >= start && target <= end && rend_ > 1) {
+            rpos_ = 1 + static_cast<std::size_t>(target - start);
+            eof_ = false;
+            return 0;
+        }
+        rpos_ = rend_ = 1;
+    }
+    bufPos_ = target;
+    eof_ = false;
+    return 0;
+}
+
+long long Stream::length() {
+    long long end = fileEnd_;
+    if (writing_) {
+        long long bufEnd = bufPos_ + static_cast<long long>(wpos_);
+        if (bufEnd > end) end = bufEnd;
+    }
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > end) end = st.st_size;
+    return end;
+}
+
+int Stream::setBuffer(std::size_t size) {
+    if (fd_ < 0 || size == 0) return -1;
+    long long pos = tell();
+    if (flush() != 0) return -1;
+    unsigned char* fresh = static_cast<unsigned char*>(allocate(size + 1));
+    if (!fresh) return -1;
+    release(buf_);
+    buf_ = fresh;
+    cap_ = size;
+    rpos_ = rend_ = 1;
+    wpos_ = 0;
+    bufPos_ = pos;
+    return 0;
+}
+
+char* Stream::getLine(char* dst, int size) {
+    if (size <= 0) return nullptr;
+    int n = 0;
+    while (n < size - 1) {
+        int c = getc();
+        if (c == kEof) break;
+        dst[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (n == 0) return nullptr;
+    dst[n] = '\0';
+    return dst;
+}
+
+int Stream::puts(const char* text) {
+    std::size_t n = std::strlen(text);
+    return write(text, n) == n ? 0 : kEof;
+}
+
+int Stream::printf(const char* format, ...) {
+    char small[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) return -1;
+    if (static_cast<std::size_t>(n) < sizeof small) return write(small, n) == std::size_t(n) ? n : -1;
+    char* big = static_cast<char*>(allocate(static_cast<std::size_t>(n) + 1));
+    if (!big) return -1;
+    va_start(ap, format);
+    std::vsnprintf(big, static_cast<std::size_t>(n) + 1, format, ap);
+    va_end(ap);
+    std::size_t written = write(big, static_cast<std::size_t>(n));
+    release(big);
+    return written == std::size_t(n) ? n : -1;
+}
+
+} // namespace vlm

@@ -1,0 +1,94 @@
+// A buffered byte stream over a host file, shaped like the DOS C library's FILE:
+// byte reads and writes, push-back, block reads and writes, seek, tell, a caller-chosen
+// buffer size, and text mode (CR LF read as LF, Ctrl-Z ends the file, LF written as CR LF).
+// The byte fast paths are inline so that the decoder and extraction make no call per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vlm {
+
+class Stream {
+  public:
+    static constexpr int kEof = -1;
+    static constexpr std::size_t kDefaultBuffer = 512;
+
+    // Opens a host file. mode: "r", "w" (create or truncate) or "r+" (read and update),
+    // followed by "b" for an untranslated stream or "t" (or nothing) for text mode.
+    // Returns nullptr on failure; *hostError (if given) receives errno.
+    static Stream* openHost(const char* hostPath, const char* mode, int* hostError = nullptr);
+
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    int getc() {
+        if (rpos_ < rend_ && !text_) return buf_[rpos_++];
+        return getcSlow();
+    }
+    int putc(int c) {
+        if (writing_ && !text_ && wpos_ < cap_) {
+            buf_[wpos_++] = static_cast<unsigned char>(c);
+            return c & 0xFF;
+        }
+        return putcSlow(c);
+    }
+    // The next read returns c again. Returns c, or kEof when c is kEof.
+    int ungetc(int c);
+    std::size_t read(void* dst, std::size_t count);
+    std::size_t write(const void* src, std::size_t count);
+    // whence: 0 from start, 1 from current position, 2 from end. Clears the end-of-file state.
+    int seek(long long offset, int whence);
+    long long tell() const;
+    // Length of the file (buffered writes included).
+    long long length();
+    bool eof() const { return eof_; }
+    bool error() const { return error_; }
+    void clearError() {
+        eof_ = false;
+        error_ = false;
+    }
+    // Gives the stream a buffer of the given size with full buffering. Any buffered
+    // data is flushed first. Returns 0, or -1 when the buffer cannot be had.
+    int setBuffer(std::size_t size);
+    // Reads a line as fgets does: at most size - 1 characters, stopping after a line feed.
+    char* getLine(char* dst, int size);
+    int puts(const char* text);
+    int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int flush();
+    // Flushes and closes; returns 0, or -1 when buffered data could not be written.
+    int close();
+    bool textMode() const { return text_; }
+
+    // Bytes that writes may still add to the disk beyond the file's current end;
+    // negative means no limit. Used to model disks of a set capacity.
+    void setWriteAllowance(long long bytes) { allowance_ = bytes; }
+
+  private:
+    Stream() = default;
+    int getcSlow();
+    int putcSlow(int c);
+    int getRaw();
+    bool refill();
+    bool toReading();
+    bool toWriting();
+    bool writeOut(const unsigned char* data, std::size_t count);
+
+    int fd_ = -1;
+    bool text_ = false;
+    bool canRead_ = false;
+    bool canWrite_ = false;
+    bool writing_ = false;
+    bool eof_ = false;
+    bool error_ = false;
+    unsigned char* buf_ = nullptr; // one extra byte in front for push-back
+    std::size_t cap_ = 0;          // usable size of the buffer
+    std::size_t rpos_ = 1, rend_ = 1;
+    std::size_t wpos_ = 0;
+    long long bufPos_ = 0; // file offset of buf_[1] (reading) or buf_[0] (writing)
+    long long fileEnd_ = 0;
+    long long allowance_ = -1;
+};
+
+} // namespace vlm
