@@ -52,6 +52,20 @@ class Host {
 
     // --- mouse driver (pixels: 8 per cell) ---
     virtual bool mousePresent() const = 0;
+    // Resets the driver: pointer hidden (hide count 1), handler removed. Returns the
+    // number of buttons, 0 without a mouse.
+    int mouseReset() {
+        mouseHideCount_ = 1;
+        mouseHandler_ = nullptr;
+        mouseMask_ = 0;
+        return mousePresent() ? 3 : 0;
+    }
+    // The driver nests them: the pointer shows while the hide count is 0.
+    void mouseShow() {
+        if (mouseHideCount_ > 0) --mouseHideCount_;
+    }
+    void mouseHide() { ++mouseHideCount_; }
+    bool mousePointerShown() const { return mouseHideCount_ == 0; }
     virtual void mouseState(int& buttons, int& x, int& y) = 0;
     // The driver calls the handler for left presses (condition bit 1) that arrive while
     // the program is not looking; nullptr removes it.
@@ -70,8 +84,14 @@ class Host {
     // Waits about `ms` milliseconds or until input arrives; true if input arrived.
     virtual bool timedWait(int ms) = 0;
 
-    // Program end: gives the terminal back and writes the console text that must stay
-    // visible afterwards (the host decides where it goes).
+    // From now on the console holds the program's final text (the completion or abort
+    // texts written after the last screen restore); the host keeps it visible after the
+    // program has ended (a terminal prints it on the normal screen, the script driver on
+    // standard output).
+    void markFinalText() { finalText_ = true; }
+    bool finalText() const { return finalText_; }
+
+    // Program end: gives the terminal back and shows the final text. Safe to call twice.
     virtual void shutdown() {}
 
   protected:
@@ -83,11 +103,16 @@ class Host {
     BreakHandler breakHandler_ = nullptr;
     int mouseMask_ = 0;
     MouseHandler mouseHandler_ = nullptr;
+    int mouseHideCount_ = 1;
+    bool finalText_ = false;
 };
 
 // The machine of this run.
 Host& host();
 // Installs the machine of this run (the host is not owned).
 void setHost(Host* h);
+
+// Ends the program: the host gives the terminal back, then the process exits.
+[[noreturn]] void exitProgram(int status);
 
 } // namespace vlm

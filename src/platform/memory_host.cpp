@@ -19,6 +19,13 @@ Host& host() {
 
 void setHost(Host* h) { currentHost = h; }
 
+void exitProgram(int status) {
+    std::fflush(stdout);
+    if (currentHost) currentHost->shutdown();
+    std::fflush(stdout);
+    std::exit(status);
+}
+
 MemoryHost::MemoryHost() {
     for (auto& row : video_.cells)
         for (auto& cell : row) cell = 0x0720;
