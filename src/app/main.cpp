@@ -1,4 +1,6 @@
 // vlmsetup: the installer's program entry.
 #include "app/entry.h"
 
-int main(int argc, char** argv) { return vlm::runInstaller(argc, argv); }
+int main(int argc, char** argv) {
+    return vlm::runInstaller(argc, argv);
+}
