@@ -1,0 +1,246 @@
+#include "config/progman.h"
+#include "drive_fixture.h"
+#include "platform/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vlm {
+namespace {
+
+using testing::crlf;
+using testing::sameTime;
+
+const std::string kGroup = "C:\\WINDOWS\\vlm30.grp";
+const dos::DateTime kOldTime{1994, 3, 10, 12, 34, 56};
+
+class ProgmanTest : public testing::DriveC {
+  protected:
+    void SetUp() override {
+        testing::DriveC::SetUp();
+        makeDirectory("WINDOWS");
+    }
+    // Puts a progman.ini (and perhaps the group file) into C:\WINDOWS, dated kOldTime.
+    void prepare(const std::string& ini, bool groupFile = true) {
+        writeFile("WINDOWS/progman.ini", ini);
+        ASSERT_EQ(dos::setFileTime("C:\\WINDOWS\\progman.ini", kOldTime), 0);
+        if (groupFile) writeFile("WINDOWS/vlm30.grp", "group");
+    }
+    dos::DateTime timeOf(const std::string& dosPath) {
+        dos::DateTime t;
+        EXPECT_EQ(dos::getFileTime(dosPath, t), 0) << dosPath;
+        return t;
+    }
+    // The step changed nothing: the same bytes and time, no backup, no temporary file.
+    void expectUnchanged(const std::string& before) {
+        EXPECT_EQ(readFile("WINDOWS/progman.ini"), before);
+        EXPECT_TRUE(sameTime(timeOf("C:\\WINDOWS\\progman.ini"), kOldTime));
+        EXPECT_FALSE(exists("WINDOWS/progman.bak"));
+        EXPECT_FALSE(exists("WINDOWS/progman.)("));
+    }
+    // The step replaced progman.ini and kept the old one, byte for byte and with its
+    // time, in progman.bak.
+    void expectReplaced(const std::string& before, const std::string& after) {
+        EXPECT_EQ(readFile("WINDOWS/progman.ini"), after);
+        EXPECT_EQ(readFile("WINDOWS/progman.bak"), before);
+        EXPECT_TRUE(sameTime(timeOf("C:\\WINDOWS\\progman.bak"), kOldTime));
+        EXPECT_FALSE(exists("WINDOWS/progman.)("));
+    }
+};
+
+struct Case {
+    const char* name;
+    std::string before; // "\n" stands for the file's CR LF
+    std::string after;  // empty: progman.ini stays as it was
+    bool groupFile = true;
+    const char* directory = "C:\\WINDOWS";
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string longText(std::size_t n, char c) {
+    return std::string(n, c);
+}
+
+const Case kCases[] = {
+    {"EntryAppendedAfterLastEntryAtEnd",
+     "[Groups]\nGroup1=C:\\WINDOWS\\MAIN.GRP\nGroup2=C:\\WINDOWS\\ACCESSOR.GRP\n",
+     "[Groups]\nGroup1=C:\\WINDOWS\\MAIN.GRP\nGroup2=C:\\WINDOWS\\ACCESSOR.GRP\nGroup3=" + kGroup +
+         "\n"},
+    {"EntryBeforeNextSection",
+     "[Settings]\nWindow=60 28 570 400 1\n[Groups]\nGroup1=A.GRP\nGroup2=B.GRP\n"
+     "[Restrictions]\nNoRun=0\n",
+     "[Settings]\nWindow=60 28 570 400 1\n[Groups]\nGroup1=A.GRP\nGroup2=B.GRP\nGroup3=" + kGroup +
+         "\n[Restrictions]\nNoRun=0\n"},
+    {"BlankLineAfterEntriesIsKept", "[Groups]\nGroup1=A.GRP\nGroup2=B.GRP\n\n[Settings]\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=B.GRP\nGroup3=" + kGroup + "\n\n[Settings]\n"},
+    {"OtherKeyAfterEntriesIsKept", "[Groups]\nGroup1=A.GRP\nOrder= 1\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\nOrder= 1\n"},
+    {"OnlyLinesAfterLastEntryCount", "[Groups]\nGroup1=A.GRP\n; old\nGroup2=B.GRP\n[S]\n",
+     "[Groups]\nGroup1=A.GRP\n; old\nGroup2=B.GRP\nGroup3=" + kGroup + "\n[S]\n"},
+    {"HeaderInAnyCaseAfterBlanks", "[Settings]\n \t[gROUPs] ; main\nGroup1=A.GRP\n",
+     "[Settings]\n \t[gROUPs] ; main\nGroup1=A.GRP\nGroup2=" + kGroup + "\n"},
+    {"BlanksBeforeNumber", "[Groups]\nGroup 4=A.GRP\n",
+     "[Groups]\nGroup 4=A.GRP\nGroup5=" + kGroup + "\n"},
+    {"BlankBeforeEqualsIsNoEntry", "[Groups]\nGroup1=A.GRP\nGroup3 = B.GRP\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\nGroup3 = B.GRP\n"},
+    {"EntriesOfLaterSectionsAreNotLookedAt", "[Groups]\nGroup1=A.GRP\n[Old]\nGroup7=x\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n[Old]\nGroup7=x\n"},
+    {"EmptySection", "[Groups]\n[Settings]\n", "[Groups]\nGroup1=" + kGroup + "\n[Settings]\n"},
+    {"HeaderWithoutLineEnd", "[Groups]", "[Groups]\nGroup1=" + kGroup + "\n"},
+    {"LastEntryWithoutLineEnd", "[Groups]\nGroup1=A.GRP",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n"},
+    {"NoSectionAppendedEvenWithoutGroupFile", "[Settings]\nWindow=1\n",
+     "[Settings]\nWindow=1\n[Groups]\nGroup1=" + kGroup + "\n", false},
+    {"NoSectionAfterLastLineWithoutLineEnd", "[Settings]\nWindow=1",
+     "[Settings]\nWindow=1\n[Groups]\nGroup1=" + kGroup + "\n", false},
+    {"EmptyFile", "", "[Groups]\nGroup1=" + kGroup + "\n"},
+    {"DirectoryEndingInBackslash", "[Groups]\nGroup1=A.GRP\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n", true, "C:\\WINDOWS\\"},
+    {"DirectorySpelledAsGiven", "[Groups]\nGroup1=A.GRP\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=c:\\windows\\vlm30.grp\n", true, "c:\\windows"},
+    {"NumbersOutOfOrder", "[Groups]\nGroup1=A.GRP\nGroup3=B.GRP\nGroup2=C.GRP\n", ""},
+    {"NumberRepeated", "[Groups]\nGroup1=A.GRP\nGroup1=B.GRP\n", ""},
+    {"AlreadyListedInOtherCase", "[Groups]\nGroup1=A.GRP\nGroup2=c:\\windows\\VLM30.GRP\n", ""},
+    {"AlreadyListedUnderOtherSpellingOfDirectory", "[Groups]\nGroup1=C:\\WINDOWS\\VLM30.GRP\n", "",
+     true, "c:\\windows"},
+    {"GroupFileMissing", "[Groups]\nGroup1=A.GRP\n", "", false},
+    // Long lines come in pieces; text deep inside one is never a header, entry or section.
+    {"SectionNameDeepInLongLineIsText",
+     "[Groups]\nGroup1=A.GRP\nX=" + longText(253, 'y') + "[Settings]\nGroup2=B.GRP\n",
+     "[Groups]\nGroup1=A.GRP\nX=" + longText(253, 'y') +
+         "[Settings]\nGroup2=B.GRP\nGroup3=" + kGroup + "\n"},
+    {"HeaderDeepInLongLineIsText",
+     "; " + longText(253, 'x') + "[groups]\nGroup5=Z.GRP\n[Groups]\nGroup1=A.GRP\n",
+     "; " + longText(253, 'x') +
+         "[groups]\nGroup5=Z.GRP\n[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n"},
+    {"LongLineAfterEntriesSurvives",
+     "[Groups]\nGroup1=A.GRP\nKey=" + longText(600, 'k') + "\n[S]\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\nKey=" + longText(600, 'k') + "\n[S]\n"},
+    {"WordLongerThan127IsOneEntry", "[Groups]\nGroup1=" + longText(300, 'w') + "\n",
+     "[Groups]\nGroup1=" + longText(300, 'w') + "\nGroup2=" + kGroup + "\n"},
+    // The first piece of this line ends exactly after the group file's path.
+    {"WordGoingOnPastPieceIsNotTheGroupFile",
+     "[Groups]\n" + longText(228, ' ') + "Group1=" + kGroup + "Z\n",
+     "[Groups]\n" + longText(228, ' ') + "Group1=" + kGroup + "Z\nGroup2=" + kGroup + "\n"},
+    {"WordEndingWithPieceIsTheGroupFile",
+     "[Groups]\n" + longText(228, ' ') + "Group1=" + kGroup + "\n", ""},
+};
+
+class ProgmanCases : public ProgmanTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ProgmanCases, RegistersOnceWithBackup) {
+    const Case& c = GetParam();
+    const std::string before = crlf(c.before);
+    prepare(before, c.groupFile);
+    registerGroup(c.directory);
+    if (c.after.empty())
+        expectUnchanged(before);
+    else
+        expectReplaced(before, crlf(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ProgmanCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgmanTest, NoProgmanIniCreatesNothing) {
+    writeFile("WINDOWS/vlm30.grp", "group");
+    registerGroup("C:\\WINDOWS");
+    EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"vlm30.grp"});
+}
+
+TEST_F(ProgmanTest, LineEndsOfTheFileAreKeptAsDosLineEnds) {
+    const std::string before = "[Groups]\r\nGroup1=A.GRP\r\n\r\n[Settings]\r\nWindow=1\r\n";
+    prepare(before);
+    registerGroup("C:\\WINDOWS");
+    expectReplaced(before, "[Groups]\r\nGroup1=A.GRP\r\nGroup2=" + kGroup +
+                               "\r\n\r\n[Settings]\r\nWindow=1\r\n");
+}
+
+TEST_F(ProgmanTest, OldBackupIsReplacedByFreshCopy) {
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n");
+    prepare(before);
+    writeFile("WINDOWS/progman.bak", "an older backup that is longer than the file itself");
+    registerGroup("C:\\WINDOWS");
+    expectReplaced(before, crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n"));
+}
+
+// A group file path of exactly 127 characters: an entry whose word starts with that path
+// but goes on is another group.
+TEST_F(ProgmanTest, WordKeptTo127CharactersIsNotTakenForLongerWord) {
+    std::string dosDir = "C:", hostDir;
+    for (int i = 0; i < 12; ++i) {
+        dosDir += "\\AAAAAAAA";
+        hostDir += "AAAAAAAA/";
+    }
+    dosDir += "\\BBBBBB";
+    hostDir += "BBBBBB";
+    const std::string group = dosDir + "\\vlm30.grp";
+    ASSERT_EQ(group.size(), 127u);
+    makeDirectory(hostDir);
+    writeFile(hostDir + "/vlm30.grp", "group");
+    const std::string before = crlf("[Groups]\nGroup1=" + group + "X\n");
+    writeFile(hostDir + "/progman.ini", before);
+    registerGroup(dosDir.c_str());
+    EXPECT_EQ(readFile(hostDir + "/progman.ini"),
+              crlf("[Groups]\nGroup1=" + group + "X\nGroup2=" + group + "\n"));
+
+    // The same path without the extra character is this group.
+    const std::string registered = crlf("[Groups]\nGroup1=" + group + "\n");
+    writeFile(hostDir + "/progman.ini", registered);
+    registerGroup(dosDir.c_str());
+    EXPECT_EQ(readFile(hostDir + "/progman.ini"), registered);
+}
+
+TEST_F(ProgmanTest, ReadOnlyWindowsDirectoryLeavesEverythingAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: directory permissions are not enforced";
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n");
+    prepare(before);
+    ASSERT_EQ(chmod(host("WINDOWS").c_str(), 0555), 0);
+    registerGroup("C:\\WINDOWS");
+    chmod(host("WINDOWS").c_str(), 0755);
+    expectUnchanged(before);
+}
+
+// A disk that fills up while the new contents are written (this reaches the write
+// failures even where permissions are not enforced).
+TEST_F(ProgmanTest, FullDiskLeavesEverythingAsItWas) {
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\nGroup2=B.GRP\n[Settings]\nX=1\n");
+    prepare(before);
+    const long long held = static_cast<long long>(before.size()) + 5; // progman.ini, vlm30.grp
+    setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(held + 10).c_str(), 1);
+    dos::initDrives();
+    registerGroup("C:\\WINDOWS");
+    unsetenv("VLMSETUP_DRIVE_SIZE_C");
+    dos::initDrives();
+    expectUnchanged(before);
+}
+
+// Whatever allocation fails, progman.ini is either as it was or fully updated, and no
+// temporary file is left behind.
+TEST_F(ProgmanTest, FailedAllocationsLeaveAnOldOrACompleteFile) {
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n\n[Settings]\nX=1\n");
+    const std::string after =
+        crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n[Settings]\nX=1\n");
+    bool sawSuccess = false;
+    for (long n = 0; !sawSuccess; ++n) {
+        ASSERT_LT(n, 100) << "the step never succeeded";
+        prepare(before);
+        dos::removeFile("C:\\WINDOWS\\progman.bak");
+        failAllocationsAfter(n);
+        registerGroup("C:\\WINDOWS");
+        failAllocationsAfter(-1);
+        const std::string now = readFile("WINDOWS/progman.ini");
+        EXPECT_TRUE(now == before || now == after) << "after " << n << " allocations";
+        EXPECT_FALSE(exists("WINDOWS/progman.)(")) << "after " << n << " allocations";
+        sawSuccess = now == after;
+    }
+}
+
+} // namespace
+} // namespace vlm
