@@ -1,0 +1,267 @@
+// The drive table: which host directory each drive letter stands for, the disk in each
+// multi-disk drive, the current drive and directories, and the critical-error hook.
+#include "platform/dos_drives.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vlm::dos {
+
+namespace {
+
+constexpr int kDrives = 26;
+detail::Drive drives[kDrives];
+int current = 1;
+
+CriticalAction ignoreAll(const CriticalError&) { return CriticalAction::Ignore; }
+CriticalHandler handler = ignoreAll;
+
+std::string workingDirectory() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return {};
+    return buf;
+}
+
+// Makes a host directory absolute and drops ".", empty components and trailing slashes.
+// ".." is kept as written: it is the user's mapping and the host resolves it.
+std::string absolute(const std::string& dir, const std::string& base) {
+    std::string path = (!dir.empty() && dir[0] == '/') ? dir : base + "/" + dir;
+    std::string out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (!part.empty() && part != ".") out += "/" + part;
+        i = j + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::vector<std::string> splitDisks(const char* value, const std::string& base) {
+    std::vector<std::string> disks;
+    std::string all = value;
+    std::size_t i = 0;
+    while (i <= all.size()) {
+        std::size_t j = all.find(':', i);
+        if (j == std::string::npos) j = all.size();
+        if (j > i) disks.push_back(absolute(all.substr(i, j - i), base));
+        i = j + 1;
+    }
+    return disks;
+}
+
+long long parseBytes(const char* text) {
+    if (!text || !*text) return -1;
+    long long value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        if (value > (LLONG_MAX - 9) / 10) return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+// True when `name=value` is a drive mapping VLMSETUP_DRIVE_<L> (not a size variable).
+bool isMapping(const char* entry) {
+    static const char prefix[] = "VLMSETUP_DRIVE_";
+    std::size_t n = sizeof prefix - 1;
+    return std::strncmp(entry, prefix, n) == 0 && entry[n] >= 'A' && entry[n] <= 'Z' &&
+           entry[n + 1] == '=';
+}
+
+std::string defaultCDirectory() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return absolute(std::string(data) + "/vlmsetup/c", "/");
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return absolute(std::string(home) + "/.local/share/vlmsetup/c", "/");
+    return {};
+}
+
+// Creates a directory and its missing parents.
+void makeDirectories(const std::string& dir) {
+    std::size_t i = 1;
+    while (i <= dir.size()) {
+        std::size_t j = dir.find('/', i);
+        if (j == std::string::npos) j = dir.size();
+        ::mkdir(dir.substr(0, j).c_str(), 0755);
+        i = j + 1;
+    }
+}
+
+std::vector<std::string> components(const std::string& rel) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < rel.size()) {
+        std::size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        if (j > i) out.push_back(rel.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+// Finds the current drive: the deepest mapped directory holding the working directory,
+// else A: when mapped, else the first mapped drive. Sets that drive's current directory.
+void findCurrentDrive(const std::string& cwd) {
+    std::string cwdReal = detail::realPath(cwd);
+    int best = 0;
+    std::size_t bestLength = 0;
+    std::string bestRoot;
+    if (!cwdReal.empty()) {
+        for (int d = 0; d < kDrives; ++d) {
+            if (drives[d].disks.empty()) continue;
+            std::string root = detail::realPath(drives[d].disks[drives[d].disk]);
+            if (root.empty() || !detail::within(cwdReal, root)) continue;
+            if (best == 0 || root.size() > bestLength) {
+                best = d + 1;
+                bestLength = root.size();
+                bestRoot = root;
+            }
+        }
+    }
+    if (best != 0) {
+        current = best;
+        std::string rel = cwdReal.substr(bestRoot.size() == 1 ? 0 : bestRoot.size());
+        drives[best - 1].cwd = components(rel);
+        return;
+    }
+    current = 1;
+    if (!drives[0].disks.empty()) return;
+    for (int d = 0; d < kDrives; ++d) {
+        if (!drives[d].disks.empty()) {
+            current = d + 1;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void initDrives() {
+    for (auto& d : drives) d = detail::Drive{};
+    std::string cwd = workingDirectory();
+    bool anyMapping = false;
+    for (char** e = environ; e && *e; ++e) anyMapping = anyMapping || isMapping(*e);
+
+    char name[32];
+    if (anyMapping) {
+        for (int d = 0; d < kDrives; ++d) {
+            std::snprintf(name, sizeof name, "VLMSETUP_DRIVE_%c", 'A' + d);
+            if (const char* value = std::getenv(name)) drives[d].disks = splitDisks(value, cwd);
+        }
+    } else {
+        if (!cwd.empty()) drives[0].disks.push_back(cwd);
+        std::string c = defaultCDirectory();
+        if (!c.empty()) {
+            drives[2].disks.push_back(c);
+            drives[2].createOnDemand = true;
+        }
+    }
+    for (int d = 0; d < kDrives; ++d) {
+        std::snprintf(name, sizeof name, "VLMSETUP_DRIVE_SIZE_%c", 'A' + d);
+        drives[d].capacity = parseBytes(std::getenv(name));
+    }
+    findCurrentDrive(cwd);
+}
+
+int currentDrive() { return current; }
+
+std::string currentDirectory(int number) {
+    std::string out = "\\";
+    if (detail::Drive* d = detail::drive(number)) {
+        for (std::size_t i = 0; i < d->cwd.size(); ++i) {
+            if (i) out += '\\';
+            out += d->cwd[i];
+        }
+    }
+    return out;
+}
+
+bool driveValid(int number) { return detail::drive(number) != nullptr; }
+
+bool diskPresent(int number) {
+    std::string root = detail::attach(number);
+    struct stat st {};
+    return !root.empty() && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int diskCount(int number) {
+    detail::Drive* d = detail::drive(number);
+    return d ? static_cast<int>(d->disks.size()) : 0;
+}
+
+void insertDisk(int number, int index) {
+    detail::Drive* d = detail::drive(number);
+    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->disks.size()) return;
+    if (d->disk != static_cast<std::size_t>(index)) {
+        d->disk = static_cast<std::size_t>(index);
+        d->cwd.clear(); // a fresh disk is read from its root
+    }
+}
+
+void insertNextDisks() {
+    for (int number = 1; number <= kDrives; ++number) {
+        detail::Drive* d = detail::drive(number);
+        if (d && d->disks.size() > 1)
+            insertDisk(number, static_cast<int>((d->disk + 1) % d->disks.size()));
+    }
+}
+
+std::string hostRoot(int number) {
+    detail::Drive* d = detail::drive(number);
+    return d ? d->disks[d->disk] : std::string();
+}
+
+CriticalHandler setCriticalHandler(CriticalHandler next) {
+    CriticalHandler previous = handler;
+    handler = next ? next : ignoreAll;
+    return previous;
+}
+
+namespace detail {
+
+Drive* drive(int number) {
+    if (number < 1 || number > kDrives) return nullptr;
+    Drive* d = &drives[number - 1];
+    return d->disks.empty() ? nullptr : d;
+}
+
+std::string attach(int number) {
+    Drive* d = drive(number);
+    if (!d) return {};
+    const std::string& root = d->disks[d->disk];
+    if (d->createOnDemand) {
+        struct stat st {};
+        if (::stat(root.c_str(), &st) != 0) makeDirectories(root);
+    }
+    return root;
+}
+
+bool retryAfter(CriticalKind kind, int number) {
+    // Abort is the handler's to carry out; one that returns it anyway fails the operation.
+    return handler(CriticalError{kind, number}) == CriticalAction::Retry;
+}
+
+bool writeRefused(int hostError) {
+    return hostError == EROFS || hostError == EACCES || hostError == EPERM;
+}
+
+Reach reach(const std::string& dosPath, Target& out) {
+    for (;;) {
+        Reach r = locate(dosPath, out);
+        if (r != Reach::NoDisk) return r;
+        if (!retryAfter(CriticalKind::NoDisk, out.drive)) return r;
+    }
+}
+
+} // namespace detail
+
+} // namespace vlm::dos
