@@ -1,0 +1,151 @@
+// The built-in option table: the bits of InstallConfig::selection, the ten installable
+// options with their questions and help texts, the dialogue's question list, the summary
+// list, and the two size tables with the one counting rule both of them use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vlm {
+
+// Bits of InstallConfig::selection. Archive option masks use the same layout; an archive
+// is installed when every bit of its mask is in the selection. Bits 20 to 31 are unused.
+inline constexpr std::uint32_t SEL_WINDOWS_DIR = 0x00000001;   // Windows directory known
+inline constexpr std::uint32_t SEL_COMMON = 0x00000002;        // shared by option rows 1 and 3
+inline constexpr std::uint32_t OPT_DOS16 = 0x00000004;         // option row 1
+inline constexpr std::uint32_t OPT_DOS32 = 0x00000008;         // option row 2
+inline constexpr std::uint32_t OPT_OS2 = 0x00000010;           // option row 3
+inline constexpr std::uint32_t OPT_EXTENDER286 = 0x00000020;   // option row 4
+inline constexpr std::uint32_t OPT_WINDOWS = 0x00000040;       // option row 5
+inline constexpr std::uint32_t OPT_LIBSRC = 0x00000080;        // option row 6
+inline constexpr std::uint32_t OPT_DEBUGGER = 0x00000100;      // option row 7
+inline constexpr std::uint32_t OPT_TOOLKIT = 0x00000200;       // option row 8
+inline constexpr std::uint32_t OPT_NUMERIC = 0x00000400;       // option row 9
+inline constexpr std::uint32_t OPT_HELP = 0x00000800;          // option row 10
+inline constexpr std::uint32_t SEL_CONFIRMED = 0x00001000;     // final question answered Yes
+inline constexpr std::uint32_t SEL_CPU286 = 0x00002000;        // 80286 or later
+inline constexpr std::uint32_t SEL_CPU386 = 0x00004000;        // 80386 or later (with SEL_CPU286)
+inline constexpr std::uint32_t SEL_MODEL_SMALL = 0x00008000;   // memory-model libraries
+inline constexpr std::uint32_t SEL_MODEL_MEDIUM = 0x00010000;  //
+inline constexpr std::uint32_t SEL_MODEL_COMPACT = 0x00020000; //
+inline constexpr std::uint32_t SEL_MODEL_LARGE = 0x00040000;   //
+inline constexpr std::uint32_t SEL_MODEL_VIRTUAL = 0x00080000; //
+
+// Bit numbers used by the counting rule.
+inline constexpr int kFirstPlatformBit = 2; // OPT_DOS16 .. OPT_WINDOWS are bits 2 to 6
+inline constexpr int kLastPlatformBit = 6;
+inline constexpr int kFirstAddOnBit = 7; // OPT_LIBSRC .. OPT_HELP are bits 7 to 11
+inline constexpr int kLastAddOnBit = 11;
+inline constexpr int kFirstModelBit = 15; // SEL_MODEL_SMALL .. SEL_MODEL_VIRTUAL
+inline constexpr int kModelCount = 5;
+
+// Text limits of the option texts.
+inline constexpr std::size_t kTitleMax = 20;    // summary list from column 55 to the edge
+inline constexpr std::size_t kPromptMax = 28;   // width of the question box
+inline constexpr std::size_t kHelpLineMax = 70; // help window width
+// The first question line; prompts are centred under it.
+inline constexpr std::string_view kQuestionLead = " Do you want to install the";
+inline constexpr std::size_t kCentringWidth = 33;
+
+// A prompt: the title and " ?", preceded by (33 - that length) / 2 blanks.
+struct PromptText {
+    char text[kPromptMax + 1];
+};
+
+constexpr PromptText makePrompt(std::string_view title) {
+    PromptText prompt{};
+    std::size_t length = title.size() + 2;
+    std::size_t blanks = length < kCentringWidth ? (kCentringWidth - length) / 2 : 0;
+    std::size_t at = 0;
+    auto put = [&](char c) {
+        if (at < kPromptMax) prompt.text[at++] = c;
+    };
+    for (std::size_t i = 0; i < blanks; ++i) put(' ');
+    for (char c : title) put(c);
+    put(' ');
+    put('?');
+    prompt.text[at] = '\0';
+    return prompt;
+}
+
+inline constexpr int kOptionCount = 10;
+
+// The option titles, row 1 to row 10 (option bits 2 to 11).
+inline constexpr std::array<std::string_view, kOptionCount> kOptionTitles = {
+    "DOS 16-bit compiler", "DOS 32-bit target", "OS/2 compiler",     "286 DOS extender",
+    "Windows tools",       "Runtime sources",   "Symbolic debugger", "Container toolkit",
+    "Matrix library",      "Hypertext manuals",
+};
+
+// The prompts, built from the titles by the centring rule.
+inline constexpr std::array<PromptText, kOptionCount> kOptionPrompts = [] {
+    std::array<PromptText, kOptionCount> prompts{};
+    for (int i = 0; i < kOptionCount; ++i) prompts[i] = makePrompt(kOptionTitles[i]);
+    return prompts;
+}();
+
+// One installable option; row r (1-based) is optionRows[r - 1] and selection bit r + 1.
+struct OptionRow {
+    const char* title;  // shown in the summary list
+    const char* prompt; // second line of its question
+    const char* help;   // shown beside the question; ends with a line break
+};
+extern const OptionRow optionRows[kOptionCount];
+
+// One entry of the question list: entry k belongs to selection bit k + 1.
+struct Question {
+    const char* prompt;
+    const char* help;
+};
+inline constexpr int kQuestionCount = 12;
+// Entry 0 (memory models, empty prompt), entries 1 to 10 (the option rows), entry 11 (the
+// final question), then the end marker {nullptr, nullptr}.
+extern const Question questionList[kQuestionCount + 1];
+inline bool isEndMarker(const Question& q) {
+    return q.prompt == nullptr && q.help == nullptr;
+}
+
+// The summary list: two heading lines, a rule, then the ten titles. Line i (1-based) is
+// highlighted when bit i - 1 of the summary set is set, so option bit k is line k + 2.
+inline constexpr int kSummaryLineCount = 13;
+extern const char* const summaryLines[kSummaryLineCount];
+
+// The size tables: 12 rows by 6 columns, sizes in Kb and numbers of archives.
+//  row 0: column 0 SEL_COMMON, column j the platform bit j + 1;
+//  rows 1-5: add-on bit row + 6, column 0 its base amount, column j its extra with
+//            platform bit j + 1;
+//  row 6: OPT_DOS16 on a 286 and on a 386, OPT_DEBUGGER on a 286 and on a 386;
+//  rows 7-11: one memory model (Small .. Virtual), column j for platform bit j + 1.
+inline constexpr int kTableRows = 12;
+inline constexpr int kTableColumns = 6;
+using SizeTable = std::int16_t[kTableRows][kTableColumns];
+extern const SizeTable kbTable;
+extern const SizeTable archiveTable;
+
+// Kb counted for every installation, whatever is chosen.
+inline constexpr std::int32_t BASE_KB = 160;
+
+// The amounts of the counting rule, each for table t and selection s; the option
+// dialogue adds them one by one as the answers come in.
+// Bit b of 1 to 6: t[0][b-1] plus t[7+m][b-1] for every chosen memory model m.
+std::int32_t platformAmount(const SizeTable& t, int bit, std::uint32_t s);
+// Add-on bit b of 7 to 11: t[b-6][0] plus t[b-6][p-1] for every chosen platform bit p.
+std::int32_t addOnAmount(const SizeTable& t, int bit, std::uint32_t s);
+// The 16-bit DOS compiler's protected-mode parts for the processor bits of s.
+std::int32_t dos16ProcessorAmount(const SizeTable& t, std::uint32_t s);
+// The debugger's protected-mode parts for the processor bits of s.
+std::int32_t debuggerProcessorAmount(const SizeTable& t, std::uint32_t s);
+
+// What a complete selection counts in table t: every chosen bit 1 to 11 with its
+// amounts, the processor parts of OPT_DOS16 and OPT_DEBUGGER when chosen. Bits 0, 12 and
+// 20 to 31 count nothing.
+std::int32_t countSelection(const SizeTable& t, std::uint32_t s);
+
+// Kb needed by a selection, BASE_KB included.
+std::int32_t selectionKb(std::uint32_t selection);
+// Number of distribution archives a selection installs (the readme archive not counted).
+std::int16_t selectionArchives(std::uint32_t selection);
+
+} // namespace vlm
