@@ -1,0 +1,238 @@
+#include "install/lzhuf.h"
+
+#include "install/current_archive.h"
+#include "platform/memory.h"
+
+#include <cstring>
+
+namespace vlm {
+
+std::uint16_t bitBuffer = 0;
+std::uint8_t bitCount = 0;
+std::int16_t blockByteCount = 0;
+std::uint32_t blockSum = 0;
+std::uint32_t storedSum = 0;
+std::int16_t lastInputByte = 0;
+std::uint8_t blockSumFailed = 0;
+
+namespace {
+
+LzhufDecoder* decoder = nullptr;
+
+inline void putByte(Stream& out, unsigned char b) {
+    out.putc(b);
+}
+inline void putByte(MemorySink& out, unsigned char b) {
+    if (out.length < out.capacity) out.data[out.length] = b;
+    ++out.length;
+}
+inline void putByte(NullSink&, unsigned char) {}
+
+struct NoHooks {
+    static constexpr bool kActive = false;
+    void interrupt() const {}
+    void progress(std::uint32_t) const {}
+};
+
+struct CallbackHooks {
+    static constexpr bool kActive = true;
+    const ExpandHooks& hooks;
+    void interrupt() const {
+        if (hooks.interrupt) hooks.interrupt(hooks.context);
+    }
+    void progress(std::uint32_t count) const {
+        if (hooks.progress) hooks.progress(hooks.context, count);
+    }
+};
+
+// The input state of one expansion held in locals so that it stays in registers; it is
+// written back to the program-wide values when the expansion ends. The bit buffer is kept
+// left-aligned in 32 bits: its top 16 bits are bitBuffer.
+struct Input {
+    Stream& source;
+    std::uint32_t bits;
+    unsigned count;
+    unsigned blockBytes;
+    std::uint32_t sum;
+    int last;
+    bool failed;
+    bool ended; // the byte source has met the end of the archive
+
+    explicit Input(Stream& s)
+        : source(s), bits(std::uint32_t{bitBuffer} << 16), count(bitCount),
+          blockBytes(static_cast<std::uint16_t>(blockByteCount)), sum(blockSum),
+          last(lastInputByte), failed(blockSumFailed != 0), ended(false) {}
+
+    void store() const {
+        bitBuffer = static_cast<std::uint16_t>(bits >> 16);
+        bitCount = static_cast<std::uint8_t>(count);
+        blockByteCount = static_cast<std::int16_t>(blockBytes);
+        blockSum = sum;
+        lastInputByte = static_cast<std::int16_t>(last);
+        if (failed) blockSumFailed = 1;
+    }
+
+    // A complete block: read and compare its sum, then start the next block.
+    __attribute__((noinline)) void endBlock() {
+        std::uint32_t stored = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int c = source.getc();
+            if (c < 0) ended = true;
+            stored |= static_cast<std::uint32_t>(c & 0xFF) << shift;
+        }
+        storedSum = stored;
+        if (stored != sum) failed = true;
+        blockBytes = 0;
+        sum = 0;
+    }
+
+    int nextByte() {
+        if (blockBytes >= BLOCK_SIZE) [[unlikely]]
+            endBlock();
+        const int c = source.getc();
+        if (c < 0) [[unlikely]]
+            ended = true;
+        sum += static_cast<unsigned>(c) & 0xFF;
+        ++blockBytes;
+        return c;
+    }
+
+    unsigned readBit() {
+        while (count <= 8) {
+            const int c = nextByte();
+            last = c;
+            bits |= static_cast<std::uint32_t>(c < 0 ? 0 : c) << (24 - count);
+            count += 8;
+        }
+        const unsigned bit = bits >> 31;
+        bits <<= 1;
+        --count;
+        return bit;
+    }
+
+    unsigned readEightBits() {
+        while (count <= 8) {
+            const int c = nextByte();
+            last = c;
+            // At the end of the file all eight bits read as ones.
+            bits |= static_cast<std::uint32_t>(c & 0xFF) << (24 - count);
+            count += 8;
+        }
+        const unsigned byte = bits >> 24;
+        bits <<= 8;
+        count -= 8;
+        return byte;
+    }
+};
+
+inline unsigned decodeSymbol(HuffmanModel& model, Input& in) {
+    const std::uint16_t* const child = model.child;
+    unsigned n = child[ROOT_NODE];
+    while (n < NODE_COUNT) n = child[n + in.readBit()];
+    const unsigned s = n - NODE_COUNT;
+    updateHuffmanModel(model, s);
+    return s;
+}
+
+inline unsigned decodeMatchPosition(Input& in) {
+    unsigned i = in.readEightBits();
+    const unsigned high = unsigned{positionCode.upperBits[i]} << 6;
+    for (unsigned n = positionCode.codeLength[i] - 2u; n > 0; --n) i = (i << 1) | in.readBit();
+    return high | (i & 63);
+}
+
+template <class Output, class Hooks>
+std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
+    HuffmanModel& model = decoder->model;
+    unsigned char* const ring = decoder->ringBuffer;
+    resetHuffmanModel(model);
+    std::memset(ring, INITIAL_FILL, START_POSITION);
+    unsigned r = START_POSITION;
+    std::uint32_t count = 0;
+    Input in(*currentArchive);
+    while (count < size && !in.ended) {
+        if constexpr (Hooks::kActive) {
+            if ((count & 127) == 0) hooks.interrupt();
+        }
+        const unsigned sym = decodeSymbol(model, in);
+        if (sym < 256) {
+            const unsigned char b = static_cast<unsigned char>(sym);
+            putByte(output, b);
+            ring[r] = b;
+            r = (r + 1) & (RING_SIZE - 1);
+            ++count;
+        } else {
+            const unsigned d = decodeMatchPosition(in);
+            unsigned start = (r - d - 1) & (RING_SIZE - 1);
+            const unsigned length = sym - (255 - MATCH_THRESHOLD);
+            for (unsigned k = 0; k < length; ++k) {
+                const unsigned char b = ring[start];
+                start = (start + 1) & (RING_SIZE - 1);
+                putByte(output, b);
+                ring[r] = b;
+                r = (r + 1) & (RING_SIZE - 1);
+            }
+            count += length;
+        }
+        if constexpr (Hooks::kActive) hooks.progress(count);
+    }
+    // Data that ends inside the member cannot be sound.
+    if (in.ended) in.failed = true;
+    in.store();
+    return count;
+}
+
+template <class Output>
+std::uint32_t dispatch(std::uint32_t size, Output& output, const ExpandHooks* hooks) {
+    if (hooks && (hooks->interrupt || hooks->progress))
+        return expand(size, output, CallbackHooks{*hooks});
+    return expand(size, output, NoHooks{});
+}
+
+} // namespace
+
+bool allocateDecoder() {
+    if (decoder) return true;
+    decoder = static_cast<LzhufDecoder*>(allocate(sizeof(LzhufDecoder)));
+    return decoder != nullptr;
+}
+
+void releaseDecoder() {
+    release(decoder);
+    decoder = nullptr;
+}
+
+void resetInput() {
+    bitBuffer = 0;
+    bitCount = 0;
+    blockByteCount = 0;
+    blockSum = 0;
+    storedSum = 0;
+}
+
+std::uint32_t expandMember(std::uint32_t size, Stream& output, const ExpandHooks* hooks) {
+    return dispatch(size, output, hooks);
+}
+std::uint32_t expandMember(std::uint32_t size, MemorySink& output, const ExpandHooks* hooks) {
+    return dispatch(size, output, hooks);
+}
+std::uint32_t expandMember(std::uint32_t size, NullSink& output, const ExpandHooks* hooks) {
+    return dispatch(size, output, hooks);
+}
+
+void checkFinalSum() {
+    Stream& archive = *currentArchive;
+    archive.ungetc(lastInputByte);
+    unsigned char field[4] = {};
+    const std::size_t got = archive.read(field, 4);
+    storedSum = static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
+                static_cast<std::uint32_t>(field[2]) << 16 |
+                static_cast<std::uint32_t>(field[3]) << 24;
+    // The final sum covers every byte fetched since the last block sum except the one handed
+    // back; at the end of the file that byte was -1 and entered the sum as 255.
+    const std::int32_t handedBack = lastInputByte % 256;
+    if (got != 4 || storedSum + static_cast<std::uint32_t>(handedBack) != blockSum)
+        blockSumFailed = 1;
+}
+
+} // namespace vlm

@@ -1,0 +1,102 @@
+// The adaptive Huffman model of the LZHUF method, shared by the decoder and the encoder:
+// 314 symbols (256 literal bytes and the match lengths 3 to 60) in a tree of 627 nodes kept
+// in frequency order, rebuilt with halved frequencies when the root reaches 0x8000.
+// The update runs once per symbol, so it is inline.
+#pragma once
+
+#include <cstdint>
+
+namespace vlm {
+
+constexpr unsigned RING_SIZE = 4096;
+constexpr unsigned MAX_MATCH = 60;
+constexpr unsigned MATCH_THRESHOLD = 2;
+constexpr unsigned SYMBOL_COUNT = 314;
+constexpr unsigned NODE_COUNT = 627;
+constexpr unsigned ROOT_NODE = 626;
+constexpr unsigned FREQ_LIMIT = 0x8000;
+constexpr unsigned BLOCK_SIZE = 4096;
+constexpr unsigned char INITIAL_FILL = 0x20;
+constexpr unsigned START_POSITION = RING_SIZE - MAX_MATCH;
+
+struct HuffmanModel {
+    // Frequency of each node; entry NODE_COUNT is a sentinel that always holds 0xFFFF.
+    std::uint16_t frequency[NODE_COUNT + 1];
+    // Inner node: index of its first child (the second is that + 1). Leaf: NODE_COUNT + symbol.
+    std::uint16_t child[NODE_COUNT];
+    // 0..626: parent of each node; 627..940: the leaf node of symbol (index - 627).
+    std::uint16_t parent[NODE_COUNT + SYMBOL_COUNT];
+};
+
+void resetHuffmanModel(HuffmanModel& model);
+void rebuildHuffmanModel(HuffmanModel& model);
+
+// Counts one more occurrence of symbol s, keeping the nodes in frequency order.
+inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
+    std::uint16_t* const frequency = model.frequency;
+    std::uint16_t* const child = model.child;
+    std::uint16_t* const parent = model.parent;
+    if (frequency[ROOT_NODE] == FREQ_LIMIT) rebuildHuffmanModel(model);
+    unsigned n = parent[s + NODE_COUNT];
+    do {
+        const unsigned k = ++frequency[n];
+        if (k > frequency[n + 1]) {
+            // Move n behind the last node of lower frequency: exchange it with node l.
+            unsigned l = n + 1;
+            while (k > frequency[l + 1]) ++l;
+            frequency[n] = frequency[l];
+            frequency[l] = static_cast<std::uint16_t>(k);
+            const unsigned i = child[n];
+            parent[i] = static_cast<std::uint16_t>(l);
+            if (i < NODE_COUNT) parent[i + 1] = static_cast<std::uint16_t>(l);
+            const unsigned j = child[l];
+            child[l] = static_cast<std::uint16_t>(i);
+            parent[j] = static_cast<std::uint16_t>(n);
+            if (j < NODE_COUNT) parent[j + 1] = static_cast<std::uint16_t>(n);
+            child[n] = static_cast<std::uint16_t>(j);
+            n = l;
+        }
+        n = parent[n];
+    } while (n != 0);
+}
+
+} // namespace vlm
+
+namespace vlm {
+
+// The fixed prefix code of the upper six bits of a match position: lengths 3 to 8 bits,
+// codes assigned as consecutive binary numbers in increasing order of the value.
+struct PositionCode {
+    std::uint8_t code[64];   // right-aligned code of each value
+    std::uint8_t length[64]; // its length in bits
+    // Decoding tables indexed by the next eight input bits.
+    std::uint8_t upperBits[256];
+    std::uint8_t codeLength[256];
+};
+
+constexpr unsigned positionCodeLength(unsigned j) {
+    return j < 1 ? 3 : j < 4 ? 4 : j < 12 ? 5 : j < 24 ? 6 : j < 48 ? 7 : 8;
+}
+
+constexpr PositionCode makePositionCode() {
+    PositionCode table{};
+    unsigned code = 0;
+    unsigned previousLength = positionCodeLength(0);
+    for (unsigned j = 0; j < 64; ++j) {
+        const unsigned length = positionCodeLength(j);
+        if (j > 0) code = (code + 1) << (length - previousLength);
+        previousLength = length;
+        table.code[j] = static_cast<std::uint8_t>(code);
+        table.length[j] = static_cast<std::uint8_t>(length);
+        const unsigned first = code << (8 - length);
+        for (unsigned i = first; i < first + (1u << (8 - length)); ++i) {
+            table.upperBits[i] = static_cast<std::uint8_t>(j);
+            table.codeLength[i] = static_cast<std::uint8_t>(length);
+        }
+    }
+    return table;
+}
+
+inline constexpr PositionCode positionCode = makePositionCode();
+
+} // namespace vlm

@@ -1,0 +1,109 @@
+// Helpers of the archive tests: archives held in temporary host files and opened as
+// currentArchive, the known-answer vectors, and one-call expansion of a member's data.
+#pragma once
+
+#include "install/archive.h"
+#include "install/current_archive.h"
+#include "install/lzhuf.h"
+#include "platform/memory.h"
+#include "platform/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace vlm::test {
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes readHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string vectorPath(const std::string& name) {
+    const char* env = std::getenv("VLM_VECTORS_DIR");
+    return std::string(env && *env ? env : VLM_VECTORS_DIR) + "/" + name;
+}
+
+inline Bytes vector(const std::string& name) {
+    return readHostFile(vectorPath(name));
+}
+
+// Bytes in a temporary host file, opened for reading and made currentArchive.
+class ArchiveFile {
+  public:
+    explicit ArchiveFile(const Bytes& bytes) {
+        char name[] = "/tmp/vlm-archive-XXXXXX";
+        int fd = mkstemp(name);
+        path_ = name;
+        if (fd >= 0) {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        }
+        stream_ = Stream::openHost(path_.c_str(), "rb");
+        currentArchive = stream_;
+    }
+    ~ArchiveFile() {
+        if (currentArchive == stream_) currentArchive = nullptr;
+        destroy(stream_);
+        std::remove(path_.c_str());
+    }
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    Stream& stream() { return *stream_; }
+    long long length() { return stream_->length(); }
+
+  private:
+    std::string path_;
+    Stream* stream_ = nullptr;
+};
+
+struct Expansion {
+    Bytes bytes;
+    std::uint32_t count = 0;
+    bool sumFailed = false;
+    std::uint32_t finalSum = 0;
+    long long endPosition = 0; // stream position after checkFinalSum
+};
+
+// Expands the framed data at `position` of the open archive as extraction does.
+inline Expansion expandAt(ArchiveFile& archive, long long position, std::uint32_t size,
+                          const ExpandHooks* hooks = nullptr) {
+    Expansion result;
+    result.bytes.resize(size + MAX_MATCH);
+    archive.stream().seek(position, 0);
+    resetInput();
+    blockSumFailed = 0;
+    MemorySink sink{result.bytes.data(), result.bytes.size(), 0};
+    result.count = expandMember(size, sink, hooks);
+    checkFinalSum();
+    result.bytes.resize(sink.length < size ? sink.length : size);
+    result.sumFailed = blockSumFailed != 0;
+    result.finalSum = storedSum;
+    result.endPosition = archive.stream().tell();
+    blockSumFailed = 0;
+    return result;
+}
+
+// Gives every test the decoder's storage.
+class DecoderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(allocateDecoder()); }
+    void TearDown() override { releaseDecoder(); }
+};
+
+} // namespace vlm::test
