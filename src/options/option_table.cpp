@@ -152,6 +152,8 @@ const SizeTable archiveTable = {
     {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 0},
 };
 
+const OptionTable optionTable = {optionRows, questionList, summaryLines, kbTable, archiveTable};
+
 namespace {
 
 constexpr bool has(std::uint32_t s, int bit) {

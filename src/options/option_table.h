@@ -86,6 +86,17 @@ inline constexpr std::array<PromptText, kOptionCount> kOptionPrompts = [] {
     return prompts;
 }();
 
+constexpr bool optionTextsFit() {
+    for (int i = 0; i < kOptionCount; ++i) {
+        if (kOptionTitles[i].size() > kTitleMax) return false;
+        if (kOptionTitles[i].size() + 2 + (kCentringWidth - kOptionTitles[i].size() - 2) / 2 >
+            kPromptMax)
+            return false;
+    }
+    return true;
+}
+static_assert(optionTextsFit(), "an option title is too long for the summary or its question");
+
 // One installable option; row r (1-based) is optionRows[r - 1] and selection bit r + 1.
 struct OptionRow {
     const char* title;  // shown in the summary list
@@ -123,6 +134,16 @@ inline constexpr int kTableColumns = 6;
 using SizeTable = std::int16_t[kTableRows][kTableColumns];
 extern const SizeTable kbTable;
 extern const SizeTable archiveTable;
+
+// The whole built-in table in one place, for code that is handed it.
+struct OptionTable {
+    const OptionRow* rows;           // kOptionCount rows
+    const Question* questions;       // kQuestionCount entries and the end marker
+    const char* const* summaryLines; // kSummaryLineCount lines
+    const SizeTable& kbTable;
+    const SizeTable& archiveTable;
+};
+extern const OptionTable optionTable;
 
 // Kb counted for every installation, whatever is chosen.
 inline constexpr std::int32_t BASE_KB = 160;

@@ -139,6 +139,9 @@ TEST(SizeTables, CellsPrintedByTheConfigurationTable) {
         for (int c = 0; c < kTableColumns; ++c)
             kbSum += kbTable[r][c], archiveSum += archiveTable[r][c];
     EXPECT_EQ(kbSum, 21219);
+    EXPECT_EQ(&optionTable.kbTable, &kbTable);
+    EXPECT_EQ(&optionTable.archiveTable, &archiveTable);
+    EXPECT_EQ(optionTable.questions, questionList);
     EXPECT_EQ(archiveSum, 58);
 }
 
