@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "ui/console.h"
+#include "ui/event.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ class UiTest : public ::testing::Test {
     void SetUp() override {
         setHost(&machine);
         consoleReset();
+        closeEventQueue();
     }
     void TearDown() override {
+        closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
         setHost(nullptr);
