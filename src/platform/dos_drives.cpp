@@ -20,7 +20,9 @@ constexpr int kDrives = 26;
 detail::Drive drives[kDrives];
 int current = 1;
 
-CriticalAction ignoreAll(const CriticalError&) { return CriticalAction::Ignore; }
+CriticalAction ignoreAll(const CriticalError&) {
+    return CriticalAction::Ignore;
+}
 CriticalHandler handler = ignoreAll;
 
 std::string workingDirectory() {
@@ -81,7 +83,8 @@ std::string defaultCDirectory() {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && data[0] == '/') return absolute(std::string(data) + "/vlmsetup/c", "/");
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return absolute(std::string(home) + "/.local/share/vlmsetup/c", "/");
+    if (home && home[0] == '/')
+        return absolute(std::string(home) + "/.local/share/vlmsetup/c", "/");
     return {};
 }
 
@@ -172,7 +175,9 @@ void initDrives() {
     findCurrentDrive(cwd);
 }
 
-int currentDrive() { return current; }
+int currentDrive() {
+    return current;
+}
 
 std::string currentDirectory(int number) {
     std::string out = "\\";
@@ -185,7 +190,9 @@ std::string currentDirectory(int number) {
     return out;
 }
 
-bool driveValid(int number) { return detail::drive(number) != nullptr; }
+bool driveValid(int number) {
+    return detail::drive(number) != nullptr;
+}
 
 bool diskPresent(int number) {
     std::string root = detail::attach(number);

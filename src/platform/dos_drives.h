@@ -26,18 +26,18 @@ std::string attach(int number);
 
 // Outcome of reaching a DOS path on the host.
 enum class Reach {
-    Ok,       // host is the file's host path (it may not exist yet)
-    Invalid,  // unmapped drive, or a malformed path
-    NoDisk,   // the drive's directory is missing
-    Refused,  // the path would leave the drive (a symlink pointing outside)
+    Ok,      // host is the file's host path (it may not exist yet)
+    Invalid, // unmapped drive, or a malformed path
+    NoDisk,  // the drive's directory is missing
+    Refused, // the path would leave the drive (a symlink pointing outside)
 };
 
 struct Target {
     int drive = 0;
     std::string host;
-    std::string root;          // host directory of the disk in the drive
-    std::string leaf;          // last component as resolved ("" for the root)
-    bool leafExists = false;   // the last component names an existing entry
+    std::string root;        // host directory of the disk in the drive
+    std::string leaf;        // last component as resolved ("" for the root)
+    bool leafExists = false; // the last component names an existing entry
 };
 
 // Splits off the drive ("X:" or the current drive) and resolves the rest.

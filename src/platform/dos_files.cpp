@@ -18,7 +18,9 @@ namespace {
 using detail::Reach;
 using detail::Target;
 
-bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool hasWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
 
 // Reaches a DOS path that names a file or directory (not a drive's root, not a pattern).
 bool reachEntry(const std::string& dosPath, Target& t) {
@@ -77,8 +79,8 @@ int renameFile(const std::string& from, const std::string& to) {
         if (!reachEntry(from, a) || !a.leafExists) return -1;
         if (!reachEntry(to, b) || b.drive != a.drive || b.leafExists) return -1;
         // DOS never replaces an existing name by a rename.
-        int result = ::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(),
-                                 RENAME_NOREPLACE);
+        int result =
+            ::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE);
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             struct stat st {};
             if (::lstat(b.host.c_str(), &st) == 0) return -1;
@@ -115,7 +117,7 @@ int getFileTime(const std::string& dosPath, DateTime& out) {
     Target t;
     struct stat st {};
     if (detail::reach(dosPath, t) != Reach::Ok || !statOf(t, st)) return -1;
-    std::tm tm {};
+    std::tm tm{};
     time_t when = st.st_mtime;
     if (!::localtime_r(&when, &tm)) return -1;
     out.year = tm.tm_year + 1900;
@@ -128,7 +130,7 @@ int getFileTime(const std::string& dosPath, DateTime& out) {
 }
 
 int setFileTime(const std::string& dosPath, const DateTime& when) {
-    std::tm tm {};
+    std::tm tm{};
     tm.tm_year = when.year - 1900;
     tm.tm_mon = when.month - 1;
     tm.tm_mday = when.day;

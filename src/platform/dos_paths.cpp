@@ -159,8 +159,8 @@ std::string dosPathOf(const std::string& host) {
     std::string real;
     std::size_t k = parts.size();
     for (;; --k) {
-        real = detail::realPath(join("/", std::vector<std::string>(parts.begin(),
-                                                                    parts.begin() + k)));
+        real =
+            detail::realPath(join("/", std::vector<std::string>(parts.begin(), parts.begin() + k)));
         if (!real.empty() || k == 0) break;
     }
     if (real.empty()) real = "/";

@@ -30,7 +30,8 @@ long long sumDirectory(int dirFd) {
         if (S_ISREG(st.st_mode)) {
             total += st.st_size;
         } else if (S_ISDIR(st.st_mode)) {
-            int sub = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int sub =
+                ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) total += sumDirectory(sub);
         }
     }
@@ -73,10 +74,11 @@ std::uint32_t freeBytes(int drive) {
     if (free < 0) {
         struct statvfs vfs {};
         if (::statvfs(root.c_str(), &vfs) != 0) return 0;
-        unsigned long long bytes =
-            static_cast<unsigned long long>(vfs.f_bavail) * static_cast<unsigned long long>(vfs.f_frsize);
-        free = bytes > static_cast<unsigned long long>(kLargestFree) ? kLargestFree
-                                                                     : static_cast<long long>(bytes);
+        unsigned long long bytes = static_cast<unsigned long long>(vfs.f_bavail) *
+                                   static_cast<unsigned long long>(vfs.f_frsize);
+        free = bytes > static_cast<unsigned long long>(kLargestFree)
+                   ? kLargestFree
+                   : static_cast<long long>(bytes);
     }
     return static_cast<std::uint32_t>(free > kLargestFree ? kLargestFree : free);
 }

@@ -1,0 +1,122 @@
+#include "dos/dos_fixture.h"
+
+#include <sys/stat.h>
+
+namespace vlm::dos::test {
+namespace {
+
+class DosFiles : public DosTest {
+  protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        c_ = map('C', "c");
+        map('D', "d");
+        initDrives();
+    }
+    std::string c_;
+};
+
+TEST_F(DosFiles, TextModeWritesAndReadsDosLineEnds) {
+    Stream* out = openFile("C:\\vde.cfg", "wt");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->puts("one\ntwo\n"), 0);
+    EXPECT_EQ(out->close(), 0);
+    destroy(out);
+    EXPECT_EQ(readHost(c_ + "/vde.cfg"), "one\r\ntwo\r\n");
+
+    writeFile("c/vde.cfg", "one\r\ntwo\r\n\x1Atrailing");
+    Stream* in = openFile("c:\\VDE.CFG", "rt");
+    ASSERT_NE(in, nullptr);
+    char line[32];
+    ASSERT_NE(in->getLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    ASSERT_NE(in->getLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    EXPECT_EQ(in->getLine(line, sizeof line), nullptr);
+    destroy(in);
+
+    Stream* raw = openFile("C:\\vde.cfg", "rb");
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->length(), 19);
+    destroy(raw);
+}
+
+TEST_F(DosFiles, NewFilesTakeTheProgramsSpellingAndMissingDirectoriesFail) {
+    Stream* s = openFile("C:\\New.Txt", "wb");
+    ASSERT_NE(s, nullptr);
+    destroy(s);
+    EXPECT_TRUE(exists(c_ + "/New.Txt"));
+    EXPECT_EQ(openFile("C:\\nodir\\x.txt", "wb"), nullptr);
+    EXPECT_EQ(openFile("C:\\missing.txt", "rb"), nullptr);
+    EXPECT_EQ(openFile("C:\\", "rb"), nullptr);
+    EXPECT_EQ(openFile("C:\\*.txt", "wb"), nullptr);
+    makeDirs("c/dir");
+    EXPECT_EQ(openFile("C:\\dir", "rb"), nullptr);
+    ASSERT_EQ(::mkfifo((c_ + "/fifo").c_str(), 0644), 0);
+    EXPECT_EQ(openFile("C:\\fifo", "rb"), nullptr); // would block on a FIFO
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+TEST_F(DosFiles, MakeDirectoryAnswersWithDosCodes) {
+    EXPECT_EQ(makeDirectory("C:\\Velmora"), 0);
+    EXPECT_TRUE(fs::is_directory(c_ + "/Velmora"));
+    EXPECT_EQ(makeDirectory("C:\\VELMORA"), 5); // already there
+    writeFile("c/afile", "x");
+    EXPECT_EQ(makeDirectory("C:\\AFILE"), 80);
+    EXPECT_EQ(makeDirectory("C:\\no\\such"), 3);
+    EXPECT_EQ(makeDirectory("C:\\"), 5);
+    EXPECT_EQ(makeDirectory("Q:\\x"), 3);
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+TEST_F(DosFiles, RemoveAndRenameFollowDosRules) {
+    writeFile("c/progman.ini", "ini");
+    writeFile("c/progman.)(", "new");
+    writeFile("c/progman.bak", "old");
+    makeDirs("c/dir");
+    EXPECT_EQ(renameFile("C:\\progman.ini", "C:\\PROGMAN.BAK"), -1); // never replaces
+    EXPECT_EQ(removeFile("C:\\PROGMAN.BAK"), 0);
+    EXPECT_EQ(renameFile("C:\\progman.ini", "C:\\progman.bak"), 0);
+    EXPECT_EQ(renameFile("C:\\progman.)(", "C:\\progman.ini"), 0);
+    EXPECT_EQ(readHost(c_ + "/progman.ini"), "new");
+    EXPECT_EQ(readHost(c_ + "/progman.bak"), "ini");
+    EXPECT_EQ(renameFile("C:\\progman.ini", "D:\\progman.ini"), -1); // not the same drive
+    EXPECT_EQ(renameFile("C:\\gone", "C:\\there"), -1);
+    EXPECT_EQ(removeFile("C:\\gone"), -1);
+    EXPECT_EQ(removeFile("C:\\dir"), -1);
+    EXPECT_TRUE(fs::is_directory(c_ + "/dir"));
+}
+
+TEST_F(DosFiles, FileTimesRoundTripInLocalTime) {
+    setEnv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ::tzset();
+    writeFile("c/member.txt", "m");
+    const DateTime cases[] = {
+        {1994, 6, 15, 13, 45, 30}, // summer time
+        {1995, 1, 10, 23, 59, 58}, // winter time
+        {1980, 1, 1, 0, 0, 0},
+        {2107, 12, 31, 23, 59, 58},
+    };
+    for (const DateTime& when : cases) {
+        ASSERT_EQ(setFileTime("C:\\MEMBER.TXT", when), 0);
+        DateTime back;
+        ASSERT_EQ(getFileTime("C:\\member.txt", back), 0);
+        EXPECT_EQ(back.year, when.year);
+        EXPECT_EQ(back.month, when.month);
+        EXPECT_EQ(back.day, when.day);
+        EXPECT_EQ(back.hour, when.hour);
+        EXPECT_EQ(back.minute, when.minute);
+        EXPECT_EQ(back.second, when.second);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((c_ + "/member.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 4354815598); // 2107-12-31 23:59:58 CET is 22:59:58 UTC
+    DateTime none;
+    EXPECT_EQ(getFileTime("C:\\absent.txt", none), -1);
+    EXPECT_EQ(setFileTime("C:\\absent.txt", none), -1);
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+} // namespace
+} // namespace vlm::dos::test
