@@ -283,6 +283,13 @@ TEST_F(EventTest, CtrlBreakBecomesABreakEventAndNeverEndsTheProgram) {
     EXPECT_EQ(next().code, 'y') << "the program carries on";
 }
 
+TEST_F(EventTest, CtrlBreakDuringABlockingWaitIsHandedOut) {
+    q();
+    machine.queueStep([](MemoryHost& m) { m.pressBreak(); });
+    EXPECT_EQ(next().kind, kBreakEvent);
+    expectNothing();
+}
+
 TEST_F(EventTest, FlushingKeysAfterCtrlBreakDoesNotWaitForItsKeyWord) {
     q();
     machine.pressBreak();
