@@ -19,6 +19,7 @@ namespace {
 constexpr int kDrives = 26;
 detail::Drive drives[kDrives];
 int current = 1;
+bool initialized = false; // the table is read on first use when nobody read it before
 
 CriticalAction ignoreAll(const CriticalError&) {
     return CriticalAction::Ignore;
@@ -149,6 +150,7 @@ void findCurrentDrive(const std::string& cwd) {
 } // namespace
 
 void initDrives() {
+    initialized = true;
     for (auto& d : drives) d = detail::Drive{};
     std::string cwd = workingDirectory();
     bool anyMapping = false;
@@ -176,6 +178,7 @@ void initDrives() {
 }
 
 int currentDrive() {
+    if (!initialized) initDrives();
     return current;
 }
 
@@ -236,6 +239,7 @@ CriticalHandler setCriticalHandler(CriticalHandler next) {
 namespace detail {
 
 Drive* drive(int number) {
+    if (!initialized) initDrives();
     if (number < 1 || number > kDrives) return nullptr;
     Drive* d = &drives[number - 1];
     return d->disks.empty() ? nullptr : d;

@@ -91,3 +91,28 @@ TEST_F(DosMultiDisk, TheWorkingDirectoryOnTheFirstDiskMakesItsDriveCurrent) {
 
 } // namespace
 } // namespace vlm::dos::test
+
+namespace vlm::dos::test {
+namespace {
+
+TEST_F(DosDefaults, MappingsMayBeRelativeAndAnEmptyOneCountsAsSet) {
+    makeDirs("work/disk");
+    enter("work");
+    setEnv("VLMSETUP_DRIVE_A", "disk/");
+    setEnv("VLMSETUP_DRIVE_B", "");
+    initDrives();
+    EXPECT_EQ(hostRoot(1), at("work/disk"));
+    EXPECT_FALSE(driveValid(2));
+    EXPECT_FALSE(driveValid(3)); // no default C: once any mapping is given
+    EXPECT_EQ(currentDrive(), 1);
+}
+
+TEST_F(DosDefaults, AMissingDiskStillHasItsHostPathByName) {
+    map('B', "floppy", false);
+    initDrives();
+    EXPECT_EQ(hostPath("B:\\Dir\\File.Txt"), at("floppy/Dir/File.Txt"));
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+} // namespace
+} // namespace vlm::dos::test
