@@ -18,6 +18,8 @@ struct VideoMemory {
 
 using MouseHandler = void (*)(int condition, int buttons, int x, int y);
 using BreakHandler = void (*)();
+// Ends the run as a yes to the exit question does; it does not return.
+using TerminateHandler = void (*)();
 
 class Host {
   public:
@@ -94,6 +96,11 @@ class Host {
     // Program end: gives the terminal back and shows the final text. Safe to call twice.
     virtual void shutdown() {}
 
+    // What the host does when told to stop (SIGTERM, SIGHUP): the program sets the handler;
+    // the host calls it at its next look or wait, outside any signal handler. Without one
+    // the host gives the terminal back and ends the process with status 1.
+    void setTerminateHandler(TerminateHandler handler) { terminateHandler_ = handler; }
+
   protected:
     VideoMemory video_{};
     int rows_ = 25;
@@ -105,6 +112,7 @@ class Host {
     MouseHandler mouseHandler_ = nullptr;
     int mouseHideCount_ = 1;
     bool finalText_ = false;
+    TerminateHandler terminateHandler_ = nullptr;
 };
 
 // The machine of this run.

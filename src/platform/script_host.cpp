@@ -1,0 +1,508 @@
+#include "platform/script_host.h"
+
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/key_words.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vlm {
+
+namespace {
+
+using Kind = ScriptLine::Kind;
+
+// Reads the next space-separated word from `rest`, leaving `rest` after it and one space.
+std::string_view nextWord(std::string_view& rest) {
+    const std::size_t end = rest.find(' ');
+    std::string_view word = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    return word;
+}
+
+bool readNumber(std::string_view word, int limit, int& out) {
+    if (word.empty() || word.size() > 6) return false;
+    int n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > limit) return false;
+    out = n;
+    return true;
+}
+
+bool readButton(std::string_view word, int& bit) {
+    if (word.empty() || word == "left")
+        bit = 1;
+    else if (word == "right")
+        bit = 2;
+    else if (word == "middle")
+        bit = 4;
+    else
+        return false;
+    return true;
+}
+
+bool readCell(std::string_view& rest, ScriptLine& out, std::string& error) {
+    if (!readNumber(nextWord(rest), kMaxScreenRows - 1, out.row)) {
+        error = "ROW must be a number from 0 to 49";
+        return false;
+    }
+    if (!readNumber(nextWord(rest), kScreenColumns - 1, out.col)) {
+        error = "COL must be a number from 0 to 79";
+        return false;
+    }
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool isInputLine(Kind kind) {
+    switch (kind) {
+    case Kind::Key:
+    case Kind::Break:
+    case Kind::DiskKey:
+    case Kind::Type:
+    case Kind::Press:
+    case Kind::Release:
+    case Kind::Move:
+    case Kind::Click:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int parseScriptLine(std::string_view line, int number, ScriptLine& out, std::string& error) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') return 0;
+    out = ScriptLine{};
+    out.number = number;
+    out.source = std::string(line);
+    std::string_view rest = line.substr(first);
+    std::string_view command = nextWord(rest);
+    if (command == "now") {
+        out.now = true;
+        command = nextWord(rest);
+    }
+    if (command == "key") {
+        std::uint16_t word = 0;
+        const std::u32string chars = utf8ToUnicode(rest);
+        if (rest == "Break") {
+            out.kind = Kind::Break;
+        } else if (rest == "F12") {
+            out.kind = Kind::DiskKey;
+        } else if (keys::keyWordForName(rest, word)) {
+            out.kind = Kind::Key;
+            out.key = word;
+        } else if (chars.size() == 1 && unicodeToCp437(chars[0]) > 0) {
+            out.kind = Kind::Key;
+            out.key = keys::keyWordForChar(static_cast<std::uint8_t>(unicodeToCp437(chars[0])));
+        } else {
+            error = "unknown key \"" + std::string(rest) + "\"";
+            return -1;
+        }
+    } else if (command == "type") {
+        out.kind = Kind::Type;
+        for (char32_t u : utf8ToUnicode(rest)) {
+            if (unicodeToCp437(u) <= 0) {
+                error = "a character of the text is not in code page 437";
+                return -1;
+            }
+        }
+        out.text = std::string(rest);
+        if (out.text.empty()) {
+            error = "type needs a text";
+            return -1;
+        }
+    } else if (command == "press" || command == "release" || command == "click") {
+        out.kind = command == "press"     ? Kind::Press
+                   : command == "release" ? Kind::Release
+                                          : Kind::Click;
+        if (!readCell(rest, out, error)) return -1;
+        if (!readButton(nextWord(rest), out.button) || !rest.empty()) {
+            error = "BUTTON must be left, right or middle";
+            return -1;
+        }
+    } else if (command == "move") {
+        out.kind = Kind::Move;
+        if (!readCell(rest, out, error)) return -1;
+        if (!rest.empty()) {
+            error = "move takes ROW and COL only";
+            return -1;
+        }
+    } else if (command == "disk") {
+        out.kind = Kind::Disk;
+        if (!rest.empty() && (!readNumber(rest, 999, out.count) || out.count == 0)) {
+            error = "N must be a disk number from 1";
+            return -1;
+        }
+    } else if (command == "expect") {
+        out.kind = Kind::Expect;
+        out.text = std::string(rest);
+        if (out.text.empty()) {
+            error = "expect needs a text";
+            return -1;
+        }
+    } else if (command == "expect-at") {
+        out.kind = Kind::ExpectAt;
+        if (!readCell(rest, out, error)) return -1;
+        out.text = std::string(rest);
+        if (out.text.empty()) {
+            error = "expect-at needs a text";
+            return -1;
+        }
+    } else if (command == "expect-attr") {
+        out.kind = Kind::ExpectAttr;
+        if (!readCell(rest, out, error)) return -1;
+        if (rest.size() != 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0) {
+            error = "HEX must be two hexadecimal digits";
+            return -1;
+        }
+        out.attr = hexDigit(rest[0]) * 16 + hexDigit(rest[1]);
+    } else if (command == "snapshot") {
+        out.kind = Kind::Snapshot;
+        out.text = std::string(rest);
+    } else if (command == "idle") {
+        out.kind = Kind::Idle;
+        if (!readNumber(rest, 1000000, out.count)) {
+            error = "idle needs a count";
+            return -1;
+        }
+    } else {
+        error = "unknown command \"" + std::string(command) + "\"";
+        return -1;
+    }
+    if (out.now && !isInputLine(out.kind)) {
+        error = "now goes only before an input line";
+        return -1;
+    }
+    return 1;
+}
+
+std::string formatSnapshot(const VideoMemory& video, int rows, std::string_view name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "--- ";
+    out += name;
+    out += " ---\n";
+    for (int row = 0; row < rows; ++row) {
+        out += cellsToUtf8(video.cells[row], kScreenColumns);
+        out += '\n';
+    }
+    out += "--- attributes ---\n";
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < kScreenColumns; ++col) {
+            const int attr = video.cells[row][col] >> 8;
+            out += kHex[attr >> 4];
+            out += kHex[attr & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- ScriptHost
+
+ScriptHost::~ScriptHost() {
+    if (log_) std::fclose(log_);
+}
+
+bool ScriptHost::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), error);
+}
+
+bool ScriptHost::loadText(std::string_view text, std::string& error) {
+    lines_.clear();
+    next_ = 0;
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        ScriptLine parsed;
+        std::string why;
+        const int r = parseScriptLine(line, number, parsed, why);
+        if (r < 0) {
+            error = "script line " + std::to_string(number) + ": " + std::string(line) + ": " + why;
+            return false;
+        }
+        if (r > 0) lines_.push_back(std::move(parsed));
+    }
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour && noColour[0]) mode_ = 7;
+    return true;
+}
+
+int ScriptHost::nextLineNumber() const {
+    if (next_ < lines_.size()) return lines_[next_].number;
+    return lines_.empty() ? 1 : lines_.back().number + 1;
+}
+
+void ScriptHost::writeSnapshot(std::string_view name) {
+    const std::string text = formatSnapshot(video_, rows_, name);
+    if (logPath_.empty()) return;
+    if (!log_) log_ = std::fopen(logPath_.c_str(), "a");
+    if (!log_) return;
+    std::fwrite(text.data(), 1, text.size(), log_);
+    std::fflush(log_);
+}
+
+void ScriptHost::fail(const ScriptLine* line, const std::string& reason) {
+    if (line) {
+        writeSnapshot("line " + std::to_string(line->number));
+        std::fprintf(stderr, "script line %d: %s: %s\n", line->number, line->source.c_str(),
+                     reason.c_str());
+    } else {
+        writeSnapshot("end of script");
+        std::fprintf(stderr, "script end (after line %d): %s\n", nextLineNumber() - 1,
+                     reason.c_str());
+    }
+    if (logPath_.empty()) {
+        // No screen log: the screen goes with the message.
+        const std::string text = formatSnapshot(video_, rows_, "screen");
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+    std::fflush(stderr);
+    failed_ = true;
+    if (onFailure) {
+        onFailure(2);
+        return;
+    }
+    std::fflush(stdout);
+    std::exit(2);
+}
+
+bool ScriptHost::check(const ScriptLine& line, std::string& reason) {
+    switch (line.kind) {
+    case Kind::Expect: {
+        const std::u32string want = utf8ToUnicode(line.text);
+        for (int row = 0; row < rows_; ++row) {
+            std::u32string have;
+            for (int col = 0; col < kScreenColumns; ++col)
+                have += cp437ToUnicode(video_.cells[row][col] & 0xFF);
+            if (have.find(want) != std::u32string::npos) return true;
+        }
+        reason = "\"" + line.text + "\" is not on the screen";
+        return false;
+    }
+    case Kind::ExpectAt: {
+        const std::u32string want = utf8ToUnicode(line.text);
+        if (line.row >= rows_ || line.col + want.size() > kScreenColumns) {
+            reason = "the text does not fit on the screen there";
+            return false;
+        }
+        std::string have;
+        bool same = true;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const char32_t u = cp437ToUnicode(video_.cells[line.row][line.col + i] & 0xFF);
+            appendUtf8(have, u);
+            if (u != want[i]) same = false;
+        }
+        if (same) return true;
+        reason = "row " + std::to_string(line.row) + " column " + std::to_string(line.col) +
+                 " shows \"" + have + "\"";
+        return false;
+    }
+    case Kind::ExpectAttr: {
+        const int attr = line.row < rows_ ? video_.cells[line.row][line.col] >> 8 : -1;
+        if (attr == line.attr) return true;
+        char text[80];
+        std::snprintf(text, sizeof text, "the attribute at row %d column %d is %02X", line.row,
+                      line.col, attr & 0xFF);
+        reason = text;
+        return false;
+    }
+    case Kind::Snapshot:
+        writeSnapshot(line.text.empty() ? "line " + std::to_string(line.number) : line.text);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ScriptHost::mouseReport(int buttons, int row, int col, int condition) {
+    const int x = col * (mode_ < 2 ? 16 : 8), y = row * 8;
+    reports_.push_back({buttons, x, y});
+    ++produced_;
+    if (mouseHandler_ && (mouseMask_ & condition)) mouseHandler_(condition, buttons, x, y);
+}
+
+void ScriptHost::deliver(const ScriptLine& line) {
+    const int bit = line.button;
+    const int pressCondition = bit == 1 ? 2 : bit == 2 ? 8 : 32;
+    switch (line.kind) {
+    case Kind::Key:
+        keys_.push_back(line.key);
+        ++produced_;
+        break;
+    case Kind::Break:
+        keys_.push_back(0);
+        ++produced_;
+        if (breakHandler_) breakHandler_();
+        break;
+    case Kind::DiskKey:
+        dos::insertNextDisks();
+        break;
+    case Kind::Type:
+        for (char32_t u : utf8ToUnicode(line.text))
+            keys_.push_back(keys::keyWordForChar(static_cast<std::uint8_t>(unicodeToCp437(u))));
+        ++produced_;
+        break;
+    case Kind::Press:
+        scriptButtons_ |= bit;
+        mouseReport(scriptButtons_, line.row, line.col, pressCondition);
+        break;
+    case Kind::Release:
+        scriptButtons_ &= ~bit;
+        mouseReport(scriptButtons_, line.row, line.col, pressCondition << 1);
+        break;
+    case Kind::Move:
+        mouseReport(scriptButtons_, line.row, line.col, 1);
+        break;
+    case Kind::Click:
+        scriptButtons_ |= bit;
+        mouseReport(scriptButtons_, line.row, line.col, pressCondition);
+        scriptButtons_ &= ~bit;
+        mouseReport(scriptButtons_, line.row, line.col, pressCondition << 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScriptHost::runToInput() {
+    idle_ = 0; // nothing times out while the program waits for the user
+    while (next_ < lines_.size()) {
+        const ScriptLine& line = lines_[next_++];
+        if (isInputLine(line.kind)) {
+            deliver(line);
+            return;
+        }
+        if (line.kind == Kind::Disk) {
+            if (line.count == 0) {
+                dos::insertNextDisks();
+            } else {
+                for (int drive = 1; drive <= 26; ++drive)
+                    if (dos::diskCount(drive) > 1 && line.count <= dos::diskCount(drive))
+                        dos::insertDisk(drive, line.count - 1);
+            }
+            continue;
+        }
+        std::string reason;
+        if (!check(line, reason)) {
+            fail(&line, reason);
+            return;
+        }
+    }
+    fail(nullptr, "the program waits for input and the script has ended");
+}
+
+void ScriptHost::lookNow() {
+    if (next_ < lines_.size() && lines_[next_].now) deliver(lines_[next_++]);
+}
+
+std::uint16_t ScriptHost::readKey() {
+    lookNow();
+    while (keys_.empty()) {
+        waitForInput();
+        if (failed_) return 0; // only when a test's failure hook returns
+    }
+    const std::uint16_t word = keys_.front();
+    keys_.pop_front();
+    return word;
+}
+
+std::uint16_t ScriptHost::peekKey() {
+    lookNow();
+    return keys_.empty() ? 0 : keys_.front();
+}
+
+void ScriptHost::mouseState(int& buttons, int& x, int& y) {
+    lookNow();
+    if (!mousePresent_) {
+        buttons = x = y = 0;
+        return;
+    }
+    if (!reports_.empty()) {
+        const Report r = reports_.front();
+        reports_.pop_front();
+        buttons_ = r.buttons;
+        mouseX_ = r.x;
+        mouseY_ = r.y;
+    }
+    buttons = buttons_;
+    x = mouseX_;
+    y = mouseY_;
+}
+
+void ScriptHost::waitForInput() {
+    ++waits_;
+    if (keys_.empty() && produced_ == seenByWait_) runToInput();
+    seenByWait_ = produced_;
+}
+
+bool ScriptHost::timedWait(int) {
+    ++waits_;
+    lookNow();
+    if (!keys_.empty() || produced_ != seenByWait_) {
+        seenByWait_ = produced_;
+        return true;
+    }
+    if (idle_ == 0 && next_ < lines_.size() && lines_[next_].kind == Kind::Idle)
+        idle_ = lines_[next_++].count;
+    if (idle_ > 0) {
+        --idle_;
+        return false;
+    }
+    if (next_ < lines_.size() && isInputLine(lines_[next_].kind)) {
+        deliver(lines_[next_++]);
+        seenByWait_ = produced_;
+        return true;
+    }
+    return false;
+}
+
+void ScriptHost::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (finalText_) {
+        const std::string text = finalConsoleText(video_, cursorRow_, cursorCol_);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    // Expectations after the last wait are checked against the final screen.
+    while (next_ < lines_.size()) {
+        const ScriptLine& line = lines_[next_++];
+        if (isInputLine(line.kind)) {
+            std::fprintf(stderr, "script line %d: %s: not used, the program has ended\n",
+                         line.number, line.source.c_str());
+            continue;
+        }
+        std::string reason;
+        if (!check(line, reason)) {
+            fail(&line, reason);
+            return;
+        }
+    }
+}
+
+} // namespace vlm
