@@ -17,7 +17,7 @@ bool dosForm(const std::string& value) {
 }
 
 // Host PATH elements, split at ':', each turned into a DOS path; those that lie in no
-// drive are dropped.
+// drive, or whose name holds the DOS separator ';', are dropped.
 std::string dosSearchPath(const std::string& host) {
     std::string out;
     std::size_t i = 0;
@@ -26,7 +26,7 @@ std::string dosSearchPath(const std::string& host) {
         if (j == std::string::npos) j = host.size();
         if (j > i) {
             std::string element = dosPathOf(host.substr(i, j - i));
-            if (!element.empty()) {
+            if (!element.empty() && element.find(';') == std::string::npos) {
                 if (!out.empty()) out += ';';
                 out += element;
             }

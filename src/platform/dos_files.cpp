@@ -139,6 +139,7 @@ int setFileTime(const std::string& dosPath, const DateTime& when) {
     tm.tm_sec = when.second;
     tm.tm_isdst = -1; // the host decides whether daylight saving applies on that date
     time_t seconds = std::mktime(&tm);
+    if (seconds == static_cast<time_t>(-1)) return -1; // no such time on the host
     for (;;) {
         Target t;
         if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists) return -1;
