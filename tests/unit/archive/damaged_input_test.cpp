@@ -1,0 +1,162 @@
+// Damaged archives: wrong sums, data that ends early, sizes that claim too much.
+#include "archive_fixture.h"
+
+#include "install/lzhuf_encoder.h"
+#include "install/member_writer.h"
+
+#include <cstring>
+
+namespace vlm::test {
+namespace {
+
+class DamagedInputTest : public DecoderTest {
+  protected:
+    void SetUp() override {
+        DecoderTest::SetUp();
+        original_ = vector("WORDS.TXT");
+        const Bytes stream = vector("WORDS.TXT.lzh");
+        frameStream(stream.data(), stream.size(), framed_);
+        streamBytes_ = stream.size();
+    }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(original_.size()); }
+
+    Bytes original_;
+    Bytes framed_;
+    std::size_t streamBytes_ = 0;
+};
+
+TEST_F(DamagedInputTest, EarlyBlockSumMismatchIsReportedOnceAfterTheWholeMember) {
+    framed_[4096] ^= 1; // the first block sum
+    ArchiveFile archive(framed_);
+    const Expansion e = expandAt(archive, 0, size());
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_EQ(e.bytes, original_); // decoding went on to the end
+}
+
+TEST_F(DamagedInputTest, DataByteChangedFailsTheSum) {
+    framed_[100] ^= 0x10;
+    ArchiveFile archive(framed_);
+    const Expansion e = expandAt(archive, 0, size());
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_GE(e.count, 1u);
+}
+
+TEST_F(DamagedInputTest, WrongFinalSum) {
+    const std::size_t finalSumAt = streamBytes_ + 4 * (streamBytes_ / BLOCK_SIZE);
+    framed_[finalSumAt + 1] ^= 0x80;
+    ArchiveFile archive(framed_);
+    const Expansion e = expandAt(archive, 0, size());
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_EQ(e.bytes, original_);
+}
+
+TEST_F(DamagedInputTest, TruncatedDataStopsAtTheEndOfTheFile) {
+    framed_.resize(framed_.size() / 3);
+    ArchiveFile archive(framed_);
+    const Expansion e = expandAt(archive, 0, size());
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_LT(e.count, size());
+    // What was written before the end is still right.
+    ASSERT_GT(e.bytes.size(), 1000u);
+    EXPECT_TRUE(std::equal(e.bytes.begin(), e.bytes.begin() + 1000, original_.begin()));
+}
+
+TEST_F(DamagedInputTest, SizeFieldClaimingFarMoreThanTheDataWritesLittle) {
+    // A 600000-byte member whose size field says 4 GiB - 1: the expansion ends soon after
+    // the data does, rather than writing gigabytes of garbage.
+    ArchiveFile archive(framed_);
+    archive.stream().seek(0, 0);
+    resetInput();
+    blockSumFailed = 0;
+    NullSink sink;
+    const std::uint32_t count = expandMember(0xFFFFFFFFu, sink);
+    EXPECT_EQ(blockSumFailed, 1);
+    EXPECT_LT(count, size() + 200000u);
+    checkFinalSum();
+    EXPECT_EQ(blockSumFailed, 1);
+    blockSumFailed = 0;
+}
+
+TEST_F(DamagedInputTest, MemberRecordWithTooLargeSizeFailsItsChecks) {
+    Bytes a;
+    appendArchiveHeader(0, 1, a);
+    const Bytes data(5000, 'z');
+    ASSERT_EQ(appendMemberRecord("Z.TXT", 1, 0, data.data(), data.size(), a), MemberBuild::Ok);
+    // Rewrite the size field to claim 50 MB, with the header sum to match.
+    const std::uint32_t claimed = 50u << 20;
+    for (int i = 0; i < 4; ++i) a[10 + i] = static_cast<unsigned char>(claimed >> (8 * i));
+    const std::uint32_t sum = headerSum(claimed, 0, a.data() + 10 + 18, 6);
+    for (int i = 0; i < 4; ++i) a[10 + 24 + i] = static_cast<unsigned char>(sum >> (8 * i));
+    ArchiveFile archive(a);
+    archive.stream().seek(kArchiveHeaderBytes, 0);
+    MemberRecord r;
+    ASSERT_EQ(readMemberRecord(archive.stream(), archive.length(), r), MemberRead::Member);
+    ASSERT_TRUE(r.headerSumMatches);
+    const Expansion e = expandAt(archive, r.dataPosition, 1u << 20); // the sink's capacity
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_LT(e.count, 1u << 20);
+}
+
+TEST_F(DamagedInputTest, EmptyArchiveDataEndsAtOnce) {
+    ArchiveFile archive(Bytes{});
+    const Expansion e = expandAt(archive, 0, 1000);
+    EXPECT_TRUE(e.sumFailed);
+    EXPECT_LE(e.count, MAX_MATCH);
+}
+
+// The hooks: interrupt before a symbol at multiples of 128, progress after every symbol.
+struct HookLog {
+    std::vector<std::uint32_t> progress;
+    std::vector<std::size_t> interruptsAfter; // progress calls seen at each interrupt
+};
+
+TEST_F(DamagedInputTest, HooksRunAtTheirPoints) {
+    ArchiveFile archive(framed_);
+    HookLog log;
+    ExpandHooks hooks;
+    hooks.context = &log;
+    hooks.interrupt = [](void* c) {
+        auto& l = *static_cast<HookLog*>(c);
+        l.interruptsAfter.push_back(l.progress.size());
+    };
+    hooks.progress = [](void* c, std::uint32_t count) {
+        static_cast<HookLog*>(c)->progress.push_back(count);
+    };
+    const Expansion e = expandAt(archive, 0, size(), &hooks);
+    EXPECT_EQ(e.bytes, original_);
+    ASSERT_FALSE(log.progress.empty());
+    EXPECT_EQ(log.progress.back(), e.count);
+    // Expected interrupts: before the first symbol, and before every symbol that starts at
+    // a multiple of 128.
+    std::vector<std::size_t> expected{0};
+    for (std::size_t i = 0; i + 1 < log.progress.size(); ++i)
+        if (log.progress[i] % 128 == 0) expected.push_back(i + 1);
+    EXPECT_EQ(log.interruptsAfter, expected);
+    for (std::size_t i = 1; i < log.progress.size(); ++i) {
+        const std::uint32_t step = log.progress[i] - log.progress[i - 1];
+        ASSERT_TRUE(step == 1 || (step >= 3 && step <= MAX_MATCH)) << i;
+    }
+}
+
+TEST_F(DamagedInputTest, OnlyOneHookGiven) {
+    ArchiveFile archive(framed_);
+    std::uint32_t last = 0;
+    ExpandHooks hooks;
+    hooks.context = &last;
+    hooks.progress = [](void* c, std::uint32_t count) { *static_cast<std::uint32_t*>(c) = count; };
+    const Expansion e = expandAt(archive, 0, size(), &hooks);
+    EXPECT_EQ(last, e.count);
+}
+
+TEST(DecoderStorageTest, AllocationFailureIsReported) {
+    releaseDecoder();
+    failAllocationsAfter(0);
+    EXPECT_FALSE(allocateDecoder());
+    failAllocationsAfter(-1);
+    EXPECT_TRUE(allocateDecoder());
+    EXPECT_TRUE(allocateDecoder()); // keeps the storage it has
+    releaseDecoder();
+}
+
+} // namespace
+} // namespace vlm::test

@@ -1,0 +1,205 @@
+// Encoder, framing and decoder together: member records that expand to what went in.
+#include "archive_fixture.h"
+
+#include "install/lzhuf_encoder.h"
+#include "install/member_writer.h"
+
+#include <cstring>
+
+namespace vlm::test {
+namespace {
+
+// Deterministic bytes of a chosen kind.
+Bytes noise(std::size_t n, std::uint32_t seed) {
+    Bytes out(n);
+    for (auto& b : out) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    return out;
+}
+
+Bytes text(std::size_t n, std::uint32_t seed) {
+    static const char* const words[] = {"the ",    "installer ", "expands ", "every ",
+                                        "member ", "of ",        "an ",      "archive ",
+                                        "into ",   "files\r\n",  "disk ",    "window "};
+    Bytes out;
+    while (out.size() < n) {
+        seed = seed * 1103515245u + 12345u;
+        const char* w = words[(seed >> 16) % 12];
+        out.insert(out.end(), w, w + std::strlen(w));
+    }
+    out.resize(n);
+    return out;
+}
+
+// One member record in an archive file; the record is read back and its data expanded.
+struct RoundTrip {
+    MemberRecord record;
+    Expansion expansion;
+    long long nextRecord = 0;
+};
+
+RoundTrip roundTrip(const char* name, const Bytes& data, std::uint32_t version = 23300,
+                    std::int32_t time = 694224000) {
+    Bytes archiveBytes;
+    appendArchiveHeader(0, 1, archiveBytes);
+    EXPECT_EQ(appendMemberRecord(name, version, time, data.data(), data.size(), archiveBytes),
+              MemberBuild::Ok);
+    appendEndRecord(archiveBytes);
+    ArchiveFile archive(archiveBytes);
+    RoundTrip result;
+    archive.stream().seek(kArchiveHeaderBytes, 0);
+    EXPECT_EQ(readMemberRecord(archive.stream(), archive.length(), result.record),
+              MemberRead::Member);
+    result.nextRecord = result.record.dataPosition;
+    if (result.record.header.size) {
+        result.expansion = expandAt(archive, result.record.dataPosition, result.record.header.size);
+        result.nextRecord = result.expansion.endPosition +
+                            (result.expansion.finalSum == 0 && !result.expansion.sumFailed);
+    }
+    archive.stream().seek(result.nextRecord, 0);
+    MemberRecord end;
+    EXPECT_EQ(readMemberRecord(archive.stream(), archive.length(), end), MemberRead::EndOfList);
+    EXPECT_EQ(end.header.size, kEndOfMembersSize);
+    return result;
+}
+
+// Finds a length of `make` output whose compressed stream is exactly `target` bytes: the
+// stream grows with the length by about a byte a step, so a binary search comes close and
+// a short scan around it hits the target.
+template <class Make> Bytes dataWithStreamSize(std::size_t target, Make make) {
+    auto streamSize = [&](std::size_t n) {
+        const Bytes data = make(n);
+        Bytes stream;
+        lzhufEncode(data.data(), data.size(), stream);
+        return stream.size();
+    };
+    std::size_t lo = 1, hi = target * 4;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (streamSize(mid) < target)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (std::size_t n = lo > 32 ? lo - 32 : 1; n < lo + 32; ++n)
+        if (streamSize(n) == target) return make(n);
+    ADD_FAILURE() << "no data found for a stream of " << target << " bytes";
+    return {};
+}
+
+class RoundTripTest : public DecoderTest {};
+
+TEST_F(RoundTripTest, SizesAndKinds) {
+    struct Case {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"one byte", Bytes{'x'}},
+        {"one space (matches the window)", Bytes{' '}},
+        {"sixty spaces", Bytes(60, ' ')},
+        {"noise", noise(20000, 7)},
+        {"zeros", Bytes(100000, 0)},
+        {"text", text(50000, 3)},
+        {"all byte values",
+         [] {
+             Bytes b;
+             for (int r = 0; r < 4; ++r)
+                 for (int i = 0; i < 256; ++i) b.push_back(static_cast<unsigned char>(i));
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const RoundTrip t = roundTrip("DIR\\FILE.DAT", c.data);
+        EXPECT_TRUE(t.record.headerSumMatches) << c.what;
+        EXPECT_EQ(t.expansion.bytes, c.data) << c.what;
+        EXPECT_FALSE(t.expansion.sumFailed) << c.what;
+        EXPECT_EQ(t.nextRecord, t.record.position + t.record.header.recordLength) << c.what;
+    }
+}
+
+TEST_F(RoundTripTest, EmptyMemberIsHeaderOnly) {
+    const RoundTrip t = roundTrip("EMPTY.TXT", Bytes{});
+    EXPECT_EQ(t.record.header.size, 0u);
+    EXPECT_EQ(t.record.header.recordLength, 16u + 2 + 10 + 4);
+    EXPECT_EQ(t.nextRecord, t.record.position + t.record.header.recordLength);
+}
+
+TEST_F(RoundTripTest, StreamsOfWholeBlocks) {
+    for (std::size_t blocks : {1u, 2u}) {
+        const Bytes data =
+            dataWithStreamSize(blocks * BLOCK_SIZE, [](std::size_t n) { return noise(n, 99); });
+        ASSERT_FALSE(data.empty());
+        const RoundTrip t = roundTrip("BLOCKS.DAT", data);
+        EXPECT_EQ(t.expansion.bytes, data) << blocks;
+        EXPECT_FALSE(t.expansion.sumFailed) << blocks;
+        EXPECT_EQ(t.expansion.finalSum, 0u) << blocks;
+        // Stream, block sums, final sum 0 and the pad byte.
+        EXPECT_EQ(t.record.header.recordLength,
+                  16 + 2 + 11 + 4 + blocks * BLOCK_SIZE + 4 * blocks + 4 + 1)
+            << blocks;
+        EXPECT_EQ(t.nextRecord, t.record.position + t.record.header.recordLength) << blocks;
+    }
+}
+
+TEST_F(RoundTripTest, ManyModelRebuilds) {
+    // About 0x8000 symbols between rebuilds: this passes a dozen of them.
+    const Bytes data = text(2000000, 11);
+    const RoundTrip t = roundTrip("BIG.TXT", data);
+    EXPECT_EQ(t.expansion.bytes, data);
+    EXPECT_FALSE(t.expansion.sumFailed);
+}
+
+TEST_F(RoundTripTest, NameWithHighBytes) {
+    const char name[] = "R\xC9SUM\xC9\\CAF\x82.TXT";
+    const RoundTrip t = roundTrip(name, text(300, 1));
+    EXPECT_TRUE(t.record.headerSumMatches);
+    EXPECT_STREQ(reinterpret_cast<const char*>(t.record.name), name);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    EXPECT_EQ(t.record.storedHeaderSum,
+              headerSum(300, 694224000, bytes, static_cast<int>(sizeof name)));
+    EXPECT_EQ(t.expansion.bytes, text(300, 1));
+}
+
+TEST_F(RoundTripTest, NegativeTimeAndLargeVersion) {
+    const RoundTrip t = roundTrip("OLD.TXT", text(10, 2), 0xFFFF5B04u, -12345);
+    EXPECT_TRUE(t.record.headerSumMatches);
+    EXPECT_EQ(t.record.header.modificationTime, -12345);
+    EXPECT_EQ(t.record.header.versionStamp, 0xFFFF5B04u);
+}
+
+TEST_F(RoundTripTest, LastMatchMayRunPastTheSize) {
+    // 100 equal bytes: a literal and matches; asking for 99 still writes the whole match.
+    const Bytes data(100, 'q');
+    Bytes stream, framed;
+    lzhufEncode(data.data(), data.size(), stream);
+    frameStream(stream.data(), stream.size(), framed);
+    ArchiveFile archive(framed);
+    const Expansion e = expandAt(archive, 0, 99);
+    EXPECT_EQ(e.count, 100u);
+    EXPECT_FALSE(e.sumFailed);
+}
+
+TEST_F(RoundTripTest, OutputToAStream) {
+    const Bytes data = text(10000, 5);
+    Bytes stream, framed;
+    lzhufEncode(data.data(), data.size(), stream);
+    frameStream(stream.data(), stream.size(), framed);
+    ArchiveFile archive(framed);
+    char outName[] = "/tmp/vlm-out-XXXXXX";
+    ::close(mkstemp(outName));
+    Stream* out = Stream::openHost(outName, "wb");
+    ASSERT_NE(out, nullptr);
+    resetInput();
+    EXPECT_EQ(expandMember(static_cast<std::uint32_t>(data.size()), *out), data.size());
+    checkFinalSum();
+    EXPECT_EQ(blockSumFailed, 0);
+    out->close();
+    destroy(out);
+    EXPECT_EQ(readHostFile(outName), data);
+    std::remove(outName);
+}
+
+} // namespace
+} // namespace vlm::test

@@ -1,0 +1,265 @@
+#include "manifest.h"
+
+#include "host_files.h"
+#include "install/archive.h"
+#include "install/member_name.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace vlm::pack {
+
+namespace {
+
+// Splits a line into words; a word in double quotes may hold blanks. A '#' outside quotes
+// starts a comment.
+bool splitWords(const std::string& line, std::vector<std::string>& words) {
+    words.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            if (close == std::string::npos) return false;
+            words.push_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            std::size_t end = i;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
+                ++end;
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return true;
+}
+
+bool parseNumber(const std::string& text, std::uint64_t max, std::uint64_t& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    value = v;
+    return true;
+}
+
+bool validArchiveFileName(const std::string& name) {
+    // A plain DOS 8.3 name ending in .vlm, so that the installer's search finds it.
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 8) return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "vlm") return false;
+    for (std::size_t i = 0; i < dot; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '$') return false;
+    }
+    return true;
+}
+
+std::string dosNameOf(const std::string& hostPath) {
+    std::string name;
+    for (char c : hostPath) {
+        name.push_back(c == '/' ? '\\'
+                                : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return name;
+}
+
+} // namespace
+
+bool parseTime(const std::string& text, TimeSpec& time) {
+    if (text == "file") {
+        time = TimeSpec{};
+        return true;
+    }
+    if (!text.empty() && text[0] == '@') {
+        char* end = nullptr;
+        const long long v = std::strtoll(text.c_str() + 1, &end, 10);
+        if (text.size() < 2 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+        time.fromFile = false;
+        time.value = v;
+        return true;
+    }
+    dos::DateTime when;
+    char tail = 0;
+    int fields = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &when.year, &when.month,
+                             &when.day, &when.hour, &when.minute, &when.second, &tail);
+    if (fields != 6) {
+        when.hour = when.minute = when.second = 0;
+        fields =
+            std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &when.year, &when.month, &when.day, &tail);
+        if (fields != 3) return false;
+    }
+    if (when.month < 1 || when.month > 12 || when.day < 1 || when.day > 31 || when.hour > 23 ||
+        when.minute > 59 || when.second > 59 || when.hour < 0 || when.minute < 0 || when.second < 0)
+        return false;
+    const std::int64_t value = modificationTimeOf(when);
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    time.fromFile = false;
+    time.value = value;
+    return true;
+}
+
+bool parseManifest(const std::string& path, Manifest& manifest, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot read the manifest";
+        return false;
+    }
+    manifest = Manifest{};
+    const std::string manifestDir = directoryOf(path);
+    std::string source = manifestDir;
+    std::uint32_t version = 0;
+    TimeSpec time;
+    bool haveReadme = false;
+    std::set<unsigned> numbers;
+    std::set<int> diskNumbers;
+
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& why) {
+        error = path + ":" + std::to_string(lineNumber) + ": " + why;
+        return false;
+    };
+    std::vector<std::string> w;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!splitWords(line, w)) return fail("unclosed quote");
+        if (w.empty()) continue;
+        const std::string& key = w[0];
+        if (key == "source") {
+            if (w.size() != 2) return fail("source takes one directory");
+            source = w[1].size() && w[1][0] == '/' ? w[1] : joinPath(manifestDir, w[1]);
+        } else if (key == "version") {
+            std::uint64_t v = 0;
+            if (w.size() != 2 || !parseNumber(w[1], 0xFFFFFFFFull, v))
+                return fail("version takes a number from 0 to 4294967295");
+            version = static_cast<std::uint32_t>(v);
+        } else if (key == "time") {
+            if (w.size() != 2 || !parseTime(w[1], time))
+                return fail("time takes YYYY-MM-DDTHH:MM:SS, YYYY-MM-DD, @SECONDS or file");
+        } else if (key == "disk") {
+            std::uint64_t n = 0;
+            if (w.size() != 2 || !parseNumber(w[1], 99, n) || n == 0)
+                return fail("disk takes a number from 1 to 99");
+            if (!diskNumbers.insert(static_cast<int>(n)).second)
+                return fail("disk " + w[1] + " appears twice");
+            ManifestDisk disk;
+            disk.number = static_cast<int>(n);
+            disk.line = lineNumber;
+            manifest.disks.push_back(disk);
+        } else if (key == "notice") {
+            if (manifest.disks.empty()) return fail("notice before the first disk");
+            const std::size_t at = line.find("notice") + 6;
+            std::string text = line.substr(at);
+            while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+            std::string bytes;
+            if (!toCp437(text, bytes))
+                return fail("notice text has characters outside code page 437");
+            std::string& notice = manifest.disks.back().notice;
+            if (!notice.empty()) notice += ' ';
+            notice += bytes;
+        } else if (key == "readme" || key == "archive") {
+            if (manifest.disks.empty()) return fail(key + " before the first disk");
+            ManifestArchive archive;
+            archive.line = lineNumber;
+            std::size_t i = 1;
+            if (key == "readme") {
+                if (haveReadme) return fail("a second readme archive");
+                haveReadme = true;
+                archive.readme = true;
+                archive.fileName = "readme.z";
+            } else {
+                if (w.size() < 2) return fail("archive takes a file name");
+                archive.fileName = w[1];
+                if (!validArchiveFileName(archive.fileName))
+                    return fail("archive name '" + archive.fileName +
+                                "' is not a DOS name of the form NAME.vlm");
+                i = 2;
+            }
+            bool haveNumber = archive.readme;
+            for (; i < w.size(); i += 2) {
+                if (i + 1 >= w.size()) return fail("'" + w[i] + "' needs a value");
+                std::uint64_t v = 0;
+                if (w[i] == "number") {
+                    if (!parseNumber(w[i + 1], 95, v)) return fail("number takes 0 to 95");
+                    archive.number = static_cast<std::uint16_t>(v);
+                    haveNumber = true;
+                } else if (w[i] == "mask") {
+                    if (!parseNumber(w[i + 1], 0xFFFFFFFFull, v))
+                        return fail("mask takes a 32-bit number");
+                    archive.optionMask = static_cast<std::uint32_t>(v);
+                } else {
+                    return fail("unknown archive setting '" + w[i] + "'");
+                }
+            }
+            if (!haveNumber) return fail("archive " + archive.fileName + " needs a number");
+            if (!archive.readme && !numbers.insert(archive.number).second)
+                return fail("archive number " + std::to_string(archive.number) + " used twice");
+            for (const ManifestArchive& a : manifest.disks.back().archives)
+                if (a.fileName == archive.fileName)
+                    return fail("two archives named " + archive.fileName + " on one disk");
+            manifest.disks.back().archives.push_back(archive);
+        } else if (key == "member") {
+            if (manifest.disks.empty() || manifest.disks.back().archives.empty())
+                return fail("member outside an archive");
+            if (w.size() < 2) return fail("member takes a host file");
+            ManifestMember member;
+            member.line = lineNumber;
+            member.hostPath = w[1][0] == '/' ? w[1] : joinPath(source, w[1]);
+            member.versionStamp = version;
+            member.time = time;
+            std::string name = dosNameOf(w[1]);
+            std::size_t i = 2;
+            if (w.size() > 2 && w[2] != "version" && w[2] != "time") {
+                name = w[2];
+                i = 3;
+            }
+            for (; i < w.size(); i += 2) {
+                if (i + 1 >= w.size()) return fail("'" + w[i] + "' needs a value");
+                std::uint64_t v = 0;
+                if (w[i] == "version") {
+                    if (!parseNumber(w[i + 1], 0xFFFFFFFFull, v)) return fail("bad version");
+                    member.versionStamp = static_cast<std::uint32_t>(v);
+                } else if (w[i] == "time") {
+                    if (!parseTime(w[i + 1], member.time))
+                        return fail("bad time '" + w[i + 1] + "'");
+                } else {
+                    return fail("unknown member setting '" + w[i] + "'");
+                }
+            }
+            if (!toCp437(name, member.dosName))
+                return fail("member name '" + name + "' has characters outside code page 437");
+            const auto* bytes = reinterpret_cast<const unsigned char*>(member.dosName.c_str());
+            const NameCheck check =
+                checkMemberName(bytes, static_cast<int>(member.dosName.size()) + 1);
+            if (check != NameCheck::Ok)
+                return fail("member name '" + name + "' refused: " + nameCheckText(check));
+            if (member.dosName.size() + 1 > static_cast<std::size_t>(kMaxNameBytes))
+                return fail("member name '" + name + "' is longer than 48 bytes");
+            manifest.disks.back().archives.back().members.push_back(member);
+        } else {
+            return fail("unknown statement '" + key + "'");
+        }
+    }
+    if (manifest.disks.empty()) {
+        lineNumber = 0;
+        return fail("no disk in the manifest");
+    }
+    return true;
+}
+
+} // namespace vlm::pack
