@@ -1,0 +1,347 @@
+#include "ui/boxes.h"
+
+#include "app/exits.h"
+#include "app/program.h"
+#include "platform/memory.h"
+#include "ui/event.h"
+
+#include <cstring>
+
+namespace vlm {
+
+namespace {
+
+// Hides the mouse pointer for the lifetime of the guard.
+struct MouseHidden {
+    MouseHidden() { EventQueue::hideMouse(); }
+    ~MouseHidden() { EventQueue::showMouse(); }
+};
+
+int shadowAttr() {
+    return monochromeDisplay ? kMonoShadowAttr : kShadowAttr;
+}
+
+bool isMotionOrRelease(int code) {
+    return code == kMouseMoved || code == kLeftReleased || code == kRightReleased || code == -7;
+}
+
+int textLength(const char* text) {
+    return static_cast<int>(std::strlen(text));
+}
+
+int measuredHeight(const char* text) {
+    int height = 0, width = 0;
+    measureMessage(text, height, width);
+    return height;
+}
+
+int measuredWidth(const char* text) {
+    int height = 0, width = 0;
+    measureMessage(text, height, width);
+    return width;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shadow
+
+void castShadow(const Region& box, Cell*& shadowRow, Cell*& shadowCol) {
+    MouseHidden hidden;
+    const int attr = shadowAttr();
+    const int rowCells = box.right - box.left + 1;
+    const int colCells = box.bottom - box.top;
+    const int below = box.bottom + 1, beside = box.right + 1;
+    shadowRow = static_cast<Cell*>(allocate(std::size_t(rowCells) * sizeof(Cell)));
+    if (shadowRow) {
+        for (int i = 0; i < rowCells; ++i) {
+            Cell cell = readCellAt(below, box.left + 1 + i);
+            shadowRow[i] = cell;
+            putCellAt(below, box.left + 1 + i, makeCell(cell & 0xFF, attr));
+        }
+    }
+    shadowCol =
+        colCells > 0 ? static_cast<Cell*>(allocate(std::size_t(colCells) * sizeof(Cell))) : nullptr;
+    if (shadowCol) {
+        for (int i = 0; i < colCells; ++i) {
+            Cell cell = readCellAt(box.top + 1 + i, beside);
+            shadowCol[i] = cell;
+            putCellAt(box.top + 1 + i, beside, makeCell(cell & 0xFF, attr));
+        }
+    }
+}
+
+void removeShadow(const Region& box, Cell*& shadowRow, Cell*& shadowCol) {
+    MouseHidden hidden;
+    const int below = box.bottom + 1, beside = box.right + 1;
+    if (shadowRow) {
+        const int rowCells = box.right - box.left + 1;
+        for (int i = 0; i < rowCells; ++i) putCellAt(below, box.left + 1 + i, shadowRow[i]);
+        release(shadowRow);
+        shadowRow = nullptr;
+    }
+    if (shadowCol) {
+        const int colCells = box.bottom - box.top;
+        for (int i = 0; i < colCells; ++i) putCellAt(box.top + 1 + i, beside, shadowCol[i]);
+        release(shadowCol);
+        shadowCol = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- button
+
+Button::Button(Region* given, int row, int col, const char* text, const ColourScheme& scheme,
+               bool highlighted, bool saveUnderOn)
+    : Window(given, row, col, 3, textLength(text) + 4, scheme, saveUnderOn),
+      Interactor(Window::region), text_(text) {
+    if (status) return;
+    if (monochromeDisplay) highlight = kMonoButtonHighlight;
+    if (!saveUnder) {
+        moveTo(0, 0);
+        clearToEnd();
+    }
+    useNormal();
+    drawBox(scheme.boxStyle, 0, 0, 3, region.lastCol + 1);
+    moveTo(1, 2);
+    if (highlighted) useHighlight();
+    puts(text_);
+    clicks = 0;
+}
+
+int Button::handleEvent(const Event& event, std::uint16_t&) {
+    switch (event.kind) {
+    case kTimerEvent:
+    case kBreakEvent:
+        return kAnswerTimer;
+    case kMouseEvent:
+        if (event.code == kRightPressed) return kAnswerCancelled;
+        if (event.code == kLeftPressed && area.contains(event.row, event.col)) return ++clicks;
+        return kAnswerIgnored;
+    case kKeyEvent:
+        return event.code == kKeyEscape ? kAnswerEscape : kAnswerIgnored;
+    default:
+        return kAnswerIgnored;
+    }
+}
+
+void Button::redrawLabel(int attribute) {
+    setAttr(attribute);
+    moveTo(1, 2);
+    puts(text_);
+}
+
+// ---------------------------------------------------------------- question box
+
+QuestionBox::QuestionBox(Region* given, int top, int left, const char* text,
+                         const ColourScheme& scheme)
+    : Window(given, top, left, kHeight, kWidth, scheme, true), Interactor(Window::region) {
+    if (status) {
+        // The box reports the shortage itself and draws nothing.
+        status = 0;
+        boxStatus = kStatusOutOfMemory;
+        return;
+    }
+    EventQueue::hideMouse();
+    moveTo(1, 2);
+    puts(text);
+    useNormal();
+    drawBox(scheme.boxStyle, 0, 0, region.lastRow + 1, region.lastCol + 1);
+    castShadow(region, shadowRow, shadowCol);
+    EventQueue::showMouse();
+    yesButton =
+        create<Button>(nullptr, region.top + 3, region.left + 8, "YES", scheme, true, false);
+    noButton =
+        create<Button>(nullptr, region.top + 3, region.left + 18, "NO", scheme, false, false);
+    const bool built = yesButton && noButton && !yesButton->status && !noButton->status;
+    boxStatus = built ? 0 : kStatusOutOfMemory;
+    choice = 0;
+}
+
+QuestionBox::~QuestionBox() {
+    MouseHidden hidden;
+    removeShadow(region, shadowRow, shadowCol);
+    destroy(yesButton);
+    destroy(noButton);
+    yesButton = noButton = nullptr;
+}
+
+int QuestionBox::handleEvent(const Event& given, std::uint16_t& givenContext) {
+    Event event = given;
+    std::uint16_t context = givenContext;
+    for (;;) {
+        switch (event.kind) {
+        case kTimerEvent:
+        case kBreakEvent:
+            return kAnswerUsedUp;
+        case kKeyEvent:
+            switch (event.code) {
+            case kKeyEnter:
+                return 1 - choice;
+            case 'Y':
+            case 'y':
+                return kAnswerYes;
+            case 'N':
+            case 'n':
+                return kAnswerNo;
+            case kKeyRight:
+                if (choice == 0 && yesButton && noButton) {
+                    yesButton->redrawLabel(yesButton->normal);
+                    noButton->redrawLabel(noButton->highlight);
+                    choice = 1;
+                }
+                return kAnswerUsedUp;
+            case kKeyLeft:
+                if (choice == 1 && yesButton && noButton) {
+                    noButton->redrawLabel(noButton->normal);
+                    yesButton->redrawLabel(yesButton->highlight);
+                    choice = 0;
+                }
+                return kAnswerUsedUp;
+            case kKeyEscape:
+                return kAnswerEscape;
+            default:
+                return kAnswerUsedUp;
+            }
+        case kMouseEvent: {
+            if (event.code == kRightPressed) return kAnswerUsedUp;
+            if (yesButton && yesButton->handleEvent(event, context) > 0) return kAnswerYes;
+            if (noButton && noButton->handleEvent(event, context) != kAnswerIgnored)
+                return kAnswerNo;
+            // A mouse event that hit neither button: wait here for the next key or press
+            // (motion and releases are passed over) and answer that one.
+            EventQueue& queue = eventQueue();
+            do {
+                event = queue.getEvent(kAllEvents, 1);
+            } while (event.kind == kMouseEvent && isMotionOrRelease(event.code));
+            context = queue.lastButtons;
+            continue;
+        }
+        default:
+            return kAnswerUsedUp;
+        }
+    }
+}
+
+int runQuestion(QuestionBox& box) {
+    EventQueue& queue = eventQueue();
+    for (;;) {
+        std::uint16_t context = queue.lastButtons;
+        const Event event = queue.getEvent(kAllEvents, 1);
+        const int answer = box.handleEvent(event, context);
+        if (answer <= -1) continue;
+        if (answer == kAnswerEscape) {
+            if (exitQuestionAllowed) confirmExit();
+            continue;
+        }
+        return answer;
+    }
+}
+
+// ---------------------------------------------------------------- message window
+
+void measureMessage(const char* text, int& height, int& width) {
+    int newlines = 0, line = 0, widest = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\t') {
+            line += 8;
+        } else if (*p == '\n') {
+            line += 1;
+            if (line > widest) widest = line;
+            line = 0;
+            ++newlines;
+        } else {
+            line += 1;
+        }
+    }
+    if (line > widest) widest = line;
+    height = newlines + 3;
+    width = widest + 4;
+}
+
+MessageWindow::MessageWindow(Region* given, int top, int left, const ColourScheme& scheme,
+                             const char* text)
+    : Window(given, top, left, measuredHeight(text), measuredWidth(text), scheme, true),
+      Interactor(Window::region) {
+    if (status) return;
+    EventQueue::hideMouse();
+    useNormal();
+    drawBox(scheme.boxStyle, 0, 0, region.lastRow + 1, region.lastCol + 1);
+    castShadow(region, shadowRow, shadowCol);
+    if (region.lastCol >= 3 && region.lastRow >= 1) {
+        // The text goes inside the frame: one row down, two columns in, and up to one
+        // column before the right frame.
+        const std::uint8_t top0 = region.top, left0 = region.left, right0 = region.right;
+        const std::uint8_t lastRow0 = region.lastRow, lastCol0 = region.lastCol;
+        region.top = static_cast<std::uint8_t>(top0 + 1);
+        region.left = static_cast<std::uint8_t>(left0 + 2);
+        region.right = static_cast<std::uint8_t>(right0 - 1);
+        region.lastRow = static_cast<std::uint8_t>(region.bottom - region.top);
+        region.lastCol = static_cast<std::uint8_t>(region.right - region.left);
+        moveTo(0, 0);
+        puts(text);
+        region.top = top0;
+        region.left = left0;
+        region.right = right0;
+        region.lastRow = lastRow0;
+        region.lastCol = lastCol0;
+    }
+    active = 1;
+    EventQueue::showMouse();
+}
+
+MessageWindow::~MessageWindow() {
+    removeShadow(region, shadowRow, shadowCol);
+}
+
+int MessageWindow::handleEvent(const Event& event, std::uint16_t&) {
+    if (event.kind == kKeyEvent) return kAnswerNo;
+    if (event.kind == kMouseEvent && (event.code == kLeftPressed || event.code == kRightPressed))
+        return kAnswerNo;
+    return kAnswerIgnored;
+}
+
+// ---------------------------------------------------------------- frame window
+
+FrameWindow::FrameWindow(Region* given, int top, int left, int height, int width,
+                         const ColourScheme& scheme, bool saveUnderOn)
+    : Window(given, top, left, height, width, scheme, saveUnderOn) {
+    useNormal();
+    drawBox(scheme.boxStyle, 0, 0, region.lastRow + 1, region.lastCol + 1);
+    // Every later write stays inside the frame.
+    ++region.top;
+    ++region.left;
+    --region.bottom;
+    --region.right;
+    region.lastRow = static_cast<std::uint8_t>(region.lastRow - 2);
+    region.lastCol = static_cast<std::uint8_t>(region.lastCol - 2);
+    moveTo(0, 0);
+}
+
+FrameWindow::~FrameWindow() {
+    --region.top;
+    --region.left;
+    ++region.bottom;
+    ++region.right;
+    region.lastRow = static_cast<std::uint8_t>(region.lastRow + 2);
+    region.lastCol = static_cast<std::uint8_t>(region.lastCol + 2);
+}
+
+void FrameWindow::setTitle(const char* text) {
+    const int inner = region.lastCol + 1;
+    if (inner < 2) return; // no room even for the brackets
+    const int room = inner - 3;
+    int n = textLength(text);
+    if (n > room) n = room;
+    if (n < 0) n = 0;
+    // Onto the frame's top line for the duration of the title.
+    --region.top;
+    ++region.lastRow;
+    moveTo(0, n < room ? (room - n) / 2 : 0);
+    putChar('[');
+    for (int i = 0; i < n; ++i) putChar(static_cast<unsigned char>(text[i]));
+    putChar(']');
+    ++region.top;
+    --region.lastRow;
+    moveTo(0, 0);
+}
+
+} // namespace vlm

@@ -1,0 +1,76 @@
+// The selection menu: a framed, shadowed vertical list of one-line items with a selection
+// bar. Items the caller's set marks as choosable are drawn in the normal colour, the others
+// dimmed and skipped by the bar. Built in display-only form (bit 7 of top) it only shows
+// the list, with its choosable items standing out.
+#pragma once
+
+#include "containers/bitset.h"
+#include "ui/colours.h"
+#include "ui/interactor.h"
+#include "ui/window.h"
+
+#include <cstdint>
+
+namespace vlm {
+
+// The caller's constant description of the items.
+struct MenuItems {
+    std::uint16_t count = 0;
+    const char* const* texts = nullptr;
+    // Low byte: the item's key character in upper case (0 for none); high byte: position of
+    // that character in the item text, from 0.
+    const std::uint16_t* keys = nullptr;
+};
+
+// Builds a key word from a character and its position in the item text.
+constexpr std::uint16_t menuKey(char upper, int position) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(upper)) | (position << 8));
+}
+
+// Bit of top that asks for the display-only form.
+constexpr int kMenuDisplayOnly = 0x80;
+// The bar colour in colour mode, whatever the scheme says.
+constexpr int kMenuBarColour = 0x7C;
+
+// When non-zero, a newly built menu puts its bar on that item (or the next choosable one
+// after it) instead of the first.
+extern std::uint16_t initialMenuItem;
+
+class Menu : public Window, public Interactor {
+  public:
+    // With region nullptr: count + 2 rows by (longest text + 4) columns at
+    // (top AND 0x7F, left). Drawn at once. status 8: the save-under copy failed (the menu
+    // is drawn all the same). choosable and items stay the caller's and must outlive it.
+    Menu(Region* region, int top, int left, const ColourScheme& scheme, const BitSet& choosable,
+         const MenuItems& items);
+    ~Menu() override;
+
+    // Keys: Enter the item under the bar (0 with nothing choosable), Escape -2, Up/Down move
+    // the bar (0), a key letter chooses its item. Mouse: a left press on an item chooses it,
+    // motion with the left button held moves the bar, a press outside or a right press
+    // cancels (-2). -4 for events that are not for the menu.
+    int handleEvent(const Event& event, std::uint16_t& context) override;
+    // Runs the menu: the chosen item (from 1) or -2 for cancelled.
+    int run();
+
+    Cell* shadowRow = nullptr;
+    Cell* shadowCol = nullptr;
+    std::int16_t current = 0;
+    std::int16_t count = 0;
+    const MenuItems& items;
+    std::int16_t choosableCount = 0;
+    std::int16_t innerWidth = 0;
+    const BitSet& choosable;
+    std::int16_t dim = 0;
+    std::int16_t hotkeyAttr = 0;
+    bool displayOnly = false;
+
+  private:
+    bool isChoosable(int item) const;
+    void paintKey(int item);
+    void bar(int item, bool on);
+    // Moves the bar to a choosable item.
+    void moveBar(int item);
+};
+
+} // namespace vlm
