@@ -1,0 +1,45 @@
+# The terminal is given back exactly as found on every way out: the normal end (the final
+# text stays on the normal screen), SIGTERM, SIGHUP and a crash; Ctrl-C never ends the run.
+. "$(dirname "$0")/tmux_helpers.bash"
+
+same_stty() {
+    cmp -s "$WORK/before" "$WORK/after" ||
+        fail "$1: stty -g before $(cat "$WORK/before") after $(cat "$WORK/after")"
+}
+
+restart() {
+    T kill-server >/dev/null 2>&1 || true
+    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
+    start 80 25 TERM=$TERM256
+    wait_for "VLMSETUP key test"
+}
+
+# Normal end: status 0, the final text on the normal screen, the shell's line settings back.
+restart
+T send-keys -t main C-c
+expect_last "break"
+T send-keys -t main q
+[ "$(wait_exit)" = 0 ] || fail "normal end: exit status $(cat "$WORK/status")"
+same_stty "normal end"
+wait_for "AFTER-EXIT"
+pane | grep -qF "Key test ended." || fail "the final text is not on the normal screen"
+pane | grep -qF "VLMSETUP key test" && fail "the alternate screen was not left"
+
+# SIGTERM and SIGHUP end the run with status 1 (no terminate handler is set).
+for sig in TERM HUP; do
+    restart
+    kill -s "$sig" "$(program_pid)"
+    [ "$(wait_exit)" = 1 ] || fail "SIG$sig: exit status $(cat "$WORK/status")"
+    same_stty "SIG$sig"
+    wait_for "AFTER-EXIT"
+    pane | grep -qF "VLMSETUP key test" && fail "SIG$sig: the alternate screen was not left"
+done
+
+# A crash (abort) gives the terminal back and still dies of its signal.
+restart
+T send-keys -t main '!'
+status=$(wait_exit)
+[ "$status" -gt 128 ] || fail "crash: exit status $status"
+same_stty "crash"
+
+echo "restore: terminal settings identical after normal end, SIGTERM, SIGHUP and a crash"
