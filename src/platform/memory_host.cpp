@@ -84,6 +84,13 @@ void MemoryHost::pressBreak() {
     if (breakHandler_) breakHandler_();
 }
 
+std::string MemoryHost::rowText(int row) const {
+    std::string text;
+    for (int col = 0; col < kScreenColumns; ++col)
+        text += static_cast<char>(video_.cells[row][col] & 0xFF);
+    return text;
+}
+
 bool MemoryHost::inputWaiting() const { return !keys_.empty() || mouseChanged_; }
 
 bool MemoryHost::applyStep() {
