@@ -46,7 +46,7 @@ void drawKnownScreen() {
     fillRow(0, 0x1F);
     put(0, 2, "VLMSETUP key test", 0x1F);
     // A double box with a title inside.
-    const int top = 2, left = 2, bottom = 6, right = 40;
+    const int top = 2, left = 2, bottom = 6, right = 50;
     putChar(top, left, 0xC9, 0x1E);
     putChar(top, right, 0xBB, 0x1E);
     putChar(bottom, left, 0xC8, 0x1E);
@@ -61,7 +61,7 @@ void drawKnownScreen() {
         for (int c = left + 1; c < right; ++c) putChar(r, c, ' ', 0x1E);
     }
     put(3, 4, "Keys and mouse arrive below.", 0x1E);
-    put(4, 4, "q ends, ! crashes", 0x1E);
+    put(4, 4, "q ends, ! crashes, h/s hide/show cursor", 0x1E);
     // The sixteen backgrounds (8 to 15 bright), and the foregrounds on black.
     for (int c = 0; c < 16; ++c) {
         putChar(8, c, "0123456789ABCDEF"[c],
@@ -76,6 +76,9 @@ void drawKnownScreen() {
     put(13, 0, "last:", 0x07);
     fillRow(24, 0x70);
     put(24, 1, "VLMSETUP_TEST_STAGE=keys", 0x70);
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "mode %d", host().videoMode());
+    put(24, 70, mode, 0x70);
 }
 
 void report(const char* text) {
@@ -131,6 +134,8 @@ void keysStage() {
             std::snprintf(text, sizeof text, "key %04X", word);
             report(text);
             if ((word & 0xFF) == '!') std::abort();
+            if ((word & 0xFF) == 'h') h.setCursorShape(0x2000);
+            if ((word & 0xFF) == 's') h.setCursorShape(0x0607);
             if ((word & 0xFF) == 'q') {
                 for (int row = 0; row < 25; ++row) fillRow(row, 0x07);
                 put(0, 0, "Key test ended.", 0x07);

@@ -132,10 +132,35 @@ void writeAll(int fd, const std::string& s) {
     writeAll(fd, s.data(), s.size());
 }
 
+// Drops terminfo padding ("$<5>", "$<2*/>"): delays that no terminal of today needs.
+std::string withoutPadding(const char* s) {
+    std::string out;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<') {
+            const char* end = s + 2;
+            while (*end && ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' ||
+                            *end == '/'))
+                ++end;
+            if (*end == '>') {
+                s = end;
+                continue;
+            }
+        }
+        out += *s;
+    }
+    return out;
+}
+
 std::string capability(const char* name) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
+    return withoutPadding(s);
+}
+
+// A parameterised terminfo string with its arguments filled in.
+std::string format(const std::string& cap, int a, int b = 0) {
+    const char* s = tiparm(cap.c_str(), a, b);
+    return s ? withoutPadding(s) : std::string();
 }
 
 // 256-colour palette entries nearest to the 16 VGA colours.
@@ -949,7 +974,7 @@ void TerminalHost::flushScreen(bool force) {
             }
             shown_[row][col] = cell;
             if (row != atRow || col != atCol) {
-                out += tiparm(cupFormat_.c_str(), row, col);
+                out += format(cupFormat_, row, col);
                 atRow = row;
                 atCol = col;
             }
@@ -975,9 +1000,9 @@ void TerminalHost::flushScreen(bool force) {
         if (hidden) {
             if (!cursorHidden) out += cursorHide_;
         } else {
-            out += tiparm(cupFormat_.c_str(), cursorRow_, cursorCol_);
+            out += format(cupFormat_, cursorRow_, cursorCol_);
             if (style != shownCursorStyle_ && !cursorStyle_.empty())
-                out += tiparm(cursorStyle_.c_str(), style);
+                out += format(cursorStyle_, style);
             out += cursorShow_;
         }
         shownCursorStyle_ = style;

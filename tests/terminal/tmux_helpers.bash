@@ -2,6 +2,8 @@
 # Sourced, not run; the tests skip (exit 77) when tmux cannot be had.
 
 set -u
+# Characters, not bytes, in the checks of pane text.
+export LC_ALL=C.UTF-8
 
 if ! command -v tmux >/dev/null 2>&1; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
