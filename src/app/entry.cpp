@@ -1,26 +1,125 @@
 #include "app/entry.h"
 
-// Test stages for the terminal and script tests.
+#include "app/arguments.h"
+#include "app/configuration_table.h"
+#include "app/dialog_test_stage.h"
+#include "app/exits.h"
+#include "app/program.h"
 #include "app/test_stage.h"
-#include "platform/run_host.h"
+#include "app/title.h"
+#include "app/version.h"
+#include "config/envreset.h"
+#include "options/install_config.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/run_host.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/console.h"
+#include "ui/event.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace vlm {
 
-int runInstaller(int, char**) {
-    vlm::dos::initDrives();
-    // VLMSETUP_TEST_STAGE=NAME runs a test stage of the machine instead of the installer.
-    if (const char* stage = std::getenv("VLMSETUP_TEST_STAGE")) {
-        startHost();
-        const bool known = runTestStage(stage);
-        host().shutdown();
-        return known ? 0 : 1;
+namespace {
+
+constexpr std::size_t kTitleSize = 45;
+
+const char* const kChecksumNotice =
+    "There were CRC errors found during installation. This is\n"
+    "generally caused by faulty or damaged media. Please report to\n"
+    "Velmora requesting a new disk. We apologize for the\n"
+    "inconvenience caused. Press any key or mouse click to continue.";
+
+} // namespace
+
+void buildInstallerTitle(const char* argv0) {
+    installerTitle = static_cast<char*>(allocate(kTitleSize));
+    char* versionText = static_cast<char*>(allocate(kVersionTextSize));
+    if (!installerTitle || !versionText) fatalOutOfMemory();
+    const std::int32_t version = readProductVersion(argv0);
+    if (version > 0)
+        formatVersionText(static_cast<std::uint16_t>(version & 0xFFFF), versionText);
+    else
+        std::snprintf(versionText, kVersionTextSize, "3.0x");
+    std::snprintf(installerTitle, kTitleSize, "Velmora C++ V%s Installation Program", versionText);
+    release(versionText);
+}
+
+namespace {
+
+// Opens the console in 25 lines, remembering a many-line start-up screen.
+void openConsole(const CommandLine& line) {
+    if (consoleOpen() > 26) {
+        savedVideoMode = static_cast<std::uint8_t>(savedVideoMode + 0x80);
+        consoleClose();
+        fewerLines();
+        consoleOpen();
     }
-    std::printf("VLMSETUP Version 3.00r5\n");
+    cursorHide();
+    if (line.useBios) consoleUseBios();
+    if (getVideoMode() == 7 || line.monochrome) monochromeDisplay = 1;
+}
+
+// The notice after an installation in which a checksum failure was passed over.
+void showChecksumNotice() {
+    MessageWindow box(nullptr, 2, 5, messageScheme, kChecksumNotice);
+    if (box.status != 0) fatalOutOfMemory();
+    waitForInput(nullptr, 0);
+}
+
+// The stages of the installation proper. The test stages stand in for them when
+// VLMSETUP_TEST_STAGE names one, so that the toolkit can be driven on the real binary.
+void runStages(InstallConfig& config) {
+    const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
+    if (stage && *stage) {
+        if (!runTestStage(stage) && !runDialogTestStage(stage)) {
+            restoreScreen(0);
+            consolePrintf("Unknown test stage %s\n", stage);
+            placeHardwareCursor();
+            consoleClose();
+            exitProgram(1);
+        }
+    }
+    release(installerTitle);
+    installerTitle = nullptr;
+    (void)config;
+}
+
+} // namespace
+
+int runInstaller(int argc, char** argv) {
+    dos::initDrives();
+    const CommandLine line = parseArguments(argc, argv);
+    buildInstallerTitle(argc > 0 ? argv[0] : nullptr);
+
+    // The table is printed before the machine is touched: the terminal stays as it was.
+    if (line.showConfiguration) {
+        printConfigurationTable(stdout);
+        std::exit(1);
+    }
+
+    Host& machine = startHost();
+    machine.setTerminateHandler(abortAtUserRequest);
+    savedVideoMode = static_cast<std::uint8_t>(getVideoMode());
+    if (savedVideoMode < 2) setVideoMode(savedVideoMode + 2);
+    eventQueue();
+    openConsole(line);
+
+    InstallConfig config{};
+    runStages(config);
+
+    if (crcErrorSeen) showChecksumNotice();
+    // The record is filled by the option dialogue; until it has been, there is nothing
+    // of an earlier installation to clean up.
+    if (config.destinationPath[0]) resetEnvironmentConfig(config);
+    restoreScreen(1);
+    placeHardwareCursor();
+    consoleClose();
+    machine.shutdown();
     return 0;
 }
 

@@ -1,0 +1,17 @@
+#include "app/configuration_table.h"
+
+#include "options/option_table.h"
+
+namespace vlm {
+
+void printConfigurationTable(std::FILE* out) {
+    std::fprintf(out, "VLMSETUP Version 3.00r5\nConfiguration:\n");
+    for (int row = 0; row < kTableRows; ++row) {
+        std::fprintf(out, "\nLine %d ", row);
+        for (int col = 0; col < kTableColumns; ++col)
+            std::fprintf(out, "%-d:%d\t", kbTable[row][col], archiveTable[row][col]);
+    }
+    std::fflush(out);
+}
+
+} // namespace vlm
