@@ -102,7 +102,10 @@ int runInstaller(int argc, char** argv) {
         std::exit(1);
     }
 
-    Host& machine = startHost();
+    return runSequence(startHost(), line);
+}
+
+int runSequence(Host& machine, const CommandLine& line) {
     machine.setTerminateHandler(abortAtUserRequest);
     savedVideoMode = static_cast<std::uint8_t>(getVideoMode());
     if (savedVideoMode < 2) setVideoMode(savedVideoMode + 2);
@@ -119,6 +122,7 @@ int runInstaller(int argc, char** argv) {
     restoreScreen(1);
     placeHardwareCursor();
     consoleClose();
+    closeEventQueue();
     machine.shutdown();
     return 0;
 }
