@@ -784,7 +784,8 @@ std::uint16_t TerminalHost::peekKey() {
     } else if (!pending_.empty()) {
         decodeInput(); // an Escape waiting for its 50 ms
     }
-    flushScreen(false);
+    // Busy stretches look very often: the clock is read on every 64th look only.
+    if ((++looks_ & 63) == 0) flushScreen(false);
     return keys_.empty() ? 0 : keys_.front();
 }
 

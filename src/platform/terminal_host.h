@@ -109,6 +109,7 @@ class TerminalHost : public Host {
     int shownCursorStyle_ = -1; // 0 hidden, else the DECSCUSR style
     int shownMode_ = -1;
     long long lastFlushMs_ = 0;
+    unsigned looks_ = 0;
 };
 
 } // namespace vlm
