@@ -138,8 +138,8 @@ std::string withoutPadding(const char* s) {
     for (; *s; ++s) {
         if (s[0] == '$' && s[1] == '<') {
             const char* end = s + 2;
-            while (*end && ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' ||
-                            *end == '/'))
+            while (*end &&
+                   ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/'))
                 ++end;
             if (*end == '>') {
                 s = end;
@@ -389,6 +389,16 @@ void TerminalHost::serviceSignals() {
     }
 }
 
+void TerminalHost::hangUp() {
+    // No input can come any more: the run ends as on SIGHUP, and a wait within that
+    // ending (which would never be answered) ends the process.
+    if (terminating_) {
+        shutdown();
+        std::exit(1);
+    }
+    terminateAsked = 1;
+}
+
 void TerminalHost::checkSize() {
     if (!opened_) return;
     winsize ws{};
@@ -414,7 +424,7 @@ void TerminalHost::waitForSize() {
         shownValid_ = false;
         pollfd fds[2] = {{in_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
         poll(fds, 2, -1);
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) terminateAsked = 1;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
         if (fds[0].revents & POLLIN) readInput();
         if (fds[1].revents & POLLIN) {
             char buf[64];
@@ -443,7 +453,7 @@ void TerminalHost::readInput() {
         // A full buffer may leave more behind, which raises no new signal.
         if (static_cast<std::size_t>(n) == sizeof buf) inputArrived = 1;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        terminateAsked = 1; // the terminal has hung up
+        hangUp();
     }
     decodeInput();
 }
@@ -869,7 +879,7 @@ bool TerminalHost::waitEvents(int timeoutMs) {
                 inputArrived = 0;
                 readInput();
             } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                terminateAsked = 1;
+                hangUp();
             }
             if (wakeRead >= 0 && (fds[1].revents & POLLIN)) {
                 char buf[64];

@@ -68,6 +68,7 @@ class TerminalHost : public Host {
     // Draws what differs; `force` ignores the rate limit of busy stretches.
     void flushScreen(bool force);
     void attributeCodes(std::string& out, std::uint8_t attr) const;
+    void hangUp();
     void checkSize();
     void waitForSize();
     bool colourOutput() const;
