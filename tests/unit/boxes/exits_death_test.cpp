@@ -1,0 +1,177 @@
+// The ends of the program: abort at the user's request, fatal errors and the stop for
+// exhausted memory. Each runs in a child process; its host writes the final console text
+// on standard error (line breaks as '|') when the program ends, so that the texts can be
+// matched.
+#include "app/exits.h"
+
+#include "app/program.h"
+#include "install/local_copy.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/memory_host.h"
+#include "ui/console.h"
+#include "ui/event.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rowOf(const MemoryHost& m, int r) {
+    std::string row;
+    for (int c = 0; c < 80; ++c) row += char(m.charAt(r, c));
+    return row;
+}
+
+class FinalTextHost : public MemoryHost {
+  public:
+    void shutdown() override {
+        if (!finalText()) return;
+        std::string text = finalConsoleText(video_, cursorRow_, cursorCol_);
+        for (char& c : text)
+            if (c == '\n') c = '|';
+        std::fprintf(stderr, "final text: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
+};
+
+class ExitsDeathTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setHost(&machine);
+        consoleReset();
+        closeEventQueue();
+        exitQuestionAllowed = 1;
+        savedVideoMode = 3;
+        savedAttribute = 0x07;
+        monochromeDisplay = 0;
+        localCopyPath = nullptr;
+        localCopyStream = nullptr;
+        char tmpl[] = "/tmp/vlm-exits-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        if (const char* old = std::getenv("VLMSETUP_DRIVE_C")) oldDrive_ = old;
+        hadDrive_ = std::getenv("VLMSETUP_DRIVE_C") != nullptr;
+        ::setenv("VLMSETUP_DRIVE_C", dir_.c_str(), 1);
+        dos::initDrives();
+        eventQueue();
+    }
+    void TearDown() override {
+        if (localCopyStream) destroy(localCopyStream);
+        release(localCopyPath);
+        localCopyPath = nullptr;
+        localCopyStream = nullptr;
+        closeEventQueue();
+        consoleReset();
+        failAllocationsAfter(-1);
+        setHost(nullptr);
+        if (hadDrive_)
+            ::setenv("VLMSETUP_DRIVE_C", oldDrive_.c_str(), 1);
+        else
+            ::unsetenv("VLMSETUP_DRIVE_C");
+        dos::initDrives();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A half-written local copy on drive C, open for writing.
+    void makeLocalCopy() {
+        const char* path = "C:\\COPY.VLM";
+        localCopyPath = static_cast<char*>(allocate(std::strlen(path) + 1));
+        std::strcpy(localCopyPath, path);
+        localCopyStream = dos::openFile(path, "wb");
+        ASSERT_NE(localCopyStream, nullptr);
+        localCopyStream->write("partial", 7);
+    }
+    bool copyExists() const { return fs::exists(dir_ + "/COPY.VLM"); }
+
+    FinalTextHost machine;
+    std::string dir_;
+    std::string oldDrive_;
+    bool hadDrive_ = false;
+};
+
+TEST_F(ExitsDeathTest, YesToTheExitQuestionPrintsTheAbortTexts) {
+    machine.pushKey(0x011B);
+    machine.pushKey('y');
+    EXPECT_EXIT(waitForInput(nullptr, 0), testing::ExitedWithCode(1),
+                "final text: Thank you for supporting our products.\\|\\|VLMSETUP for text "
+                "terminals.\\|NB VLMSETUP may have created some unwanted subdirectories "
+                "and.or files\\|\\|Installation aborted at user request\\|");
+}
+
+TEST_F(ExitsDeathTest, AbortDeletesTheLocalCopyBetweenTheAbortTexts) {
+    makeLocalCopy();
+    ASSERT_TRUE(copyExists());
+    machine.pushKey(0x011B);
+    machine.pushKey(0x1C0D); // Enter: YES is the default
+    EXPECT_EXIT(waitForInput(nullptr, 0), testing::ExitedWithCode(1),
+                "and.or files\\|\\|Deleted temporary file C:.COPY.VLM\\|\\|Installation "
+                "aborted at user request");
+    EXPECT_FALSE(copyExists());
+}
+
+TEST_F(ExitsDeathTest, AnUndeletableLocalCopyIsNamed) {
+    const char* path = "C:\\GONE.VLM";
+    localCopyPath = static_cast<char*>(allocate(std::strlen(path) + 1));
+    std::strcpy(localCopyPath, path);
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "\\|\\|Unable to delete temporary file C:.GONE.VLM\\|\\|Installation aborted");
+}
+
+TEST_F(ExitsDeathTest, FatalErrorIgnoresEveryKeyButEscape) {
+    machine.pushKey('a');
+    machine.pushKey(0x1C0D);
+    machine.pushKey('y');
+    machine.setMouse(1, 21, 10);
+    // With no Escape the wait runs out of input: the run ends with the machine's status 2.
+    EXPECT_EXIT(fatalError("Test fatal error - ", "detail"), testing::ExitedWithCode(2),
+                "waits for input");
+}
+
+TEST_F(ExitsDeathTest, FatalErrorShowsItsTextsAndEndsOnEscape) {
+    makeLocalCopy();
+    machine.pushKey('a');
+    // Escape comes only once the window shows the title and both texts.
+    machine.queueStep([](MemoryHost& m) {
+        if (rowOf(m, 20).find("[Fatal Error - Press Escape to Exit to System]") !=
+                std::string::npos &&
+            rowOf(m, 21).substr(3, 25) == "Test fatal error - detail")
+            m.pushKey(0x011B);
+    });
+    EXPECT_EXIT(fatalError("Test fatal error - ", "detail"), testing::ExitedWithCode(1),
+                "final text: Thank you for supporting our products.\\|\\|VLMSETUP for text "
+                "terminals.\\|\\|Deleted temporary file C:.COPY.VLM\\|");
+    EXPECT_FALSE(copyExists());
+}
+
+TEST_F(ExitsDeathTest, OutOfMemoryLeavesTheLocalCopy) {
+    makeLocalCopy();
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
+                "terminals.\\|FATAL ERROR :\\|\\|Out of memory\\|");
+    EXPECT_TRUE(copyExists());
+}
+
+TEST_F(ExitsDeathTest, AnExitQuestionWithoutMemoryStopsForOutOfMemory) {
+    failAllocationsAfter(0);
+    EXPECT_EXIT(confirmExit(), testing::ExitedWithCode(1), "FATAL ERROR :\\|\\|Out of memory");
+}
+
+TEST_F(ExitsDeathTest, AWarningWithoutMemoryStopsForOutOfMemory) {
+    failAllocationsAfter(0);
+    EXPECT_EXIT(showWarning("x"), testing::ExitedWithCode(1), "Out of memory");
+}
+
+} // namespace
+} // namespace vlm::test
