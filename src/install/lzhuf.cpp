@@ -45,6 +45,25 @@ struct CallbackHooks {
     }
 };
 
+struct BlockEnd {
+    bool mismatch;
+    bool ended;
+};
+
+// A complete block: reads its stored sum and compares it. Kept out of line, and apart from
+// the input state, so that the state can stay in registers.
+__attribute__((noinline)) BlockEnd readBlockSum(Stream& source, std::uint32_t sum) {
+    std::uint32_t stored = 0;
+    bool ended = false;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int c = source.getc();
+        if (c < 0) ended = true;
+        stored |= static_cast<std::uint32_t>(c & 0xFF) << shift;
+    }
+    storedSum = stored;
+    return BlockEnd{stored != sum, ended};
+}
+
 // The input state of one expansion held in locals so that it stays in registers; it is
 // written back to the program-wide values when the expansion ends. The bit buffer is kept
 // left-aligned in 32 bits: its top 16 bits are bitBuffer.
@@ -72,23 +91,14 @@ struct Input {
         if (failed) blockSumFailed = 1;
     }
 
-    // A complete block: read and compare its sum, then start the next block.
-    __attribute__((noinline)) void endBlock() {
-        std::uint32_t stored = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int c = source.getc();
-            if (c < 0) ended = true;
-            stored |= static_cast<std::uint32_t>(c & 0xFF) << shift;
-        }
-        storedSum = stored;
-        if (stored != sum) failed = true;
-        blockBytes = 0;
-        sum = 0;
-    }
-
     int nextByte() {
-        if (blockBytes >= BLOCK_SIZE) [[unlikely]]
-            endBlock();
+        if (blockBytes >= BLOCK_SIZE) [[unlikely]] {
+            const BlockEnd end = readBlockSum(source, sum);
+            if (end.mismatch) failed = true;
+            if (end.ended) ended = true;
+            blockBytes = 0;
+            sum = 0;
+        }
         const int c = source.getc();
         if (c < 0) [[unlikely]]
             ended = true;

@@ -31,6 +31,28 @@ struct HuffmanModel {
 void resetHuffmanModel(HuffmanModel& model);
 void rebuildHuffmanModel(HuffmanModel& model);
 
+// The last node from `from` on whose frequency is below k, given frequency[from] < k.
+// The frequencies rise with the node index and the sentinel ends them, so a galloping
+// search finds the end of a long run of equal frequencies quickly.
+inline unsigned lastBelow(const std::uint16_t* frequency, unsigned from, unsigned k) {
+    unsigned step = 1;
+    unsigned high = from + 1;
+    while (frequency[high] < k) {
+        from = high;
+        step *= 2;
+        high = from + step < NODE_COUNT ? from + step : NODE_COUNT;
+    }
+    while (high - from > 1) {
+        const unsigned middle = from + (high - from) / 2;
+        if (frequency[middle] < k) {
+            from = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return from;
+}
+
 // Counts one more occurrence of symbol s, keeping the nodes in frequency order.
 inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
     std::uint16_t* const frequency = model.frequency;
@@ -43,7 +65,12 @@ inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
         if (k > frequency[n + 1]) {
             // Move n behind the last node of lower frequency: exchange it with node l.
             unsigned l = n + 1;
-            while (k > frequency[l + 1]) ++l;
+            for (int steps = 0; k > frequency[l + 1]; ++l) {
+                if (++steps == 4) {
+                    l = lastBelow(frequency, l + 1, k);
+                    break;
+                }
+            }
             frequency[n] = frequency[l];
             frequency[l] = static_cast<std::uint16_t>(k);
             const unsigned i = child[n];
