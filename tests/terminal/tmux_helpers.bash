@@ -16,6 +16,7 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 : "${VLMSETUP_BIN:?VLMSETUP_BIN must name the vlmsetup binary}"
 
+unset TMUX # a private server, even when the tests run inside tmux
 WORK=$(mktemp -d)
 SOCKET="vlmsetup-test-$$"
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
