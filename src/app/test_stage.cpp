@@ -61,7 +61,7 @@ void drawKnownScreen() {
         for (int c = left + 1; c < right; ++c) putChar(r, c, ' ', 0x1E);
     }
     put(3, 4, "Keys and mouse arrive below.", 0x1E);
-    put(4, 4, "q ends, ! crashes, h/s hide/show cursor", 0x1E);
+    put(4, 4, "q ends, ! and * crash, h/s hide/show cursor", 0x1E);
     // The sixteen backgrounds (8 to 15 bright), and the foregrounds on black.
     for (int c = 0; c < 16; ++c) {
         putChar(8, c, "0123456789ABCDEF"[c],
@@ -134,6 +134,7 @@ void keysStage() {
             std::snprintf(text, sizeof text, "key %04X", word);
             report(text);
             if ((word & 0xFF) == '!') std::abort();
+            if ((word & 0xFF) == '*') *reinterpret_cast<volatile int*>(std::uintptr_t{8}) = 1;
             if ((word & 0xFF) == 'h') h.setCursorShape(0x2000);
             if ((word & 0xFF) == 's') h.setCursorShape(0x0607);
             if ((word & 0xFF) == 'q') {

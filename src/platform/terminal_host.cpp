@@ -97,9 +97,13 @@ void onSignal(int sig) {
     errno = saved;
 }
 
-void onCrash(int sig) {
+void onCrash(int sig, siginfo_t* info, void*) {
     emergencyRestore();
-    signal(sig, SIG_DFL);
+    // The handler that was there before (the default, or a sanitizer's report) takes over.
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &previousCrash[i], nullptr);
+    // A fault of the processor repeats when the handler returns; anything else is raised.
+    if (info && info->si_code > 0 && sig != SIGABRT && sig != SIGQUIT) return;
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
@@ -304,9 +308,9 @@ bool TerminalHost::open() {
     for (std::size_t i = 0; i < std::size(kCatchSignals); ++i)
         sigaction(kCatchSignals[i], &sa, &previousCatch[i]);
     struct sigaction crash {};
-    crash.sa_handler = onCrash;
+    crash.sa_sigaction = onCrash;
     sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND;
+    crash.sa_flags = SA_SIGINFO;
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
         sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
     static bool atexitDone = false;

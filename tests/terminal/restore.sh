@@ -43,4 +43,12 @@ status=$(wait_exit)
 [ "$status" -gt 128 ] || fail "crash: exit status $status"
 same_stty "crash"
 
-echo "restore: terminal settings identical after normal end, SIGTERM, SIGHUP and a crash"
+# A fault of the processor (a write to address 8): the terminal is back, the process dies
+# of the fault (or of the sanitizer's report of it).
+restart
+T send-keys -t main '*'
+status=$(wait_exit)
+[ "$status" != 0 ] || fail "fault: exit status 0"
+same_stty "fault"
+
+echo "restore: terminal settings identical after normal end, SIGTERM, SIGHUP, an abort and a fault"
