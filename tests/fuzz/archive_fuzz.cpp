@@ -1,0 +1,71 @@
+// libFuzzer target: a whole archive as input, walked as the tools walk it: the archive
+// header, every member record, and every member's data expanded and checked.
+#include "install/archive.h"
+#include "install/current_archive.h"
+#include "install/lzhuf.h"
+#include "install/member_name.h"
+#include "platform/memory.h"
+#include "platform/stream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The input lives in an in-memory file that a Stream opens by its /proc path.
+int memoryFile() {
+    static int fd = -1;
+    if (fd < 0) {
+        fd = memfd_create("vlm-fuzz", 0);
+        if (fd < 0) __builtin_trap();
+        if (!vlm::allocateDecoder()) __builtin_trap();
+    }
+    return fd;
+}
+
+void walk(vlm::Stream& archive) {
+    vlm::ArchiveHeader header;
+    if (!vlm::readArchiveHeader(archive, header)) return;
+    const long long length = archive.length();
+    vlm::currentArchive = &archive;
+    for (int members = 0; members < 1000; ++members) {
+        vlm::MemberRecord r;
+        vlm::resetInput();
+        if (vlm::readMemberRecord(archive, length, r) != vlm::MemberRead::Member) break;
+        if (r.nameBytes > vlm::kMaxNameBytes || r.dataPosition > length) __builtin_trap();
+        (void)vlm::checkMemberName(r.name, r.nameBytes);
+        (void)vlm::memberDateTime(r.header.modificationTime);
+        long long next = r.position + r.header.recordLength;
+        if (r.header.size != 0) {
+            // Expand whatever the header sum says, to reach the decoder with any bytes.
+            vlm::blockSumFailed = 0;
+            vlm::NullSink sink;
+            const std::uint32_t count = vlm::expandMember(r.header.size, sink);
+            vlm::checkFinalSum();
+            // Data that ended early must count as a checksum failure.
+            if (count < r.header.size && !vlm::blockSumFailed) __builtin_trap();
+            if (!vlm::blockSumFailed) next = archive.tell() + (vlm::storedSum == 0 ? 1 : 0);
+            vlm::blockSumFailed = 0;
+        }
+        if (next <= r.position || next > length) break;
+        archive.seek(next, 0);
+    }
+    vlm::currentArchive = nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int fd = memoryFile();
+    if (ftruncate(fd, 0) != 0) return 0;
+    if (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    vlm::Stream* archive = vlm::Stream::openHost(path.c_str(), "rb");
+    if (!archive) return 0;
+    walk(*archive);
+    vlm::destroy(archive);
+    return 0;
+}
