@@ -38,7 +38,7 @@ namespace {
     static const char* const texts[] = {
         "Choose a colour", "---------------", "Red", "Green", "Blue", "Grey"};
     static const std::uint16_t keys[] = {
-        0, 0, menuKey('R', 0), menuKey('G', 0), menuKey('B', 0), menuKey('Y', 2)};
+        0, 0, menuKey('R', 0), menuKey('G', 0), menuKey('B', 0), menuKey('Y', 3)};
     const MenuItems items{6, texts, keys};
     const BitSet32 choosable(0x3C); // items 3 to 6
     int chosen = 0;

@@ -1,0 +1,39 @@
+# The warning window: its title and text, any key dismisses it, and Escape with a no to the
+# exit question dismisses it too.
+set -u
+export LC_ALL=C.UTF-8
+: "${VLMSETUP_BIN:?}"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$WORK/err" ] && cat "$WORK/err"
+    [ -f "$WORK/out" ] && cat "$WORK/out"
+    exit 1
+}
+run() {
+    VLMSETUP_TEST_STAGE=warning VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
+        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+}
+
+cat >"$WORK/script" <<'SCRIPT'
+expect-at 20 20 [Warning - Press any key to continue]
+expect-at 21 3 Test warning number 1
+expect-attr 21 3 4F
+key x
+SCRIPT
+run
+status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+grep -q "Warning dismissed" "$WORK/out" || fail "not dismissed by a key"
+
+cat >"$WORK/script" <<'SCRIPT'
+key Esc
+expect want to exit ?
+key n
+SCRIPT
+run
+status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+grep -q "Warning dismissed" "$WORK/out" || fail "not dismissed by Escape and no"
+echo "ok"
