@@ -456,6 +456,7 @@ void ScriptHost::mouseState(int& buttons, int& x, int& y) {
 
 void ScriptHost::waitForInput() {
     ++waits_;
+    timeouts_ = 0;
     if (keys_.empty() && produced_ == seenByWait_) runToInput();
     seenByWait_ = produced_;
 }
@@ -471,12 +472,21 @@ bool ScriptHost::timedWait(int) {
         idle_ = lines_[next_++].count;
     if (idle_ > 0) {
         --idle_;
+        timeouts_ = 0;
         return false;
     }
     if (next_ < lines_.size() && isInputLine(lines_[next_].kind)) {
+        timeouts_ = 0;
         deliver(lines_[next_++]);
         seenByWait_ = produced_;
         return true;
+    }
+    // Timed waits that the script never answers (a button held at the script's end, or an
+    // expectation the program does not stop to show) would repeat for ever.
+    if (++timeouts_ > kMaxTimeouts) {
+        timeouts_ = 0;
+        fail(next_ < lines_.size() ? &lines_[next_] : nullptr,
+             "the program keeps waiting with timed waits and the script gives no input");
     }
     return false;
 }

@@ -106,6 +106,8 @@ class ScriptHost : public MemoryHost {
     std::FILE* log_ = nullptr;
     bool shutDown_ = false;
     bool failed_ = false;
+    static constexpr int kMaxTimeouts = 10000;
+    int timeouts_ = 0; // timed waits in a row that timed out with the script standing still
 };
 
 } // namespace vlm

@@ -289,6 +289,18 @@ TEST_F(Script, TimedWaitsTakeInputLinesAndIdleLetsThemTimeOut) {
     EXPECT_EQ(failures, 0);
 }
 
+TEST_F(Script, TimedWaitsTheScriptNeverAnswersEndTheRun) {
+    load("press 5 79\n");
+    host.waitForInput();
+    int waits = 0;
+    while (failures == 0 && waits < 20000) {
+        host.timedWait(60);
+        ++waits;
+    }
+    EXPECT_EQ(failures, 2);
+    EXPECT_GT(waits, 1000);
+}
+
 TEST_F(Script, BreakCallsTheHandlerAndLeavesWordZero) {
     load("key Break\n");
     static int breaks;
