@@ -130,6 +130,12 @@ TEST_F(ExitsDeathTest, AnUndeletableLocalCopyIsNamed) {
                 "\\|\\|Unable to delete temporary file C:.GONE.VLM\\|\\|Installation aborted");
 }
 
+TEST_F(ExitsDeathTest, AfterAFortyColumnStartTheAbortTextsWrapAtFortyColumns) {
+    savedVideoMode = 1;
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "NB VLMSETUP may have created some unwant\\|ed subdirectories");
+}
+
 TEST_F(ExitsDeathTest, FatalErrorIgnoresEveryKeyButEscape) {
     machine.pushKey('a');
     machine.pushKey(0x1C0D);
@@ -166,6 +172,11 @@ TEST_F(ExitsDeathTest, OutOfMemoryLeavesTheLocalCopy) {
 TEST_F(ExitsDeathTest, AnExitQuestionWithoutMemoryStopsForOutOfMemory) {
     failAllocationsAfter(0);
     EXPECT_EXIT(confirmExit(), testing::ExitedWithCode(1), "FATAL ERROR :\\|\\|Out of memory");
+}
+
+TEST_F(ExitsDeathTest, AFatalErrorWindowWithoutMemoryStopsForOutOfMemory) {
+    failAllocationsAfter(0);
+    EXPECT_EXIT(fatalError("a", "b"), testing::ExitedWithCode(1), "Out of memory");
 }
 
 TEST_F(ExitsDeathTest, AWarningWithoutMemoryStopsForOutOfMemory) {
