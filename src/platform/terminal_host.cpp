@@ -362,7 +362,10 @@ void TerminalHost::setVideoMode(int mode) {
 
 void TerminalHost::setRows(int rows) {
     ensureOpen();
-    rows_ = rows < 25 ? 25 : (rows > kMaxScreenRows ? kMaxScreenRows : rows);
+    // The many-line mode exists as far as the terminal is tall enough for it.
+    checkSize();
+    const int most = std::min(kMaxScreenRows, std::max(25, termRows_));
+    rows_ = std::clamp(rows, 25, most);
     checkSize();
     shownValid_ = false;
 }
