@@ -134,7 +134,10 @@ void keysStage() {
             std::snprintf(text, sizeof text, "key %04X", word);
             report(text);
             if ((word & 0xFF) == '!') std::abort();
-            if ((word & 0xFF) == '*') *reinterpret_cast<volatile int*>(std::uintptr_t{8}) = 1;
+            if ((word & 0xFF) == '*') {
+                volatile std::uintptr_t address = 8; // a fault of the processor
+                *reinterpret_cast<volatile int*>(address) = 1;
+            }
             if ((word & 0xFF) == 'h') h.setCursorShape(0x2000);
             if ((word & 0xFF) == 's') h.setCursorShape(0x0607);
             if ((word & 0xFF) == 'q') {
