@@ -11,6 +11,7 @@ TEST_F(CriticalTest, AnEmptyDriveAsksTheQuestionAndLowerCaseRRetriesOnceTheDiskI
     paintPattern();
     setConsoleAttr(0x4A);
     setCursorPos(7, 9);
+    machine.watchRow1();
     machine.queueStep([this](MemoryHost& m) {
         expectQuestion();
         expectPattern(1, 41);
@@ -33,6 +34,7 @@ TEST_F(CriticalTest, AnEmptyDriveAsksTheQuestionAndLowerCaseRRetriesOnceTheDiskI
     EXPECT_EQ(cursorRow(), 7);
     EXPECT_EQ(cursorCol(), 9);
     EXPECT_TRUE(machine.mousePointerShown());
+    EXPECT_EQ(machine.row1ChangesWithPointer, 0) << "the pointer is hidden while drawing";
     EXPECT_EQ(machine.beeps(), 1);
 }
 

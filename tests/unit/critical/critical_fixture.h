@@ -33,13 +33,29 @@ namespace vlm::test {
 namespace fs = std::filesystem;
 
 // The end of the program shows the final text, framed so that a test can match it whole.
+// It also counts the changes of row 1 that reach the screen while the mouse pointer shows.
 class FinalTextHost : public MemoryHost {
   public:
+    void refresh() override {
+        const std::string now = rowText(1);
+        if (now != row1_ && mousePointerShown()) ++row1ChangesWithPointer;
+        row1_ = now;
+    }
+    // From now on changes of row 1 are compared with the row as it is.
+    void watchRow1() {
+        row1_ = rowText(1);
+        row1ChangesWithPointer = 0;
+    }
+    int row1ChangesWithPointer = 0;
+
     void shutdown() override {
         if (!finalText()) return;
         const std::string text = finalConsoleText(video_, cursorRow_, cursorCol_);
         std::fprintf(stderr, "FINAL[%s]END\n", text.c_str());
     }
+
+  private:
+    std::string row1_;
 };
 
 // A regular expression that matches the text exactly.
