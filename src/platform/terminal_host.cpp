@@ -42,6 +42,11 @@ termios savedTermios;
 bool termiosSaved = false;
 char emergencyText[512];
 std::size_t emergencyLength = 0;
+// What taking the terminal again after a stop (SIGTSTP, then SIGCONT) needs.
+termios rawTermios;
+char setupText[256];
+std::size_t setupLength = 0;
+struct sigaction stopAction, previousStop;
 TerminalHost* activeHost = nullptr;
 
 constexpr int kCatchSignals[] = {SIGIO, SIGWINCH, SIGTERM, SIGHUP, SIGINT};
@@ -109,6 +114,31 @@ void onCrash(int sig, siginfo_t* info, void*) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+}
+
+// Stopped from outside: the terminal goes back to the shell while the program sleeps,
+// and is taken again (alternate screen, raw input, a full redraw) when it continues.
+void onStop(int) {
+    const int saved = errno;
+    emergencyRestore();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    sigaction(SIGTSTP, &stopAction, nullptr);
+    if (emergencyIn >= 0) tcsetattr(emergencyIn, TCSAFLUSH, &rawTermios);
+    if (emergencyOut >= 0 && setupLength > 0) {
+        [[maybe_unused]] ssize_t r = write(emergencyOut, setupText, setupLength);
+    }
+    resized = 1; // redraw everything
+    wake();
+    errno = saved;
 }
 
 void restoreAtExit() {
@@ -335,10 +365,18 @@ bool TerminalHost::open() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_, TCSAFLUSH, &raw);
+    rawTermios = raw;
 
     std::string setup = enterCa_ + keypadOn_ + "\x1b[?7l";
     if (mouse_) setup += "\x1b[?1002h\x1b[?1006h";
     writeAll(out_, setup);
+    setupLength = std::min(setup.size(), sizeof setupText);
+    std::memcpy(setupText, setup.data(), setupLength);
+    stopAction = {};
+    stopAction.sa_handler = onStop;
+    sigemptyset(&stopAction.sa_mask);
+    stopAction.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stopAction, &previousStop);
     shownValid_ = false;
     checkSize();
     if (tooSmall_) waitForSize();
@@ -1061,6 +1099,8 @@ void TerminalHost::shutdown() {
         sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
     for (std::size_t i = 0; i < std::size(kCatchSignals); ++i)
         sigaction(kCatchSignals[i], &previousCatch[i], nullptr);
+    sigaction(SIGTSTP, &previousStop, nullptr);
+    setupLength = 0;
     if (wakeRead >= 0) close(wakeRead);
     if (wakeWrite >= 0) close(wakeWrite);
     wakeRead = wakeWrite = -1;

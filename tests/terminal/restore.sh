@@ -26,6 +26,40 @@ wait_for "AFTER-EXIT"
 [ -n "$(pane | sed '/AFTER-EXIT/,$d' | tr -d ' \n')" ] || fail "the final text is not on the normal screen"
 pane | grep -qF "VLMSETUP key test" && fail "the alternate screen was not left"
 
+# Stopped from outside (SIGTSTP) under a shell with job control: the shell gets its
+# terminal settings and screen back; `fg` continues the program, which takes the terminal
+# again and redraws the page.
+T kill-server >/dev/null 2>&1 || true
+rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
+cat >"$WORK/stop.sh" <<SCRIPT
+set -m
+stty -g >"$WORK/before"
+sh -c 'echo \$\$ >"$WORK/pid"; exec env TERM=$TERM256 VLMSETUP_TEST_STAGE=keys "$VLMSETUP_BIN"'
+echo \$? >"$WORK/status"
+stty -g >"$WORK/after"
+echo STOPPED
+sleep 1
+fg >/dev/null
+echo \$? >"$WORK/fg-status"
+stty -g >"$WORK/after-fg"
+sleep 600
+SCRIPT
+T new-session -d -s main -x 80 -y 25 "bash $WORK/stop.sh"
+wait_for "VLMSETUP key test"
+kill -s TSTP "$(program_pid)"
+[ "$(wait_exit)" = 148 ] || fail "stop: status $(cat "$WORK/status")"
+same_stty "stopped"
+wait_for "STOPPED"
+pane | grep -qF "VLMSETUP key test" && fail "stopped: the alternate screen was not left"
+wait_for "VLMSETUP key test"
+T send-keys -t main Up
+expect_last "key 4800"
+T send-keys -t main q
+i=0
+while [ ! -s "$WORK/after-fg" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+[ "$(cat "$WORK/fg-status" 2>/dev/null)" = 0 ] || fail "after fg: status $(cat "$WORK/fg-status")"
+cmp -s "$WORK/before" "$WORK/after-fg" || fail "after fg: terminal settings differ"
+
 # SIGTERM and SIGHUP end the run with status 1 (no terminate handler is set).
 for sig in TERM HUP; do
     restart
@@ -51,4 +85,4 @@ status=$(wait_exit)
 [ "$status" != 0 ] || fail "fault: exit status 0"
 same_stty "fault"
 
-echo "restore: terminal settings identical after normal end, SIGTERM, SIGHUP, an abort and a fault"
+echo "restore: terminal settings identical after normal end, SIGTERM, SIGHUP, an abort, a fault and a stop"
