@@ -44,9 +44,6 @@ constexpr int kShadeLastCol = 78;
 constexpr int kBeepDivisor = 0x533;
 
 constexpr const char* kDeviceErrorText = "Device Error - press any key to continue";
-constexpr const char* kUnwantedText =
-    "NB VLMSETUP may have created some unwanted subdirectories and\\or files\n";
-constexpr const char* kAbortedText = "\nInstallation aborted at user request\n";
 
 // The handler this one replaced, given back at removal.
 dos::CriticalHandler previousHandler = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/arguments.h"
 #include "app/configuration_table.h"
+#include "app/critical_error.h"
 #include "app/dialog_test_stage.h"
 #include "app/exits.h"
 #include "app/program.h"
@@ -106,6 +107,9 @@ int runInstaller(int argc, char** argv) {
 }
 
 int runSequence(Host& machine, const CommandLine& line) {
+    // The handler asks its question on the screen, so it goes in once there is one; the
+    // version read before passes over a failure silently, as the default answer does.
+    installCriticalErrorHandler();
     machine.setTerminateHandler(abortAtUserRequest);
     savedVideoMode = static_cast<std::uint8_t>(getVideoMode());
     if (savedVideoMode < 2) setVideoMode(savedVideoMode + 2);

@@ -1,5 +1,7 @@
 #include "app/exits.h"
 
+#include "app/critical_error.h"
+
 #include "app/program.h"
 #include "display/display_event.h"
 #include "install/current_archive.h"
@@ -24,9 +26,6 @@ namespace {
 
 constexpr const char* kCompleteText = "\n\nVLMSETUP complete.";
 constexpr const char* kThanksText = "Thank you for supporting our products.\n\n";
-constexpr const char* kUnwantedText =
-    "NB VLMSETUP may have created some unwanted subdirectories and\\or files\n";
-constexpr const char* kAbortedText = "\nInstallation aborted at user request\n";
 constexpr const char* kDeletedText = "\nDeleted temporary file ";
 constexpr const char* kNotDeletedText = "\nUnable to delete temporary file ";
 constexpr const char* kExitQuestion = "       Are you sure you\n          want to exit ?";
@@ -88,7 +87,7 @@ void restoreScreen(int complete) {
     consolePuts(kCreditLine);
     const int startMode = savedVideoMode & 0x7F;
     if (startMode < 2) setVideoMode(startMode);
-    dos::setCriticalHandler(nullptr);
+    removeCriticalErrorHandler();
     if (savedVideoMode & 0x80) {
         consoleClose();
         moreLines();

@@ -15,6 +15,12 @@ extern std::uint16_t exitQuestionAllowed;
 // The console attribute found when the option dialogue started; the final texts use it.
 extern std::uint8_t savedAttribute;
 
+// The two abort texts: the exit question's yes and the checksum questions write them in
+// this order, the critical-error handler's Abort in the other.
+inline constexpr const char* kUnwantedText =
+    "NB VLMSETUP may have created some unwanted subdirectories and\\or files\n";
+inline constexpr const char* kAbortedText = "\nInstallation aborted at user request\n";
+
 // The line restoreScreen writes after its thanks.
 inline constexpr const char* kCreditLine = "VLMSETUP for text terminals.\n";
 

@@ -1,3 +1,4 @@
+#include "app/critical_error.h"
 #include "app/exits.h"
 
 #include "boxes_fixture.h"
@@ -166,8 +167,10 @@ dos::CriticalAction testHandler(const dos::CriticalError&) {
 
 TEST_F(RestoreTest, TheCriticalErrorHandlerIsRemoved) {
     dos::setCriticalHandler(testHandler);
+    installCriticalErrorHandler();
     restoreScreen(0);
-    EXPECT_NE(dos::setCriticalHandler(nullptr), &testHandler);
+    // The handler that was in place before is given back.
+    EXPECT_EQ(dos::setCriticalHandler(nullptr), &testHandler);
 }
 
 } // namespace
