@@ -1,9 +1,50 @@
 #!/usr/bin/env bash
-# Builds the installer and runs it in this terminal on the demo disks.
+# Builds the installer and the demo disks, and runs the installer in this terminal on them:
+# A: holds the three demo disks (disk 1 at start; F12 changes disks) and is the current
+# drive; C: is a fresh folder under the build directory with a WINDOWS directory holding
+# WIN.INI, PROGMAN.INI and WMT.INI, which the finishing steps change. The arguments are
+# passed to the installer (for example "/m" for monochrome).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd -P)
 build="$here/build/demo"
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF -DVLM_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+log="$build/demo-build.log"
+mkdir -p "$build"
+echo "Building the installer and the demo disks in $build ..."
+if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF \
+  -DVLM_BENCH=OFF && cmake --build "$build" -j "$jobs"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "demo.sh: the build failed (log: $log)" >&2
+  exit 1
+fi
+
+disks="$build/demo/disks"
+drive_c="$build/drive-c"
+for d in disk1 disk2 disk3; do
+  [ -d "$disks/$d" ] || { echo "demo.sh: $disks/$d was not built" >&2; exit 1; }
+done
+case "$disks$drive_c" in
+*:*) echo "demo.sh: the build directory $build holds a ':', which separates the disks" >&2; exit 1 ;;
+esac
+
+# A fresh C: each time, so that every run installs into an empty drive.
+rm -rf "$drive_c"
+mkdir -p "$drive_c/WINDOWS" "$drive_c/TEMP"
+cp "$here/demo/windows/WIN.INI" "$here/demo/windows/PROGMAN.INI" "$here/demo/windows/WMT.INI" \
+  "$drive_c/WINDOWS/"
+
+# Only the demo's drives: no drive mappings or sizes from the caller's environment.
+for name in $(compgen -e); do
+  case "$name" in VLMSETUP_DRIVE_*) unset "$name" ;; esac
+done
+export VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3"
+export VLMSETUP_DRIVE_C="$drive_c"
+# The installer sees PATH in DOS form: host directories inside C: become C:\... and the rest
+# is dropped, so PATH is C:\WINDOWS (where it finds WIN.INI). TEMP is C:\TEMP, where an
+# archive is copied before it is expanded.
+export PATH="$drive_c/WINDOWS:$PATH"
+export TEMP="$drive_c/TEMP"
+unset TMP INIT
+
+cd "$disks/disk1"
 exec "$build/vlmsetup" "$@"
