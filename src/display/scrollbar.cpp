@@ -107,13 +107,35 @@ void ScrollBar::cancelDrag() {
     moveThumb(savedThumbPos, 1);
 }
 
-const Event* ScrollBar::waitRepeatDelay() {
+// The queue reports a pointer motion after a button change whenever the press came with a
+// new position; such a report names the cell the pointer is already on and is no movement.
+bool ScrollBar::standsStill(const Event& next, const Event& current) {
+    return next.kind == kMouseEvent && next.code == kMouseMoved && next.row == current.row &&
+           next.col == current.col;
+}
+
+const Event* ScrollBar::lookPastStill(const Event& current) {
     EventQueue& queue = eventQueue();
     const Event* next = &queue.getEvent(kAllEvents, 0);
-    if (next->kind) return next;
-    host().timedWait(repeatPolls / kRepeatLooksPerMs);
-    next = &queue.getEvent(kAllEvents, 0);
+    while (standsStill(*next, current)) {
+        queue.getEvent(kAllEvents, 1);
+        next = &queue.getEvent(kAllEvents, 0);
+    }
     return next->kind ? next : nullptr;
+}
+
+const Event* ScrollBar::waitRepeatDelay(const Event& current) {
+    if (const Event* next = lookPastStill(current)) return next;
+    host().timedWait(repeatPolls / kRepeatLooksPerMs);
+    return lookPastStill(current);
+}
+
+Event ScrollBar::nextEvent(const Event& current) {
+    EventQueue& queue = eventQueue();
+    for (;;) {
+        const Event next = queue.getEvent(kAllEvents, 1);
+        if (!standsStill(next, current)) return next;
+    }
 }
 
 int ScrollBar::trackPointer(Event& e, std::uint16_t& buttons) {
@@ -121,16 +143,15 @@ int ScrollBar::trackPointer(Event& e, std::uint16_t& buttons) {
     if (repeatArmed) {
         if (dragStarted) dragMoved = 1;
         repeatArmed = 0;
-        if (waitRepeatDelay()) {
+        if (waitRepeatDelay(e)) {
             buttons = queue.lastButtons;
             if (buttons != 0) {
                 e = queue.getEvent(kAllEvents, 1);
-            } else if (dragging) {
-                // The button came up within the delay: the drag ends here, as on a release.
-                e.code = kLeftReleased;
-            } else {
+            } else if (!dragging) {
                 e.code = kRightPressed; // no button held: the repeat stops
             }
+            // During a drag the release stays queued and ends the drag as the next event,
+            // after e has moved the thumb.
         }
         // Looks ran out: e stays as it was, which repeats the last press.
     }
@@ -168,7 +189,6 @@ int ScrollBar::handleEvent(const Event& event, std::uint16_t& buttons) {
 }
 
 int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
-    EventQueue& queue = eventQueue();
     MouseHidden hidden;
     Event e = event;
     int result = kAnswerIgnored;
@@ -189,7 +209,7 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
                 break;
             }
             // Other keys during a drag are passed over: the drag goes on.
-            e = queue.getEvent(kAllEvents, 1);
+            e = nextEvent(e);
             continue;
         }
         if (e.code == kRightPressed) {
@@ -203,7 +223,7 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
             break;
         }
         if (t == kTrackThumb) {
-            e = queue.getEvent(kAllEvents, 1);
+            e = nextEvent(e);
             continue;
         }
         if (dragging && (t == kTrackLeftBar || e.code == kLeftReleased)) {
@@ -219,7 +239,7 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
         }
         // A key handed over by the repeat delay is answered from the top; anything else
         // carries no input: wait for the next event rather than look at it again.
-        if (e.kind != kKeyEvent) e = queue.getEvent(kAllEvents, 1);
+        if (e.kind != kKeyEvent) e = nextEvent(e);
     }
     event = e;
     return result;

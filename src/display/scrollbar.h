@@ -92,7 +92,12 @@ class ScrollBar : public Window, public Interactor {
     // Ends a drag without a result: the thumb goes back to where the drag began.
     void cancelDrag();
     // Waits out the repeat delay: the first event that arrives within it, or nullptr.
-    const Event* waitRepeatDelay();
+    const Event* waitRepeatDelay(const Event& current);
+    // One look at the queue, passing over reports of the pointer standing on current's cell.
+    const Event* lookPastStill(const Event& current);
+    // The next event, waiting for it, passing over the same reports.
+    Event nextEvent(const Event& current);
+    static bool standsStill(const Event& next, const Event& current);
     void paintThumbCell(int attribute);
 };
 
