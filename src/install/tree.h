@@ -1,0 +1,56 @@
+// The tree of the directories the installation has written into, below the destination
+// directory, and its drawing as text lines with line-drawing characters in the install
+// display; and makePath, which creates the missing directories of a path.
+#pragma once
+
+#include <cstdint>
+
+namespace vlm {
+
+class InstallDisplay;
+
+// Longest text of a node name, and its storage with the terminator.
+constexpr int kDirNameBytes = 14;
+
+// One directory of the tree.
+struct DirTree {
+    char name[kDirNameBytes] = {}; // one path component, or the root text
+    DirTree** children = nullptr;  // in order of first recording, ended by nullptr
+    DirTree* parent = nullptr;     // nullptr for the root
+};
+
+// The root: named after the first component of the (possibly shortened) destination.
+extern DirTree dirTreeRoot;
+// Position in the destination path at which it was shortened to "...".
+extern std::uint16_t shortenAt;
+// Number of backslashes in the destination path; set by the option dialogue when it
+// builds the path.
+extern std::uint16_t destinationDepth;
+// Drawing state: 2 plus the lines drawn during a drawing, -1 after a failed drawing
+// (which stays for the rest of the run).
+extern std::int16_t treeDrawState;
+// 1-based output column of the drawing.
+extern std::int16_t treeDrawColumn;
+
+// The text shown when the tree has become too deep to draw.
+inline constexpr const char* kTreeTooComplicated =
+    "Sorry.Tree too complicated\n  to draw in space available.";
+
+// Builds the tree for the destination path (drive, colon, backslash, directories): a
+// destination with two or more backslashes is shortened to "..." before its last
+// directory. Returns 0.
+int startDirTree(const char* destinationPath);
+// Adds the directories of a path to the tree. 1 if the tree gained a node, 0 if the path
+// was already in it or does not lie below the root.
+int recordDirectory(const char* path);
+// Draws the tree into the install display's tree viewer through appendFormatted; call it
+// with &dirTreeRoot and depth 2. Returns 0. Nothing is redrawn on the screen.
+int drawDirTree(InstallDisplay& display, const DirTree* node, int depth);
+// Releases every node below the root and empties it; the drawing state starts afresh.
+// For the end of a run and for tests.
+void releaseDirTree();
+
+// Creates the missing directories along a DOS path; returns how many were created.
+int makePath(const char* path);
+
+} // namespace vlm
