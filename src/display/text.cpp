@@ -533,10 +533,13 @@ int handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer) {
         return 0;
     }
 
+    if (key == 'D' || key == 'R') return kViewerSwitch;
+    const bool navigation = key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
+                            key == kKeyPageDown || key == kKeyCtrlPageUp || key == kKeyCtrlPageDown;
+    if (!navigation) return kAnswerIgnored;
+    // A failed viewer has no lines to move over; its thumb stays where it is.
+    if (viewer.failed) return 0;
     switch (key) {
-    case 'D':
-    case 'R':
-        return kViewerSwitch;
     case kKeyUp:
         viewer.lineUp();
         viewer.showPosition(bar);
