@@ -1,0 +1,86 @@
+// Where to install from and to: the drive menus, the directory entry with its path check,
+// the destination path with its creation, the destination's free space and cluster size,
+// and the search of PATH for a file.
+#pragma once
+
+#include "containers/bitset.h"
+#include "options/install_config.h"
+#include "ui/menu.h"
+
+#include <cstdint>
+
+namespace vlm {
+
+// Characters of the base and Windows directory texts (each has one more for the terminator).
+constexpr int kDirectoryTextLength = 30;
+// Room of availableText.
+constexpr int kAvailableTextBytes = 24;
+// Tone given before a drive question and when the directory entry opens.
+constexpr int kPromptBeepDivisor = 0x533;
+
+// The base directory typed by the user; initially "\velmora" padded with blanks to 30.
+extern char baseDirectory[kDirectoryTextLength + 1];
+// The Windows directory without a trailing backslash; initially "c:\windows" padded with
+// blanks to 30. The Windows settings stage sets it.
+extern char windowsDirectory[kDirectoryTextLength + 1];
+// Bytes per cluster of the destination drive.
+extern std::uint16_t clusterBytes;
+// The destination's free space as formatKb writes it; later reused for the installed total.
+extern char availableText[kAvailableTextBytes];
+// Choosable entries of the drive menu (bit i - 1 for entry i) and of the E: to Z: menu.
+// Empty at program start; the dialogue fills them at each pass (enableDriveMenus).
+extern BitSet32 driveMenuSet;
+extern BitSet32 extraDriveMenuSet;
+
+// "A:", "B:", "C:", "D:", "E:- Z: ..." and the 22 entries "E:" to "Z:".
+extern const MenuItems driveMenu;
+extern const MenuItems extraDriveMenu;
+
+// Prompts by index, for selectDrive and editDirectory.
+constexpr int kSourcePrompt = 0;
+constexpr int kDestinationPrompt = 1;
+constexpr int kBaseDirectoryPrompt = 2;
+constexpr int kWindowsDirectoryPrompt = 3;
+extern const char* const promptTexts[4];
+
+// The editing help shown beside every path entry.
+inline constexpr const char* kEditingHelp =
+    "INS Toggles insert/overtype mode\nHOME Moves to start of text\nEND  Moves to end of "
+    "text\nCTRL/HOME Deletes to the left\nCTRL/END  Deletes to the right\nDEL Deletes current "
+    "character";
+
+// Makes every entry of both drive menus choosable again (start of a selection pass).
+void enableDriveMenus();
+
+// Asks for a drive with the drive menu at (row, col): answers 1 to 26 for A: to Z:, or -2
+// to ask again (Escape; in the first menu only after the exit question was declined).
+// The chosen entry is made unchoosable for the next question.
+std::int16_t selectDrive(const char* prompt, int row, int col);
+
+// Edits a 30-character directory text in place under prompt promptIndex until the path
+// check accepts it; startOffset is where the cursor starts. Leading blanks are removed.
+void editDirectory(char* text, int promptIndex, int startOffset);
+
+// The directory of the first PATH element holding fileName, without a trailing backslash
+// (a drive root gives "C:"), as a text from vlm::allocate that the caller releases; nullptr
+// when PATH is unset or no element holds the file. Out of memory ends the program.
+char* findOnPath(const char* fileName);
+
+// Removes leading white space in place.
+void trimLeading(char* text);
+
+// destinationPath = letter, ':', a '\' unless baseDirectory starts with one, baseDirectory;
+// destinationDepth = its number of backslashes.
+void buildDestinationPath(InstallConfig& config, char letter);
+// Creates the last directory of the path. true when it is there (created, or codes 5 and
+// 80); false after the warning "Unable to create directory ".
+bool createDestinationDirectory(const char* destinationPath);
+// Free bytes of the drive (1 = A), with clusterBytes and availableText set from it; an
+// inaccessible drive ends the program with "Drive access Error".
+std::uint32_t readDestinationSpace(int drive);
+// The three steps above for the destination letter after the base directory was edited:
+// false when the directory could not be created (the pass restarts), otherwise true with
+// freeBytes set.
+bool prepareDestination(InstallConfig& config, char letter, std::uint32_t& freeBytes);
+
+} // namespace vlm
