@@ -313,3 +313,37 @@ TEST_F(ScrollBarTest, HorizontalBarAnswersItsOwnCodes) {
 
 } // namespace
 } // namespace vlm::test
+
+namespace vlm::test {
+namespace {
+
+TEST_F(ScrollBarTest, SaveUnderGivesTheCellsBackWhenTheBarGoes) {
+    paintPattern();
+    const std::string before = screenDump();
+    {
+        ScrollBar bar(nullptr, layout(), true, true);
+        ASSERT_EQ(bar.status, 0);
+        EXPECT_EQ(machine.charAt(kRow, kCol), kArrowUp);
+        EXPECT_EQ(machine.charAt(kLastRow, kCol), kArrowDown);
+    }
+    EXPECT_EQ(screenDump(), before);
+}
+
+TEST_F(ScrollBarTest, BarWithoutMemoryForItsSaveUnderDrawsNothing) {
+    paintPattern();
+    const std::string before = screenDump();
+    failAllocationsAfter(0);
+    ScrollBar* bar = create<ScrollBar>(nullptr, layout(), true, true);
+    EXPECT_EQ(bar, nullptr); // no storage for the bar itself
+    ScrollBar inPlace(nullptr, layout(), true, true);
+    failAllocationsAfter(-1);
+    EXPECT_EQ(inPlace.status, 8);
+    EXPECT_EQ(screenDump(), before);
+    // It answers without drawing or dividing by its empty track.
+    EXPECT_EQ(inPlace.getPercent(), 0);
+    inPlace.setPercent(50);
+    EXPECT_EQ(screenDump(), before);
+}
+
+} // namespace
+} // namespace vlm::test
