@@ -1,0 +1,344 @@
+#include "display/installdisplay.h"
+
+#include "app/exits.h"
+#include "app/program.h"
+#include "containers/bitset.h"
+#include "display/text.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/stream.h"
+#include "ui/menu.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace vlm {
+
+char** readmeNames = nullptr;
+std::uint16_t* readmeKeys = nullptr;
+std::uint16_t readmeCount = 0;
+std::int16_t readmeMenuCount = -1;
+char carryWord[kCarryWordBytes] = {};
+std::int16_t continuationIndent = 0;
+
+namespace {
+
+// The readme menu opens at row 4 and may reach down to the screen's last row: its frame
+// takes two rows, so this many items fit.
+constexpr int kReadmeMenuMaxItems = 25 - kReadmeMenuTop - 2;
+// A name that would make the menu wider than the screen is cut in the menu.
+constexpr std::size_t kReadmeMenuMaxName = 80 - kReadmeMenuLeft - 4;
+
+// Copies at most max characters of text (of length n) into a buffer of max + 1 bytes.
+void copyCut(char* to, const char* from, std::size_t n, std::size_t max) {
+    if (n > max) n = max;
+    std::memmove(to, from, n);
+    to[n] = '\0';
+}
+
+// Puts a title on the display's frame in its highlight colour; monochrome screens keep
+// the highlight for the rest.
+void putTitle(InstallDisplay& display, const char* title) {
+    display.useHighlight();
+    display.setTitle(title);
+    if (!monochromeDisplay) display.useNormal();
+}
+
+// Letters in upper case, as the menu compares its keys.
+int upperKey(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+// Letters, digits and punctuation: the bytes a readme line keeps as they are.
+bool printable(int c) {
+    return c > 0x20 && c < 0x7F;
+}
+
+} // namespace
+
+InstallDisplay::InstallDisplay(Region* given, int top, int left, int height, int width,
+                               const ColourScheme& scheme, const char* root, bool saveUnderOn)
+    : FrameWindow(given, top, left, height, width, scheme, saveUnderOn) {
+    // The frame has narrowed the region to its inside: the viewers cover all of it, the
+    // bar runs down the right frame column beside them.
+    const int innerTop = region.top;
+    const int innerLeft = region.left;
+    const int innerBottom = region.bottom;
+    const int innerRight = region.right;
+
+    scrollBarLayout.row = static_cast<std::int16_t>(innerTop);
+    scrollBarLayout.col = static_cast<std::int16_t>(innerRight + 1);
+    scrollBarLayout.length = static_cast<std::int16_t>(innerBottom - innerTop + 1);
+    scrollBarLayout.scheme = &scrollBarScheme;
+    scrollBar = create<ScrollBar>(nullptr, scrollBarLayout, true, false);
+
+    treeViewer = create<TextViewer>(innerTop, innerLeft, innerBottom, innerRight, normal);
+    carryWord[0] = '\0';
+    readmeViewer = create<TextViewer>(innerTop, innerLeft, innerBottom, innerRight, normal);
+
+    // A viewer that could not get its first line is of no use either.
+    if (!scrollBar || !treeViewer || !readmeViewer || treeViewer->status || readmeViewer->status)
+        fatalOutOfMemory();
+    currentViewer = treeViewer;
+
+    pendingLine = static_cast<char*>(allocate(kDisplayLineBytes));
+    lastLine = static_cast<char*>(allocate(kDisplayLineBytes));
+    const std::size_t rootLength = root ? std::strlen(root) : 0;
+    rootPath = static_cast<char*>(allocate(rootLength + kRootPathSpare));
+    if (!pendingLine || !lastLine || !rootPath) fatalOutOfMemory();
+    pendingLine[0] = '\0';
+    lastLine[0] = '\0';
+    std::memcpy(rootPath, root ? root : "", rootLength + 1);
+}
+
+InstallDisplay::~InstallDisplay() {
+    release(pendingLine);
+    release(lastLine);
+    destroy(scrollBar);
+    destroy(treeViewer);
+    destroy(readmeViewer);
+    release(rootPath);
+}
+
+int appendText(InstallDisplay& display, const char* text) {
+    int lines = 0;
+    const char* start = text;
+    char line[kDisplayLineBytes];
+    for (const char* nl = std::strchr(start, '\n'); nl; nl = std::strchr(start, '\n')) {
+        const std::size_t n = static_cast<std::size_t>(nl - start);
+        copyCut(line, start, n, kDisplayLineBytes - 1);
+        std::memcpy(display.lastLine, line, std::strlen(line) + 1);
+        display.treeViewer->appendLine(line);
+        ++lines;
+        start = nl + 1;
+    }
+    // The text may be pendingLine itself: the rest moves to its front.
+    if (lines > 0) copyCut(display.pendingLine, start, std::strlen(start), kDisplayLineBytes - 1);
+    return lines;
+}
+
+int appendFormatted(InstallDisplay& display, const char* format, ...) {
+    char piece[kDisplayLineBytes];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n < 0) {
+        piece[0] = '\0';
+        n = 0;
+    }
+    if (n > kDisplayLineBytes - 1) n = kDisplayLineBytes - 1;
+    // A line longer than the buffer is cut; what does not fit is lost.
+    const std::size_t have = std::strlen(display.pendingLine);
+    const std::size_t room = kDisplayLineBytes - 1 - have;
+    copyCut(display.pendingLine + have, piece, static_cast<std::size_t>(n), room);
+    appendText(display, display.pendingLine);
+    return n;
+}
+
+int registerReadme(const char* path) {
+    if (!path) return readmeCount;
+    const char* slash = std::strrchr(path, '\\');
+    const char* name = slash ? slash + 1 : path;
+    const std::size_t length = std::strlen(name);
+
+    const std::size_t count = readmeCount;
+    auto** names = static_cast<char**>(allocate((count + 1) * sizeof(char*)));
+    auto* keys = static_cast<std::uint16_t*>(allocate((count + 1) * sizeof(std::uint16_t)));
+    auto* copy = static_cast<char*>(allocate(length + 1));
+    if (!names || !keys || !copy) fatalOutOfMemory();
+    if (count) {
+        std::memcpy(names, readmeNames, count * sizeof(char*));
+        std::memcpy(keys, readmeKeys, count * sizeof(std::uint16_t));
+    }
+    std::memcpy(copy, name, length + 1);
+    names[count] = copy;
+    keys[count] = menuKey(static_cast<char>(upperKey(static_cast<unsigned char>(name[0]))), 0);
+    release(readmeNames);
+    release(readmeKeys);
+    readmeNames = names;
+    readmeKeys = keys;
+    return ++readmeCount;
+}
+
+void clearReadmeRegistry() {
+    for (int i = 0; i < readmeCount; ++i) release(readmeNames[i]);
+    release(readmeNames);
+    release(readmeKeys);
+    readmeNames = nullptr;
+    readmeKeys = nullptr;
+    readmeCount = 0;
+    readmeMenuCount = -1;
+    carryWord[0] = '\0';
+    continuationIndent = 0;
+}
+
+int pickReadme() {
+    if (readmeMenuCount == -1) readmeMenuCount = static_cast<std::int16_t>(readmeCount);
+    if (readmeMenuCount <= 0) return 0;
+    const int count = readmeMenuCount < kReadmeMenuMaxItems ? readmeMenuCount : kReadmeMenuMaxItems;
+
+    // The menu shows the names cut to what fits on the screen; the item number picks the
+    // registered name.
+    char texts[kReadmeMenuMaxItems][kReadmeMenuMaxName + 1];
+    const char* items[kReadmeMenuMaxItems];
+    for (int i = 0; i < count; ++i) {
+        copyCut(texts[i], readmeNames[i], std::strlen(readmeNames[i]), kReadmeMenuMaxName);
+        items[i] = texts[i];
+    }
+    const MenuItems menuItems{static_cast<std::uint16_t>(count), items, readmeKeys};
+    const BitSet32 everyItem(0xFFFFFFFFu);
+    Menu menu(nullptr, kReadmeMenuTop, kReadmeMenuLeft, mainMenuScheme, everyItem, menuItems);
+    return menu.run();
+}
+
+void switchView(InstallDisplay& display) {
+    bool showTree = true;
+    if (display.currentViewer == display.treeViewer) {
+        display.currentViewer = display.readmeViewer;
+        const int r = pickReadme();
+        if (r > 0) {
+            putTitle(display, kTitleToTree);
+            display.readmeViewer->clearLines();
+            // rootPath has room for "\readme\" and an 8.3 name; a longer name cannot be
+            // a readme file of the archive and counts as a file that cannot be opened.
+            char* root = display.rootPath;
+            const std::size_t rootLength = std::strlen(root);
+            const char* name = readmeNames[r - 1];
+            static constexpr char kReadmeDir[] = "\\readme\\";
+            const std::size_t dirLength = sizeof kReadmeDir - 1;
+            int loaded = -1;
+            if (dirLength + std::strlen(name) < kRootPathSpare) {
+                std::memcpy(root + rootLength, kReadmeDir, dirLength);
+                std::memcpy(root + rootLength + dirLength, name, std::strlen(name) + 1);
+                loaded = loadReadme(display, root);
+                root[rootLength] = '\0';
+            }
+            showTree = loaded != 0;
+        } else {
+            display.currentViewer = display.treeViewer;
+            showTree = false; // nothing changes: the tree stays, with its title
+        }
+        if (showTree) {
+            display.currentViewer = display.treeViewer;
+            display.readmeViewer->clearLines();
+            putTitle(display, kTitleToReadme);
+        }
+    } else {
+        display.currentViewer = display.treeViewer;
+        display.readmeViewer->clearLines();
+        putTitle(display, kTitleToReadme);
+    }
+    display.currentViewer->goToStart();
+    display.currentViewer->redrawFrom(0);
+    display.scrollBar->setPercent(0);
+}
+
+int loadReadme(InstallDisplay& display, const char* path) {
+    Stream* file = dos::openFile(path, "rt");
+    if (!file) return -1;
+    // Each file starts a paragraph of its own.
+    carryWord[0] = '\0';
+    continuationIndent = 0;
+    int width = display.region.lastCol + 1;
+    if (width > kDisplayLineBytes - 1) width = kDisplayLineBytes - 1;
+    while (readWrappedLine(*file, width, display.pendingLine)) {
+        if (!display.readmeViewer->appendLine(display.pendingLine)) break;
+    }
+    destroy(file);
+    display.pendingLine[0] = '\0';
+    return 0;
+}
+
+int readWrappedLine(Stream& file, int width, char* line) {
+    if (width < 1) width = 1;
+    if (width > kCarryWordBytes - 1) width = kCarryWordBytes - 1;
+    int i = 0;
+
+    // Continuation lines of a tab-indented paragraph.
+    if (continuationIndent > 0) {
+        int indent = continuationIndent < kMaxContinuationIndent ? continuationIndent
+                                                                 : kMaxContinuationIndent;
+        if (indent > width - 1) indent = width - 1;
+        while (i < indent) line[i++] = ' ';
+    }
+
+    // The rest of a word that did not fit on the last line.
+    if (carryWord[0]) {
+        const int length = static_cast<int>(std::strlen(carryWord));
+        if (i + length > width) {
+            const int fits = width - i;
+            std::memcpy(line + i, carryWord, static_cast<std::size_t>(fits));
+            i += fits;
+            std::memmove(carryWord, carryWord + fits, static_cast<std::size_t>(length - fits + 1));
+            line[i] = '\0';
+            return 1;
+        }
+        std::memcpy(line + i, carryWord, static_cast<std::size_t>(length));
+        i += length;
+        carryWord[0] = '\0';
+    }
+
+    int spaceRun = 0;
+    for (;;) {
+        const int c = file.getc();
+        if (c == Stream::kEof) {
+            line[0] = '\0';
+            return 0;
+        }
+        if (c == '\n') {
+            continuationIndent = 0;
+            line[i] = '\0';
+            return 1;
+        }
+        if (c == '\t') {
+            spaceRun = 0;
+            if (i + 2 >= width) {
+                continuationIndent = 0;
+                line[i] = '\0';
+                return 1;
+            }
+            do line[i++] = ' ';
+            while (i % 2 != 0);
+            continuationIndent = static_cast<std::int16_t>(i);
+            continue;
+        }
+        if (c == '\b') {
+            spaceRun = 0;
+            if (i > 0) --i;
+            continue;
+        }
+        if (c == ' ') {
+            if (++spaceRun % 2 == 0) continue; // every second space of a run is dropped
+        } else if (printable(c)) {
+            spaceRun = 0;
+        } else {
+            continue; // carriage returns, other control bytes and bytes from 0x80 up
+        }
+
+        if (i < width) {
+            line[i++] = static_cast<char>(c);
+            continue;
+        }
+
+        // The line is full: the character waits for the next line, and so does the word
+        // the line ends with, unless the line has no space after a word to break at. Then
+        // the line is broken at the width and nothing is carried.
+        file.ungetc(c);
+        int space = i - 1;
+        while (space >= 0 && line[space] != ' ') --space;
+        bool wordBefore = false;
+        for (int k = 0; k < space && !wordBefore; ++k) wordBefore = line[k] != ' ';
+        if (space >= 0 && wordBefore) {
+            const int rest = i - space - 1;
+            std::memcpy(carryWord, line + space + 1, static_cast<std::size_t>(rest));
+            carryWord[rest] = '\0';
+            i = space;
+        }
+        line[i] = '\0';
+        return 1;
+    }
+}
+
+} // namespace vlm
