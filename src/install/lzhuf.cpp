@@ -19,14 +19,19 @@ namespace {
 
 LzhufDecoder* decoder = nullptr;
 
-inline void putByte(Stream& out, unsigned char b) {
-    out.putc(b);
+// The window doubles as the output buffer: bytes are handed on in runs of the window,
+// at the latest when the write position wraps, and before every interrupt poll.
+inline void putRun(Stream& out, const unsigned char* data, std::size_t n) {
+    out.write(data, n);
 }
-inline void putByte(MemorySink& out, unsigned char b) {
-    if (out.length < out.capacity) out.data[out.length] = b;
-    ++out.length;
+inline void putRun(MemorySink& out, const unsigned char* data, std::size_t n) {
+    if (out.length < out.capacity) {
+        const std::size_t room = out.capacity - out.length;
+        std::memcpy(out.data + out.length, data, n < room ? n : room);
+    }
+    out.length += n;
 }
-inline void putByte(NullSink&, unsigned char) {}
+inline void putRun(NullSink&, const unsigned char*, std::size_t) {}
 
 struct NoHooks {
     static constexpr bool kActive = false;
@@ -151,6 +156,23 @@ inline unsigned decodeMatchPosition(Input& in) {
     return high | (i & 63);
 }
 
+// Copies a match of `length` bytes from `start` to `r`, both runs inside the window.
+// Eight bytes at a time give the same bytes as a copy byte by byte when the source lies
+// ahead of the destination or at least eight bytes behind it.
+inline void copyMatch(unsigned char* ring, unsigned start, unsigned r, unsigned length) {
+    unsigned char* to = ring + r;
+    const unsigned char* from = ring + start;
+    unsigned k = 0;
+    if (start > r || r - start >= 8) {
+        for (; k + 8 <= length; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from + k, 8);
+            std::memcpy(to + k, &word, 8);
+        }
+    }
+    for (; k < length; ++k) to[k] = from[k];
+}
+
 template <class Output, class Hooks>
 std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     HuffmanModel& model = decoder->model;
@@ -158,34 +180,48 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     resetHuffmanModel(model);
     std::memset(ring, INITIAL_FILL, START_POSITION);
     unsigned r = START_POSITION;
+    unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
     Input in(*currentArchive);
     while (count < size && !in.ended) {
         if constexpr (Hooks::kActive) {
-            if ((count & 127) == 0) hooks.interrupt();
+            if ((count & 127) == 0) {
+                putRun(output, ring + written, r - written);
+                written = r;
+                hooks.interrupt();
+            }
         }
         const unsigned sym = decodeSymbol(model, in);
         if (sym < 256) {
-            const unsigned char b = static_cast<unsigned char>(sym);
-            putByte(output, b);
-            ring[r] = b;
-            r = (r + 1) & (RING_SIZE - 1);
+            ring[r] = static_cast<unsigned char>(sym);
+            ++r;
             ++count;
         } else {
             const unsigned d = decodeMatchPosition(in);
             unsigned start = (r - d - 1) & (RING_SIZE - 1);
             const unsigned length = sym - (255 - MATCH_THRESHOLD);
-            for (unsigned k = 0; k < length; ++k) {
-                const unsigned char b = ring[start];
-                start = (start + 1) & (RING_SIZE - 1);
-                putByte(output, b);
-                ring[r] = b;
-                r = (r + 1) & (RING_SIZE - 1);
-            }
             count += length;
+            if (r + length <= RING_SIZE && start + length <= RING_SIZE) [[likely]] {
+                copyMatch(ring, start, r, length);
+                r += length;
+            } else {
+                for (unsigned k = 0; k < length; ++k) {
+                    ring[r] = ring[start];
+                    start = (start + 1) & (RING_SIZE - 1);
+                    if (++r == RING_SIZE) {
+                        putRun(output, ring + written, RING_SIZE - written);
+                        r = written = 0;
+                    }
+                }
+            }
+        }
+        if (r == RING_SIZE) {
+            putRun(output, ring + written, RING_SIZE - written);
+            r = written = 0;
         }
         if constexpr (Hooks::kActive) hooks.progress(count);
     }
+    putRun(output, ring + written, r - written);
     // Data that ends inside the member cannot be sound.
     if (in.ended) in.failed = true;
     in.store();
