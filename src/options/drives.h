@@ -57,6 +57,11 @@ void enableDriveMenus();
 // The chosen entry is made unchoosable for the next question.
 std::int16_t selectDrive(const char* prompt, int row, int col);
 
+// The whole question for one drive as the dialogue asks it: a beep, then selectDrive with
+// promptTexts[promptIndex] at row 7 and column (prompt length / 2) - 3 until a drive is
+// chosen; then A: and B: are made unchoosable. Answers the drive number (1 = A).
+std::int16_t askDrive(int promptIndex);
+
 // Edits a 30-character directory text in place under prompt promptIndex until the path
 // check accepts it; startOffset is where the cursor starts. Leading blanks are removed.
 void editDirectory(char* text, int promptIndex, int startOffset);

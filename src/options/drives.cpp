@@ -1,0 +1,188 @@
+#include "options/drives.h"
+
+#include "app/exits.h"
+#include "install/tree.h"
+#include "options/format_kb.h"
+#include "options/pathname.h"
+#include "platform/dos.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/console.h"
+#include "ui/event.h"
+#include "ui/interactor.h"
+#include "ui/lineedit.h"
+
+#include <cstring>
+
+namespace vlm {
+
+char baseDirectory[kDirectoryTextLength + 1] = "\\velmora                      ";
+char windowsDirectory[kDirectoryTextLength + 1] = "c:\\windows                    ";
+std::uint16_t clusterBytes = 0;
+char availableText[kAvailableTextBytes] = {};
+BitSet32 driveMenuSet(0);
+BitSet32 extraDriveMenuSet(0);
+
+static_assert(sizeof("\\velmora                      ") == kDirectoryTextLength + 1);
+static_assert(sizeof("c:\\windows                    ") == kDirectoryTextLength + 1);
+
+const char* const promptTexts[4] = {
+    "Select Source Drive",
+    "Select Destination Drive",
+    "Enter Base Directory name to install into :",
+    "Unable to locate the MS WINDOWS sub-directory.\nEnter the DRIVE and PATH of a directory to "
+    "use:",
+};
+
+namespace {
+
+constexpr const char* kPressEnterText = "Press enter or click with mouse";
+constexpr const char* kCreateFailedText = "Unable to create directory ";
+constexpr const char* kDriveAccessText = "Drive access Error";
+constexpr int kMoreDrivesEntry = 5;
+constexpr int kExtraDriveCount = 22; // E: to Z:
+
+const char* const driveTexts[5] = {"A:", "B:", "C:", "D:", "E:- Z: ..."};
+const std::uint16_t driveKeys[5] = {menuKey('A', 0), menuKey('B', 0), menuKey('C', 0),
+                                    menuKey('D', 0), menuKey('E', 0)};
+
+const char* const extraDriveTexts[kExtraDriveCount] = {
+    "E:", "F:", "G:", "H:", "I:", "J:", "K:", "L:", "M:", "N:", "O:",
+    "P:", "Q:", "R:", "S:", "T:", "U:", "V:", "W:", "X:", "Y:", "Z:"};
+const std::uint16_t extraDriveKeys[kExtraDriveCount] = {
+    menuKey('E', 0), menuKey('F', 0), menuKey('G', 0), menuKey('H', 0), menuKey('I', 0),
+    menuKey('J', 0), menuKey('K', 0), menuKey('L', 0), menuKey('M', 0), menuKey('N', 0),
+    menuKey('O', 0), menuKey('P', 0), menuKey('Q', 0), menuKey('R', 0), menuKey('S', 0),
+    menuKey('T', 0), menuKey('U', 0), menuKey('V', 0), menuKey('W', 0), menuKey('X', 0),
+    menuKey('Y', 0), menuKey('Z', 0)};
+
+// The field of the directory entry and its frame.
+constexpr int kFieldRow = 13, kFieldCol = 17;
+constexpr int kFrameRow = 12, kFrameCol = 16;
+constexpr int kHelpRow = 15, kHelpCol = 3;
+constexpr int kPromptRow = 8, kPromptCol = 3;
+
+void checkWidget(int status) {
+    if (status) fatalOutOfMemory();
+}
+
+} // namespace
+
+const MenuItems driveMenu{5, driveTexts, driveKeys};
+const MenuItems extraDriveMenu{kExtraDriveCount, extraDriveTexts, extraDriveKeys};
+
+void enableDriveMenus() {
+    driveMenuSet = BitSet32(0xFFFFFFFFu);
+    extraDriveMenuSet = BitSet32(0xFFFFFFFFu);
+}
+
+std::int16_t selectDrive(const char* prompt, int row, int col) {
+    MessageWindow pressBox(nullptr, 3, 43, noticeScheme, kPressEnterText);
+    checkWidget(pressBox.status);
+    int entry = 0;
+    {
+        MessageWindow promptBox(nullptr, 7, 25, noticeScheme, prompt);
+        checkWidget(promptBox.status);
+        Menu menu(nullptr, row, col, menuScheme, driveMenuSet, driveMenu);
+        checkWidget(menu.status);
+        entry = menu.run();
+        if (entry == kAnswerCancelled) confirmExit();
+    }
+    if (entry == kMoreDrivesEntry) {
+        MessageWindow promptBox(nullptr, 8, 16, noticeScheme, prompt);
+        checkWidget(promptBox.status);
+        Menu menu(nullptr, 0, col + 4, menuScheme, extraDriveMenuSet, extraDriveMenu);
+        checkWidget(menu.status);
+        const int extra = menu.run();
+        if (extra == kAnswerCancelled) return kAnswerCancelled;
+        extraDriveMenuSet.remove(static_cast<std::uint16_t>(extra - 1));
+        return static_cast<std::int16_t>(extra + 4);
+    }
+    if (entry >= 1 && entry <= 4) driveMenuSet.remove(static_cast<std::uint16_t>(entry - 1));
+    return static_cast<std::int16_t>(entry);
+}
+
+std::int16_t askDrive(int promptIndex) {
+    const char* prompt = promptTexts[promptIndex];
+    const int col = static_cast<int>(std::strlen(prompt)) / 2 - 3;
+    beep(kPromptBeepDivisor);
+    std::int16_t drive;
+    do drive = selectDrive(prompt, 7, col);
+    while (drive == kAnswerCancelled);
+    driveMenuSet.remove(0);
+    driveMenuSet.remove(1);
+    return drive;
+}
+
+void editDirectory(char* text, int promptIndex, int startOffset) {
+    const int savedAttr = getConsoleAttr();
+    setConsoleAttr(noticeScheme.normal);
+    {
+        char blanks[kDirectoryTextLength + 1];
+        std::memset(blanks, ' ', kDirectoryTextLength);
+        blanks[kDirectoryTextLength] = '\0';
+        MessageWindow help(nullptr, kHelpRow, kHelpCol, messageScheme, kEditingHelp);
+        checkWidget(help.status);
+        MessageWindow frame(nullptr, kFrameRow, kFrameCol, noticeScheme, blanks);
+        checkWidget(frame.status);
+        MessageWindow promptBox(nullptr, kPromptRow, kPromptCol, noticeScheme,
+                                promptTexts[promptIndex]);
+        checkWidget(promptBox.status);
+        PathName path;
+        beep(kPromptBeepDivisor);
+        cursorShow();
+        LineEditor editor(kDirectoryTextLength, 0);
+        do {
+            EventQueue::hideMouse();
+            setCursorPos(kFieldRow, kFieldCol + startOffset);
+            placeHardwareCursor();
+            EventQueue::showMouse();
+            editor.edit(kFieldRow, kFieldCol, text, 1, startOffset);
+            trimLeading(text);
+        } while (path.parse(text) != kPathAccepted);
+        cursorHide();
+        setConsoleAttr(savedAttr);
+        path.releaseTexts();
+    }
+}
+
+void buildDestinationPath(InstallConfig& config, char letter) {
+    char* out = config.destinationPath;
+    std::size_t at = 0;
+    out[at++] = letter;
+    out[at++] = ':';
+    if (baseDirectory[0] != '\\') out[at++] = '\\';
+    const std::size_t room = sizeof config.destinationPath - 1 - at;
+    const std::size_t length = strnlen(baseDirectory, room);
+    std::memcpy(out + at, baseDirectory, length);
+    out[at + length] = '\0';
+    std::uint16_t depth = 0;
+    for (const char* p = out; *p; ++p)
+        if (*p == '\\') ++depth;
+    destinationDepth = depth;
+}
+
+bool createDestinationDirectory(const char* destinationPath) {
+    const int code = dos::makeDirectory(destinationPath);
+    if (code == 0 || code == 5 || code == 80) return true;
+    showWarning("%s", kCreateFailedText);
+    return false;
+}
+
+std::uint32_t readDestinationSpace(int drive) {
+    const std::uint32_t free = dos::freeBytes(drive);
+    const long cluster = dos::clusterSize(drive);
+    if (cluster == -1) fatalError(kDriveAccessText, "");
+    clusterBytes = static_cast<std::uint16_t>(cluster);
+    formatKb(free, availableText);
+    return free;
+}
+
+bool prepareDestination(InstallConfig& config, char letter, std::uint32_t& freeBytes) {
+    buildDestinationPath(config, letter);
+    if (!createDestinationDirectory(config.destinationPath)) return false;
+    freeBytes = readDestinationSpace(letter - 0x60);
+    return true;
+}
+
+} // namespace vlm
