@@ -129,11 +129,15 @@ int appendFormatted(InstallDisplay& display, const char* format, ...) {
         n = 0;
     }
     if (n > kDisplayLineBytes - 1) n = kDisplayLineBytes - 1;
-    // A line longer than the buffer is cut; what does not fit is lost.
+    // The pending text and the new piece together; a line longer than the line buffer is
+    // cut when it is appended, but no line break is ever lost.
+    char joined[2 * kDisplayLineBytes];
     const std::size_t have = std::strlen(display.pendingLine);
-    const std::size_t room = kDisplayLineBytes - 1 - have;
-    copyCut(display.pendingLine + have, piece, static_cast<std::size_t>(n), room);
-    appendText(display, display.pendingLine);
+    std::memcpy(joined, display.pendingLine, have);
+    std::memcpy(joined + have, piece, static_cast<std::size_t>(n));
+    joined[have + static_cast<std::size_t>(n)] = '\0';
+    if (appendText(display, joined) == 0)
+        copyCut(display.pendingLine, joined, std::strlen(joined), kDisplayLineBytes - 1);
     return n;
 }
 
@@ -322,9 +326,23 @@ int readWrappedLine(Stream& file, int width, char* line) {
             continue;
         }
 
-        // The line is full: the character waits for the next line, and so does the word
-        // the line ends with, unless the line has no space after a word to break at. Then
-        // the line is broken at the width and nothing is carried.
+        // The line is full when a space arrives: it ends the line, and the spaces after
+        // it go with it (a line break after them too), so that the next line starts with
+        // the next word.
+        if (c == ' ') {
+            int next = file.getc();
+            while (next == ' ') next = file.getc();
+            if (next == '\n')
+                continuationIndent = 0; // the paragraph ends with this line
+            else if (next != Stream::kEof)
+                file.ungetc(next);
+            line[i] = '\0';
+            return 1;
+        }
+
+        // The line is full inside a word: the character waits for the next line, and so
+        // does the part of the word on this line, unless the line has no space after a word
+        // to break at. Then the line is broken at the width and nothing is carried.
         file.ungetc(c);
         int space = i - 1;
         while (space >= 0 && line[space] != ' ') --space;
