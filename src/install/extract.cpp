@@ -1,0 +1,289 @@
+#include "install/extract.h"
+
+#include "app/exits.h"
+#include "app/program.h"
+#include "app/version.h"
+#include "display/installdisplay.h"
+#include "display/text.h"
+#include "install/archive.h"
+#include "install/current_archive.h"
+#include "install/installloop.h"
+#include "install/lzhuf.h"
+#include "install/member_name.h"
+#include "install/tree.h"
+#include "options/drives.h"
+#include "options/format_kb.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/stream.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/event.h"
+
+#include <cstring>
+
+namespace vlm {
+
+std::uint32_t memberHeaderPos = 0;
+std::int32_t installedBytes = 0;
+std::uint16_t overwriteAll = 0;
+std::uint32_t lastMemberVersion = 0;
+std::uint32_t progressMark = 0;
+
+namespace {
+
+constexpr int kPathBytes = 128;
+constexpr int kQuestionTop = 16, kQuestionLeft = 5;
+constexpr std::uint32_t kProgressStep = 4096;
+constexpr std::uint32_t kRoundingBlock = 4096;
+// Output buffer of an extracted file; the default one is kept when this cannot be had.
+constexpr std::size_t kOutputBufferBytes = 16384;
+
+// Asks a yes/no question of extraction; Yes is the abort ending, No returns.
+void askExitToSystem(const char* text) {
+    QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
+    if (box.boxStatus) fatalOutOfMemory();
+    if (runQuestion(box)) abortAtUserRequest();
+}
+
+// A member whose header cannot be trusted: its sum is wrong, its fields cannot be read, or
+// its name would lead outside the directory the archive installs into. The rest of the
+// archive is abandoned after a No.
+int damagedHeader() {
+    askExitToSystem(kHeaderCrcQuestion);
+    crcErrorSeen = 1;
+    return kArchiveFinished;
+}
+
+std::uint32_t littleEndian32(const unsigned char* b) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+           std::uint32_t{b[3]} << 24;
+}
+
+// The name may not name a place of its own choosing (wildcards would also make the
+// existence test by directory search match other files).
+bool nameIsSafe(const unsigned char* name, int nameBytes) {
+    if (checkMemberName(name, nameBytes) != NameCheck::Ok) return false;
+    for (int i = 0; i < nameBytes && name[i] != 0; ++i)
+        if (name[i] == '*' || name[i] == '?') return false;
+    return true;
+}
+
+struct HookContext {
+    InstallDisplay* display;
+    FrameWindow* statusWindow;
+};
+
+// Every 128 output bytes: pending input goes to the install display (Escape leads to the
+// exit question), so the user can switch views and scroll while a file is written.
+void pollUser(void* context) {
+    if (inputPending()) waitForInput(static_cast<HookContext*>(context)->display, 0);
+}
+
+void showProgress(void* context, std::uint32_t count) {
+    if (count <= progressMark) return;
+    FrameWindow* status = static_cast<HookContext*>(context)->statusWindow;
+    if (status) status->putChar(kProgressBlock);
+    progressMark += kProgressStep;
+}
+
+// The total wraps as the 32-bit field does, whatever a damaged size field holds.
+void addInstalled(std::uint32_t amount) {
+    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) + amount);
+}
+void takeOffInstalled(std::uint32_t amount) {
+    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) - amount);
+}
+
+void closeAndRemove(Stream*& output, const char* path) {
+    destroy(output);
+    output = nullptr;
+    dos::removeFile(path);
+}
+
+// The directory part of the path gained a new node: the tree is drawn again and, when it
+// is shown, redrawn where the user was looking.
+void redrawTree(InstallDisplay& display) {
+    TextViewer& tree = *display.treeViewer;
+    const int line = tree.currentLine;
+    drawDirTree(display, &dirTreeRoot, 2);
+    if (display.currentViewer == display.treeViewer) {
+        tree.goToLine(line);
+        tree.redrawFrom(0);
+    }
+}
+
+// Passes over the member after a No to the overwrite question. A record length that does
+// not reach past the header just read is damaged: the rest of the archive is passed over.
+void skipMember(long long afterHeader, std::uint32_t recordLength) {
+    const long long next = static_cast<long long>(memberHeaderPos) + recordLength;
+    const long long length = currentArchive->length();
+    if (next < afterHeader || next >= length)
+        currentArchive->seek(0, 2);
+    else
+        currentArchive->seek(next, 0);
+}
+
+} // namespace
+
+std::uint32_t clusterAmount(std::uint32_t size, std::uint32_t cluster) {
+    if (size == 0 || cluster == 0) return 0;
+    return size + cluster - ((size % kRoundingBlock) % cluster);
+}
+
+void showMemberName(FrameWindow& statusWindow, const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    statusWindow.moveTo(0, 0);
+    statusWindow.clearToEnd();
+    statusWindow.puts(slash ? slash + 1 : path);
+    const char block[2] = {static_cast<char>(kProgressBlock), '\0'};
+    statusWindow.puts(block);
+}
+
+void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes) {
+    formatKb(static_cast<std::uint32_t>(bytes), availableText);
+    installedWindow.moveTo(0, 0);
+    installedWindow.puts(availableText);
+}
+
+int reportChecksumFailure(int atEnd) {
+    if (!atEnd) {
+        if (blockSumFailed == 0) blockSumFailed = 1;
+        return 0;
+    }
+    if (blockSumFailed == 0) return 0;
+    if (localCopyInUse) {
+        blockSumFailed = 0;
+        return kLocalCopyFailed;
+    }
+    askExitToSystem(kDataCrcQuestion);
+    blockSumFailed = 0;
+    crcErrorSeen = 1;
+    return 1;
+}
+
+int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
+                  InstallDisplay* display) {
+    Stream& archive = *currentArchive;
+    resetInput();
+    progressMark = kProgressStep;
+
+    memberHeaderPos = static_cast<std::uint32_t>(archive.tell());
+    MemberHeader header;
+    const bool complete = readMemberHeader(archive, header);
+    if (std::uint64_t{memberHeaderPos} + kMemberFixedBytes > currentArchiveSize ||
+        (complete && header.size == kEndOfMembersSize))
+        return kArchiveFinished;
+    // A local copy that ends early has failed; the floppy's archive simply ends.
+    if (!complete) return localCopyInUse ? kLocalCopyFailed : kArchiveFinished;
+
+    char path[kPathBytes];
+    std::size_t at = 0;
+    if (destination) {
+        at = std::strlen(destination);
+        if (at + 1 + kMaxNameBytes + 1 > sizeof path)
+            fatalError("Unable to open file ", destination);
+        std::memcpy(path, destination, at);
+        if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
+    }
+    path[at] = '\0';
+
+    unsigned char field[4];
+    if (archive.read(field, kNameLengthBytes) != kNameLengthBytes) return damagedHeader();
+    const int nameBytes = nameByteCount(static_cast<std::int16_t>(field[0] | field[1] << 8));
+    if (nameBytes < 0) return damagedHeader();
+    unsigned char* name = reinterpret_cast<unsigned char*>(path + at);
+    if (archive.read(name, nameBytes) != static_cast<std::size_t>(nameBytes))
+        return damagedHeader();
+    name[nameBytes] = '\0'; // a name without its own terminator still ends here
+    if (archive.read(field, kHeaderSumBytes) != kHeaderSumBytes) return damagedHeader();
+    if (littleEndian32(field) != headerSum(header.size, header.modificationTime, name, nameBytes))
+        return damagedHeader();
+    if (!nameIsSafe(name, nameBytes)) return damagedHeader();
+    const long long afterHeader = archive.tell();
+
+    if (lastMemberVersion != 0 && lastMemberVersion != header.versionStamp) {
+        char* now = static_cast<char*>(allocate(kVersionTextSize));
+        char* before = static_cast<char*>(allocate(kVersionTextSize));
+        if (!now || !before) fatalOutOfMemory();
+        formatVersionText(static_cast<std::uint16_t>(header.versionStamp), now);
+        formatVersionText(static_cast<std::uint16_t>(lastMemberVersion), before);
+        showWarning(kVersionWarning, now, before);
+        release(now);
+        release(before);
+    }
+    lastMemberVersion = header.versionStamp;
+
+    if (!overwriteAll && dos::fileSizeBySearch(path) >= 0) {
+        if (statusWindow) showMemberName(*statusWindow, path);
+        QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
+        if (box.boxStatus) fatalOutOfMemory();
+        if (!runQuestion(box)) {
+            skipMember(afterHeader, header.recordLength);
+            return kMemberDone;
+        }
+        overwriteAll = 1;
+    }
+
+    char* slash = std::strrchr(path, '\\');
+    if (slash) *slash = '\0';
+    const int gained = (archiveOptionMask & 1u) == 0 && slash ? recordDirectory(path) : 0;
+    if (slash) *slash = '\\';
+    if (display) {
+        if (gained) redrawTree(*display);
+    } else {
+        registerReadme(path);
+    }
+
+    Stream* output = dos::openFile(path, "wb");
+    if (!output) {
+        slash = std::strrchr(path, '\\');
+        if (slash) *slash = '\0';
+        const int made = slash ? makePath(path) : 0;
+        if (made == 0) fatalError("Can't create directory - ", path);
+        addInstalled(static_cast<std::uint32_t>(made) * clusterBytes);
+        *slash = '\\';
+        output = dos::openFile(path, "wb");
+        if (!output) fatalError("Unable to open file ", "");
+    }
+    output->setBuffer(kOutputBufferBytes);
+
+    if (statusWindow) showMemberName(*statusWindow, path);
+
+    std::uint32_t amount = 0;
+    if (header.size != 0) {
+        HookContext context{display, statusWindow};
+        ExpandHooks hooks;
+        hooks.interrupt = pollUser;
+        hooks.progress = showProgress;
+        hooks.context = &context;
+        expandMember(header.size, *output, &hooks);
+        amount = clusterAmount(header.size, clusterBytes);
+        addInstalled(amount);
+        checkFinalSum();
+        const int r = reportChecksumFailure(1);
+        if (r != 0) {
+            // The written file cannot be trusted; a damaged size field must not leave a
+            // large file behind either.
+            closeAndRemove(output, path);
+            takeOffInstalled(amount);
+            return r == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
+        }
+        if (storedSum == 0) archive.getc(); // the pad byte after a zero final sum
+    }
+
+    destroy(output);
+    dos::setFileTime(path, memberDateTime(header.modificationTime));
+
+    if (dos::fileSizeBySearch(path) < static_cast<long long>(header.size)) {
+        if (!localCopyInUse) fatalError("Error writing file (Full disk?) - ", path);
+        takeOffInstalled(amount);
+        dos::removeFile(path);
+        return kLocalCopyFailed;
+    }
+
+    if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
+    return kMemberDone;
+}
+
+} // namespace vlm

@@ -1,0 +1,67 @@
+// Extraction of one member of the open archive into one installed file: the header and its
+// sum, the version warning, the overwrite question, the directory bookkeeping (tree or
+// readme registry), missing directories, the expansion with progress and user input, the
+// checksum and size checks, the file's time and the running total of installed bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace vlm {
+
+class FrameWindow;
+class InstallDisplay;
+
+// Position in currentArchive of the member being extracted; the installation loop's
+// fall-back to the floppy starts again there.
+extern std::uint32_t memberHeaderPos;
+// Bytes of the destination disk taken by this installation: each file rounded up by the
+// cluster rule, one cluster for every directory created. Shown in the installed window.
+extern std::int32_t installedBytes;
+// Set by a Yes to the overwrite question: later existing files are overwritten silently.
+extern std::uint16_t overwriteAll;
+// Version stamp of the last member whose header was accepted (0 before the first).
+extern std::uint32_t lastMemberVersion;
+// Output count after which the next progress block is shown.
+extern std::uint32_t progressMark;
+
+// Results of extractMember.
+constexpr int kArchiveFinished = 0;
+constexpr int kMemberDone = 1;
+constexpr int kLocalCopyFailed = 2;
+
+// The question texts.
+inline constexpr const char* kHeaderCrcQuestion =
+    "  CRC Error in file header\n        Exit to system ?";
+inline constexpr const char* kDataCrcQuestion =
+    "  CRC Error processing file\n        Exit to system ?";
+inline constexpr const char* kOverwriteQuestion =
+    "File exists. Do you want to\n  overwrite existing files ? ";
+inline constexpr const char* kVersionWarning =
+    "Found files from differing versions: Had %s and %s ";
+// The small square shown after the member's name, one more per 4096 bytes written.
+constexpr int kProgressBlock = 0xFE;
+
+// Extracts the member at the position of currentArchive. destination: the directory the
+// member name is relative to (nullptr: the name alone). display: the install display, or
+// nullptr for the readme archive, whose files are registered as readme texts.
+// Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
+// damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
+// written file is gone and its amount taken off installedBytes; the caller goes back to
+// the floppy at memberHeaderPos + 10).
+int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
+                  InstallDisplay* display);
+
+// atEnd 0: notes a failure (blockSumFailed set) and returns 0. atEnd 1: 0 when nothing
+// failed; 2 (no question) while the local copy is in use; otherwise asks whether to exit
+// (Yes ends the program) and returns 1 after a No.
+int reportChecksumFailure(int atEnd);
+
+// Clears the status window and shows the file name part of path and one progress block.
+void showMemberName(FrameWindow& statusWindow, const char* path);
+// Writes the byte count in Kb at the top left of the installed window.
+void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes);
+
+// The amount a file of `size` bytes adds to installedBytes with clusters of clusterBytes.
+std::uint32_t clusterAmount(std::uint32_t size, std::uint32_t clusterBytes);
+
+} // namespace vlm

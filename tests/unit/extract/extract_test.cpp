@@ -1,0 +1,469 @@
+// Extraction of archive members into files: paths, totals, times, the overwrite and
+// version questions, directories, checksum failures with and without a local copy,
+// damaged and unsafe headers, the full disk, progress and user input during expansion.
+#include "extract/install_fixture.h"
+
+#include "app/version.h"
+#include "options/format_kb.h"
+
+namespace vlm::test {
+namespace {
+
+constexpr const char* kDestination = "C:\\VELMORA";
+
+class ExtractTest : public InstallTest {
+  protected:
+    void SetUp() override {
+        InstallTest::SetUp();
+        makeDirectory("c/VELMORA");
+        makeWindows();
+        // A wait that no step answers gets a No, is counted, and after many ends the run.
+        machine.onExhausted = [this] {
+            if (++unexpectedWaits > 20) {
+                std::fprintf(stderr, "too many unanswered waits\n");
+                std::exit(2);
+            }
+            machine.pushKey('n');
+        };
+    }
+
+    // Writes the archive to D: (a drive of its own, so C:'s space is the destination's)
+    // and opens it for extraction.
+    void useArchive(const Bytes& bytes, const std::string& name = "TEST.VLM") {
+        makeDirectory("d");
+        ::setenv("VLMSETUP_DRIVE_D", host("d").c_str(), 1);
+        dos::initDrives();
+        writeFile("d/" + name, bytes);
+        openArchive("D:\\" + name);
+    }
+
+    // Calls extractMember until it reports the end of the archive (or a failed copy);
+    // returns every result.
+    std::vector<int> extractAll(const char* destination = kDestination,
+                                InstallDisplay* display = nullptr) {
+        std::vector<int> results;
+        for (int i = 0; i < 100; ++i) {
+            const int r = extractMember(destination, installed, status, display);
+            results.push_back(r);
+            if (r != kMemberDone) break;
+        }
+        return results;
+    }
+
+    int unexpectedWaits = 0;
+};
+
+using Results = std::vector<int>;
+
+TEST_F(ExtractTest, InstallsEveryMemberWithItsTimeAndTheClusterTotal) {
+    const Bytes tool = noise(4096, 5);
+    const Bytes deep = repeated(30000, "deep text of the member ");
+    useArchive(archiveOf(0, 1,
+                         {{"ONE.TXT", text("x")},
+                          {"BIN\\TOOL.EXE", tool},
+                          {"EMPTY.DAT", {}},
+                          {"BIN\\SUB\\DEEP.TXT", deep, kVersion300r5, kSomeTime + 3600}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 1, 1, 0}));
+
+    EXPECT_EQ(readFile("c/VELMORA/ONE.TXT"), text("x"));
+    EXPECT_EQ(readFile("c/VELMORA/BIN/TOOL.EXE"), tool);
+    EXPECT_TRUE(exists("c/VELMORA/EMPTY.DAT"));
+    EXPECT_TRUE(readFile("c/VELMORA/EMPTY.DAT").empty());
+    EXPECT_EQ(readFile("c/VELMORA/BIN/SUB/DEEP.TXT"), deep);
+
+    dos::DateTime when;
+    ASSERT_EQ(dos::getFileTime("C:\\VELMORA\\BIN\\SUB\\DEEP.TXT", when), 0);
+    const dos::DateTime wanted = memberDateTime(kSomeTime + 3600);
+    EXPECT_EQ(
+        std::vector<int>({when.year, when.month, when.day, when.hour, when.minute, when.second}),
+        std::vector<int>(
+            {wanted.year, wanted.month, wanted.day, wanted.hour, wanted.minute, wanted.second}));
+
+    // 1 byte: one cluster; 4096 bytes: 6144; 0 bytes: nothing; two new directories.
+    const std::int32_t total =
+        2048 + 6144 + 0 + static_cast<std::int32_t>(clusterAmount(30000, 2048)) + 2 * 2048;
+    EXPECT_EQ(installedBytes, total);
+    char kb[kKbTextBytes];
+    formatKb(static_cast<std::uint32_t>(total), kb);
+    EXPECT_EQ(machine.rowText(15).substr(43, std::strlen(kb)), kb);
+    EXPECT_EQ(unexpectedWaits, 0);
+    EXPECT_EQ(crcErrorSeen, 0);
+}
+
+TEST_F(ExtractTest, ClusterAmounts) {
+    struct Case {
+        std::uint32_t size, cluster, amount;
+    };
+    for (const Case& c :
+         {Case{1, 2048, 2048}, Case{4096, 2048, 6144}, Case{0, 2048, 0}, Case{2048, 2048, 4096},
+          Case{5000, 512, 5120}, Case{4097, 4096, 8192}, Case{100, 8192, 8192}})
+        EXPECT_EQ(clusterAmount(c.size, c.cluster), c.amount) << c.size << " " << c.cluster;
+}
+
+TEST_F(ExtractTest, DestinationEndingInABackslashGetsNoSecond) {
+    useArchive(archiveOf(0, 1, {{"ROOT.TXT", text("root")}, {"SUB\\IN.TXT", text("in")}}));
+    EXPECT_EQ(extractAll("C:\\"), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/ROOT.TXT"), text("root"));
+    EXPECT_EQ(readFile("c/SUB/IN.TXT"), text("in"));
+}
+
+TEST_F(ExtractTest, OverwriteYesCoversEveryLaterArchive) {
+    writeFile("c/VELMORA/A.TXT", text("old a"));
+    writeFile("c/VELMORA/B.TXT", text("old b"));
+    writeFile("c/VELMORA/C.TXT", text("old c"));
+    std::vector<std::string> seen;
+    answerNoting('y', 17, seen);
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("new a")}, {"B.TXT", text("new b")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    closeArchive();
+    useArchive(archiveOf(0, 2, {{"C.TXT", text("new c")}}), "SECOND.VLM");
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("File exists. Do you want to"), std::string::npos) << seen[0];
+    EXPECT_EQ(overwriteAll, 1);
+    EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("new a"));
+    EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
+    EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("new c"));
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, OverwriteNoPassesTheMemberOverAndAsksAgain) {
+    writeFile("c/VELMORA/A.TXT", text("old a"));
+    writeFile("c/VELMORA/C.TXT", text("old c"));
+    answer('n');
+    answer('n');
+    useArchive(archiveOf(0, 1,
+                         {{"A.TXT", noise(9000, 1)},
+                          {"B.TXT", text("new b")},
+                          {"C.TXT", text("new c")},
+                          {"D.TXT", text("new d")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 1, 1, 0}));
+    EXPECT_FALSE(machine.stepsLeft());
+    EXPECT_EQ(overwriteAll, 0);
+    EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("old a"));
+    EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
+    EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("old c"));
+    EXPECT_EQ(readFile("c/VELMORA/D.TXT"), text("new d"));
+    // Only what was written counts.
+    EXPECT_EQ(installedBytes, 2 * 2048);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, OverwriteNoOnTheLastRecordWithoutAnEndRecordEndsTheArchive) {
+    writeFile("c/VELMORA/LAST.TXT", text("old"));
+    answer('n');
+    useArchive(archiveOf(0, 1, {{"FIRST.TXT", text("first")}, {"LAST.TXT", text("new")}},
+                         /*endRecord=*/false));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/VELMORA/LAST.TXT"), text("old"));
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, VersionWarningNamesTheNewVersionFirst) {
+    std::vector<std::string> seen;
+    answerNoting(' ', 21, seen);
+    useArchive(archiveOf(0, 1,
+                         {{"A.TXT", text("a"), 23300}, // the first member never warns
+                          {"B.TXT", text("b"), 23300},
+                          {"C.TXT", text("c"), 23301}}));
+    lastMemberVersion = 0;
+    EXPECT_EQ(extractAll(), (Results{1, 1, 1, 0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("Found files from differing versions: Had 3.01r5 and 3.00r5"),
+              std::string::npos)
+        << seen[0];
+    EXPECT_EQ(lastMemberVersion, 23301u);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, VersionComparisonRunsAcrossArchivesOnAllThirtyTwoBits) {
+    std::vector<std::string> seen;
+    answerNoting(' ', 21, seen);
+    lastMemberVersion = 23300;
+    // The high bits differ: the texts are equal, the warning comes all the same.
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("a"), 0x00015B04}}));
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("Had 3.00r5 and 3.00r5"), std::string::npos) << seen[0];
+    char t[kVersionTextSize];
+    formatVersionText(23301, t);
+    EXPECT_STREQ(t, "3.01r5");
+}
+
+TEST_F(ExtractTest, MissingDirectoriesAreMadeAndCountOneClusterEach) {
+    useArchive(archiveOf(0, 1, {{"ONE\\TWO\\F.TXT", text("f")}, {"ONE\\G.TXT", text("g")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/VELMORA/ONE/TWO/F.TXT"), text("f"));
+    EXPECT_EQ(readFile("c/VELMORA/ONE/G.TXT"), text("g"));
+    EXPECT_EQ(installedBytes, 2 * 2048 + 2048 + 2048);
+}
+
+TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
+    const Bytes whole = dataWithStreamSize(BLOCK_SIZE);
+    ASSERT_FALSE(whole.empty());
+    useArchive(archiveOf(0, 1, {{"BLOCK.DAT", whole}, {"AFTER.TXT", text("after")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/VELMORA/BLOCK.DAT"), whole);
+    EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
+    EXPECT_EQ(crcErrorSeen, 0);
+}
+
+// ---- damaged and unsafe headers ----
+
+struct Damage {
+    const char* what;
+    std::size_t offset; // from the start of the archive file
+    int value;          // -1: cut the archive there
+};
+
+TEST_F(ExtractTest, DamagedHeadersAskWhetherToExit) {
+    // First record at 10: fixed part 10..25, name length 26..27, name "A.TXT\0" 28..33,
+    // header sum 34..37.
+    for (const Damage& d :
+         {Damage{"name byte", 29, 'X'}, Damage{"header sum", 35, 0x55},
+          Damage{"size low byte", 10, 0x07}, Damage{"time low byte", 22, 0x01},
+          Damage{"negative name length", 27, 0x80}, Damage{"archive ends in the name", 30, -1},
+          Damage{"archive ends in the sum", 36, -1}}) {
+        SCOPED_TRACE(d.what);
+        resetEngineValues();
+        Bytes bytes = archiveOf(0, 1, {{"A.TXT", text("a")}, {"B.TXT", text("b")}});
+        if (d.value < 0)
+            bytes.resize(d.offset);
+        else
+            bytes[d.offset] = static_cast<unsigned char>(d.value);
+        std::vector<std::string> seen;
+        answerNoting('n', 17, seen);
+        useArchive(bytes);
+        EXPECT_EQ(extractAll(), (Results{0}));
+        closeArchive();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
+        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_TRUE(filesUnder("c").empty());
+    }
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
+    makeDirectory("c/VELMORA/SUB");
+    for (const char* name :
+         {"..\\EVIL.TXT", "\\ABS.TXT", "C:EVIL.TXT", "SUB\\..\\..\\EVIL.TXT", "SUB\\\\EVIL.TXT",
+          "SUB\\", ".\\..\\EVIL.TXT", "A/../../EVIL.TXT", "*.TXT", "EV?L.TXT", "TAB\tNAME.TXT"}) {
+        SCOPED_TRACE(name);
+        resetEngineValues();
+        std::vector<std::string> seen;
+        answerNoting('n', 17, seen);
+        useArchive(archiveOf(0, 1, {{name, text("evil")}, {"GOOD.TXT", text("good")}}));
+        EXPECT_EQ(extractAll(), (Results{0}));
+        closeArchive();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos);
+        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_TRUE(filesUnder("c").empty());
+        EXPECT_EQ(filesUnder("d"), std::vector<std::string>{"TEST.VLM"});
+        EXPECT_FALSE(std::filesystem::exists(root_ + "/EVIL.TXT"));
+    }
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, YesToTheHeaderQuestionAbortsTheInstallation) {
+    Bytes bytes = archiveOf(0, 1, {{"A.TXT", text("a")}});
+    bytes[35] ^= 0xFF;
+    useArchive(bytes);
+    answer('y');
+    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+                ::testing::ExitedWithCode(1), "");
+}
+
+// ---- data checksums ----
+
+// An archive whose first member's data has one byte changed in its first block.
+Bytes archiveWithBadData() {
+    Bytes bytes = archiveOf(0, 1, {{"BIG.DAT", noise(20000, 3)}, {"NEXT.TXT", text("next")}});
+    bytes[10 + 18 + 8 + 4 + 100] ^= 0x5A;
+    return bytes;
+}
+
+TEST_F(ExtractTest, DataChecksumFailureFromTheFloppyAsksAndDeletesTheFile) {
+    std::vector<std::string> seen;
+    answerNoting('n', 17, seen);
+    useArchive(archiveWithBadData());
+    EXPECT_EQ(extractAll(), (Results{0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("CRC Error processing file"), std::string::npos) << seen[0];
+    EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
+    EXPECT_FALSE(exists("c/VELMORA/NEXT.TXT"));
+    EXPECT_EQ(installedBytes, 0);
+    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
+    useArchive(archiveWithBadData());
+    localCopyInUse = 1;
+    EXPECT_EQ(extractAll(), (Results{2}));
+    EXPECT_EQ(memberHeaderPos, static_cast<std::uint32_t>(kArchiveHeaderBytes));
+    EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
+    EXPECT_EQ(installedBytes, 0);
+    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(machine.waits(), 0);
+}
+
+TEST_F(ExtractTest, YesToTheDataQuestionAbortsTheInstallation) {
+    useArchive(archiveWithBadData());
+    answer('y');
+    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+                ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ExtractTest, ReportChecksumFailureForms) {
+    blockSumFailed = 0;
+    EXPECT_EQ(reportChecksumFailure(1), 0);
+    EXPECT_EQ(reportChecksumFailure(0), 0);
+    EXPECT_EQ(blockSumFailed, 1);
+    localCopyInUse = 1;
+    EXPECT_EQ(reportChecksumFailure(1), 2);
+    EXPECT_EQ(blockSumFailed, 0);
+    localCopyInUse = 0;
+    blockSumFailed = 1;
+    answer('n');
+    EXPECT_EQ(reportChecksumFailure(1), 1);
+    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(crcErrorSeen, 1);
+}
+
+TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {
+    // The low byte of the size stays, so the header sum still matches.
+    Bytes bytes = archiveOf(0, 1, {{"SMALL.TXT", repeated(100, "abc")}, {"NEXT.TXT", text("n")}});
+    bytes[12] = 0xF0; // size 0x00F00064
+    answer('n');
+    useArchive(bytes);
+    EXPECT_EQ(extractAll(), (Results{0}));
+    EXPECT_FALSE(exists("c/VELMORA/SMALL.TXT"));
+    EXPECT_TRUE(filesUnder("c").empty());
+    EXPECT_EQ(installedBytes, 0);
+    EXPECT_EQ(crcErrorSeen, 1);
+
+    // From a local copy the same member goes back to the floppy, also without a file.
+    closeArchive();
+    resetEngineValues();
+    useArchive(bytes);
+    localCopyInUse = 1;
+    EXPECT_EQ(extractAll(), (Results{2}));
+    EXPECT_TRUE(filesUnder("c").empty());
+    EXPECT_EQ(installedBytes, 0);
+}
+
+TEST_F(ExtractTest, ArchiveEndingEarlyEndsTheListOnTheFloppyAndFailsTheCopy) {
+    Bytes bytes = archiveOf(0, 1, {{"A.TXT", text("a")}}, /*endRecord=*/false);
+    const std::size_t complete = bytes.size();
+    bytes.resize(complete + 12, 0); // fewer than 16 bytes after the last record
+    useArchive(bytes);
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    EXPECT_EQ(machine.waits(), 0);
+
+    // A local copy holds no archive header: its length is the floppy's less 10, and a
+    // copy cut short inside a header has failed.
+    closeArchive();
+    resetEngineValues();
+    std::filesystem::remove(host("c/VELMORA/A.TXT"));
+    Bytes copy(bytes.begin() + kArchiveHeaderBytes, bytes.begin() + complete + 6);
+    writeFile("d/COPY.VLM", copy);
+    currentArchive = dos::openFile("D:\\COPY.VLM", "rb");
+    ASSERT_NE(currentArchive, nullptr);
+    currentArchiveSize = static_cast<std::uint32_t>(bytes.size() + 20);
+    localCopyInUse = 1;
+    EXPECT_EQ(extractAll(), (Results{1, 2}));
+    EXPECT_EQ(memberHeaderPos, complete - kArchiveHeaderBytes);
+}
+
+// ---- the full disk ----
+
+TEST_F(ExtractTest, FullDestinationWithALocalCopyDeletesThePartAndReportsTheCopy) {
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", "40000", 1);
+    dos::initDrives();
+    useArchive(archiveOf(0, 1, {{"SMALL.TXT", text("small")}, {"BIG.DAT", noise(60000, 8)}}));
+    localCopyInUse = 1;
+    EXPECT_EQ(extractAll(), (Results{1, 2}));
+    EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
+    EXPECT_EQ(readFile("c/VELMORA/SMALL.TXT"), text("small"));
+    EXPECT_EQ(installedBytes, 2048);
+}
+
+TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", "40000", 1);
+    dos::initDrives();
+    useArchive(archiveOf(0, 1, {{"BIG.DAT", noise(60000, 8)}}));
+    // The fatal-error window waits for Escape; without the text the run ends otherwise.
+    machine.queueStep([](MemoryHost& m) {
+        if (m.rowText(21).find("Error writing file (Full disk?) - C:\\VELMORA\\BIG.DAT") ==
+            std::string::npos)
+            std::exit(3);
+        m.pushKey(kKeyWordEscape);
+    });
+    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+                ::testing::ExitedWithCode(1), "");
+}
+
+// ---- what the user sees and does during an expansion ----
+
+TEST_F(ExtractTest, NameAndProgressBlocksInTheStatusWindow) {
+    useArchive(archiveOf(0, 1, {{"SUB\\BIG.DAT", noise(20000, 4)}}));
+    EXPECT_EQ(extractMember(kDestination, installed, status, nullptr), 1);
+    // The first block with the name, then one after every 4096 bytes: 4096, 8192, 12288, 16384.
+    const std::string row = machine.rowText(18).substr(43, 35);
+    EXPECT_EQ(row.substr(0, 12), "BIG.DAT\xFE\xFE\xFE\xFE\xFE");
+    EXPECT_EQ(row[12], ' ');
+}
+
+TEST_F(ExtractTest, EscapeDuringALongMemberAsksAndGoesOnAfterNo) {
+    const Bytes data = noise(50000, 6);
+    useArchive(archiveOf(0, 1, {{"LONG.DAT", data}}));
+    machine.pushKey(kKeyWordEscape); // waiting when the expansion begins
+    std::vector<std::string> seen;
+    answerNotingScreen('n', seen);
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("want to exit ?"), std::string::npos);
+    EXPECT_EQ(readFile("c/VELMORA/LONG.DAT"), data);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+TEST_F(ExtractTest, ReadmeArchiveRegistersEveryFile) {
+    useArchive(archiveOf(
+        0, 0, {{"README\\FIRST.TXT", text("one\n")}, {"README\\SECOND.TXT", text("two\n")}}));
+    EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 1, 0}));
+    ASSERT_EQ(readmeCount, 2);
+    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
+    EXPECT_STREQ(readmeNames[1], "SECOND.TXT");
+}
+
+TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
+    makeDirectory("c/WINDOWS");
+    startDirTree(kDestination);
+    archiveOptionMask = 1;
+    useArchive(archiveOf(1, 1, {{"SYSTEM\\X.DLL", text("x")}}));
+    EXPECT_EQ(extractAll("C:\\WINDOWS"), (Results{1, 0}));
+    EXPECT_EQ(readFile("c/WINDOWS/SYSTEM/X.DLL"), text("x"));
+    // The tree still holds the destination chain alone; the same path is new to it.
+    EXPECT_EQ(recordDirectory("C:\\WINDOWS\\SYSTEM"), 1);
+
+    closeArchive();
+    archiveOptionMask = 2;
+    useArchive(archiveOf(2, 2, {{"BIN\\Y.EXE", text("y")}}), "B.VLM");
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    EXPECT_EQ(recordDirectory("C:\\VELMORA\\BIN"), 0);
+}
+
+TEST_F(ExtractTest, ShowInstalledSizeWritesOverTheWindow) {
+    showInstalledSize(*installed, 5 * 1024 * 1024);
+    EXPECT_EQ(machine.rowText(15).substr(43, 9), " 5120 Kb ");
+    showInstalledSize(*installed, 2048);
+    EXPECT_EQ(machine.rowText(15).substr(43, 9), " 2 Kb Kb ");
+}
+
+} // namespace
+} // namespace vlm::test
