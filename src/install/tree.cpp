@@ -32,6 +32,9 @@ constexpr int kTooDeep = 6;
 constexpr std::int16_t kDrawFailed = -1;
 constexpr int kIndentStep = 8;
 constexpr int kLongestName = kDirNameBytes - 1;
+// A long destination is shortened at this backslash counted from its end, so that the
+// root shows the destination's parent and the destination stands below it.
+constexpr int kShortenBackslash = 2;
 
 inline constexpr const char* kTreeHeading = "      Velmora Directory Structure";
 
@@ -137,7 +140,7 @@ int startDirTree(const char* destinationPath) {
         char* p = copy + std::strlen(copy);
         int counter = 0;
         for (;;) {
-            if (*p == '\\' && ++counter == 2) break;
+            if (*p == '\\' && ++counter == kShortenBackslash) break;
             if (p == copy) assertionFailed("counter", 46);
             --p;
         }
