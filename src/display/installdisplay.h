@@ -89,6 +89,8 @@ int appendFormatted(InstallDisplay& display, const char* format, ...)
 // backslash). With nullptr only the count is returned. Returns readmeCount.
 int registerReadme(const char* path);
 // The readme menu: the chosen item (from 1), -2 when cancelled, 0 with no readme file.
+// The number of files is taken at the first pick; the menu lists at most the 19 that fit
+// below its row on the screen.
 int pickReadme();
 // Forgets every registered readme (names released, counts and reader state back to their
 // start values). For the end of a run and for tests.
@@ -98,11 +100,19 @@ void clearReadmeRegistry();
 // viewer redrawn from its first line and the scroll bar at 0.
 void switchView(InstallDisplay& display);
 // Reads a readme file (DOS path) into the readme viewer, word-wrapped to the inside width
-// of the frame. 0, or -1 when the file cannot be opened.
+// of the frame; the reader starts afresh (no carried word, no indent). 0, or -1 when the
+// file cannot be opened. A readme larger than memory ends where the memory ran out.
 int loadReadme(InstallDisplay& display, const char* path);
 // Builds the next display line of at most width characters from the file into line
 // (which holds at least width + 1 bytes). 1 when a line was produced, 0 at the end of the
-// file (an unfinished last line is not returned).
+// file (an unfinished last line is not returned). Words wrap at the last space before the
+// width, the rest of the word starting the next line (carryWord); a space that arrives
+// when the line is full ends it, with the spaces and a line break right after it. A line
+// with no word before its last space (one long word, or a long word after leading spaces
+// only) is broken at the width instead: no character is lost and the width is never
+// passed. Tabs go to the next even column and indent the paragraph's continuation lines
+// (at most 8); every second space of a run is dropped; backspace takes back the last
+// character; other control bytes and bytes from 0x80 up are dropped.
 int readWrappedLine(Stream& file, int width, char* line);
 
 } // namespace vlm

@@ -41,10 +41,14 @@ inline constexpr const char* kTreeTooComplicated =
 // directory. Returns 0.
 int startDirTree(const char* destinationPath);
 // Adds the directories of a path to the tree. 1 if the tree gained a node, 0 if the path
-// was already in it or does not lie below the root.
+// was already in it or does not lie below the root. Names are compared exactly, letter
+// case included; a component longer than 13 characters is kept (and compared) cut to 13.
 int recordDirectory(const char* path);
 // Draws the tree into the install display's tree viewer through appendFormatted; call it
-// with &dirTreeRoot and depth 2. Returns 0. Nothing is redrawn on the screen.
+// with &dirTreeRoot and depth 2. Returns 0. Nothing is redrawn on the screen: the caller
+// shows the viewer. A tree deeper than four levels below the root line cannot be drawn:
+// the tree viewer then holds only kTreeTooComplicated at its third row, second column (the
+// partial tree is dropped), and no later call draws the tree again during the run.
 int drawDirTree(InstallDisplay& display, const DirTree* node, int depth);
 // Releases every node below the root and empties it; the drawing state starts afresh.
 // For the end of a run and for tests.
