@@ -125,6 +125,25 @@ struct Input {
         return bit;
     }
 
+    void refillForBit() {
+        const int c = nextByte();
+        last = c;
+        bits |= static_cast<std::uint32_t>(c < 0 ? 0 : c) << (24 - count);
+        count += 8;
+    }
+
+    // n (1 to 8) readBit results at once, fetching the same bytes as n calls: after the
+    // first refill at least nine bits are there, and one more byte comes in when a later
+    // call of the n would have found eight bits or fewer.
+    unsigned readBits(unsigned n) {
+        while (count <= 8) refillForBit();
+        const unsigned value = bits >> (32 - n);
+        bits <<= n;
+        count -= n;
+        if (count + 1 <= 8) refillForBit();
+        return value;
+    }
+
     unsigned readEightBits() {
         while (count <= 8) {
             const int c = nextByte();
@@ -150,10 +169,10 @@ inline unsigned decodeSymbol(HuffmanModel& model, Input& in) {
 }
 
 inline unsigned decodeMatchPosition(Input& in) {
-    unsigned i = in.readEightBits();
+    const unsigned i = in.readEightBits();
     const unsigned high = unsigned{positionCode.upperBits[i]} << 6;
-    for (unsigned n = positionCode.codeLength[i] - 2u; n > 0; --n) i = (i << 1) | in.readBit();
-    return high | (i & 63);
+    const unsigned extra = positionCode.codeLength[i] - 2u; // 1 to 6 further bits
+    return high | (((i << extra) | in.readBits(extra)) & 63);
 }
 
 // Copies a match of `length` bytes from `start` to `r`, both runs inside the window.

@@ -53,38 +53,69 @@ inline unsigned lastBelow(const std::uint16_t* frequency, unsigned from, unsigne
     return from;
 }
 
-// Counts one more occurrence of symbol s, keeping the nodes in frequency order.
-inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
+// Node n has just reached frequency k, above that of node n + 1: moves it behind the last
+// node of lower frequency by exchanging it with that node, l, and returns l.
+inline unsigned promoteNode(HuffmanModel& model, unsigned n, unsigned k) {
     std::uint16_t* const frequency = model.frequency;
     std::uint16_t* const child = model.child;
     std::uint16_t* const parent = model.parent;
-    if (frequency[ROOT_NODE] == FREQ_LIMIT) rebuildHuffmanModel(model);
-    unsigned n = parent[s + NODE_COUNT];
+    unsigned l = n + 1;
+    for (int steps = 0; k > frequency[l + 1]; ++l) {
+        if (++steps == 4) {
+            l = lastBelow(frequency, l + 1, k);
+            break;
+        }
+    }
+    frequency[n] = frequency[l];
+    frequency[l] = static_cast<std::uint16_t>(k);
+    const unsigned i = child[n];
+    parent[i] = static_cast<std::uint16_t>(l);
+    if (i < NODE_COUNT) parent[i + 1] = static_cast<std::uint16_t>(l);
+    const unsigned j = child[l];
+    child[l] = static_cast<std::uint16_t>(i);
+    parent[j] = static_cast<std::uint16_t>(n);
+    if (j < NODE_COUNT) parent[j + 1] = static_cast<std::uint16_t>(n);
+    child[n] = static_cast<std::uint16_t>(j);
+    return l;
+}
+
+// Counts one more occurrence from node n up to the root, keeping the nodes in frequency order.
+inline void updateFromNode(HuffmanModel& model, unsigned n) {
+    std::uint16_t* const frequency = model.frequency;
     do {
         const unsigned k = ++frequency[n];
-        if (k > frequency[n + 1]) {
-            // Move n behind the last node of lower frequency: exchange it with node l.
-            unsigned l = n + 1;
-            for (int steps = 0; k > frequency[l + 1]; ++l) {
-                if (++steps == 4) {
-                    l = lastBelow(frequency, l + 1, k);
-                    break;
-                }
-            }
-            frequency[n] = frequency[l];
-            frequency[l] = static_cast<std::uint16_t>(k);
-            const unsigned i = child[n];
-            parent[i] = static_cast<std::uint16_t>(l);
-            if (i < NODE_COUNT) parent[i + 1] = static_cast<std::uint16_t>(l);
-            const unsigned j = child[l];
-            child[l] = static_cast<std::uint16_t>(i);
-            parent[j] = static_cast<std::uint16_t>(n);
-            if (j < NODE_COUNT) parent[j + 1] = static_cast<std::uint16_t>(n);
-            child[n] = static_cast<std::uint16_t>(j);
-            n = l;
-        }
-        n = parent[n];
+        if (k > frequency[n + 1]) [[unlikely]]
+            n = promoteNode(model, n, k);
+        n = model.parent[n];
     } while (n != 0);
+}
+
+// Counts one more occurrence of symbol s, keeping the nodes in frequency order.
+inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
+    if (model.frequency[ROOT_NODE] == FREQ_LIMIT) rebuildHuffmanModel(model);
+    updateFromNode(model, model.parent[s + NODE_COUNT]);
+}
+
+// The same for the symbol whose leaf was reached from the root through path[0..depth - 1]
+// (path[0] the root, path[depth - 1] the leaf): as long as no node moves, the path gives
+// the parents, so each step need not wait for the load of the previous one.
+inline void updateAlongPath(HuffmanModel& model, unsigned s, const std::uint16_t* path,
+                            unsigned depth) {
+    std::uint16_t* const frequency = model.frequency;
+    if (frequency[ROOT_NODE] == FREQ_LIMIT) [[unlikely]] {
+        rebuildHuffmanModel(model);
+        updateFromNode(model, model.parent[s + NODE_COUNT]);
+        return;
+    }
+    for (unsigned i = depth; i-- > 0;) {
+        const unsigned n = path[i];
+        const unsigned k = ++frequency[n];
+        if (k > frequency[n + 1]) [[unlikely]] {
+            const unsigned next = model.parent[promoteNode(model, n, k)];
+            if (next != 0) updateFromNode(model, next);
+            return;
+        }
+    }
 }
 
 } // namespace vlm
