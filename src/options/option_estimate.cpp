@@ -32,8 +32,10 @@ std::int32_t OptionEstimate::figure(int bit) const {
     std::int32_t amount = 0;
     if (isPlatform(bit)) {
         amount = platformAmount(kbTable, bit, t);
+        // The shared part and the 16-bit compiler's processor parts come in together, with
+        // the first Yes to row 1 or 3; once they are in, later rows do not show them again.
         if (commonPending && (t & (OPT_DOS16 | OPT_OS2))) amount += kbTable[0][0];
-        if (t & OPT_DOS16) amount += dos16ProcessorAmount(kbTable, t);
+        if (commonPending && (t & OPT_DOS16)) amount += dos16ProcessorAmount(kbTable, t);
     } else if (isAddOn(bit)) {
         amount = addOnAmount(kbTable, bit, t);
     }

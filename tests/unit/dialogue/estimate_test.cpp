@@ -42,8 +42,7 @@ class Pass {
 
 // Every answer sequence of the ten option rows, on every processor class, with no model,
 // one model and all of them: after each answer the estimate is what the selection so far
-// costs, and a Yes raises it by the figure shown, except that the figure of a later
-// platform row repeats the 16-bit compiler's processor parts once that row was chosen.
+// costs, and a Yes raises it by exactly the figure shown.
 TEST(OptionEstimate, StaysEqualToTheSelectionCostAfterEveryAnswer) {
     for (std::uint32_t cpu : {kCpu8086, kCpu286, kCpu386}) {
         for (std::uint32_t models : {std::uint32_t{0}, SEL_MODEL_VIRTUAL, kModels}) {
@@ -53,7 +52,6 @@ TEST(OptionEstimate, StaysEqualToTheSelectionCostAfterEveryAnswer) {
                 for (int bit = 2; bit <= 11; ++bit) {
                     const bool yes = answers & (1u << (bit - 2));
                     const std::int32_t before = pass.required;
-                    const bool dos16Before = pass.selection & OPT_DOS16;
                     const std::int32_t figure = pass.answer(bit, yes);
                     ASSERT_EQ(pass.required, selectionKb(pass.selection))
                         << "cpu " << cpu << " models " << models << " answers " << answers
@@ -62,10 +60,7 @@ TEST(OptionEstimate, StaysEqualToTheSelectionCostAfterEveryAnswer) {
                         ASSERT_EQ(pass.required, before);
                         continue;
                     }
-                    std::int32_t repeated = 0;
-                    if (bit <= 6 && dos16Before)
-                        repeated = dos16ProcessorAmount(kbTable, pass.selection);
-                    ASSERT_EQ(pass.required - before, figure - repeated)
+                    ASSERT_EQ(pass.required - before, figure)
                         << "answers " << answers << " bit " << bit;
                 }
                 // The final question adds nothing.
