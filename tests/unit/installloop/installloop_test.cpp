@@ -1,0 +1,556 @@
+// The installation loop on a drive A: with several disks and a hard disk C:: the readme
+// step, the disk prompts, archives already met, archives not needed, old headers, the disk
+// notice, the local copy and its fall-back to the floppy, and the finishing steps.
+#include "extract/install_fixture.h"
+
+#include "options/dialogue.h"
+#include "options/install_config.h"
+#include "options/option_table.h"
+#include "options/windows_settings.h"
+
+#include <functional>
+#include <map>
+
+namespace vlm::test {
+namespace {
+
+// A wait that no step of the test answers.
+struct UnansweredWait {};
+
+// What one disk holds: file name and bytes.
+using Disk = std::map<std::string, Bytes>;
+
+constexpr std::uint16_t kAnyKey = 'x';
+// Status window inside: rows 18 to 20 from column 43, 35 columns.
+constexpr int kStatusRow = 18, kStatusCol = 43, kStatusWidth = 35;
+
+class InstallLoopTest : public InstallTest {
+  protected:
+    void SetUp() override {
+        InstallTest::SetUp();
+        makeDirectory("c/VELMORA");
+        makeDirectory("c/WINDOWS");
+        machine.onExhausted = [] { throw UnansweredWait{}; };
+        config.sourceDrive = 'a';
+        std::strcpy(config.destinationPath, "C:\\VELMORA");
+        config.selection = SEL_COMMON | OPT_DOS16 | SEL_CONFIRMED;
+        config.requiredKb = 0;
+        std::strcpy(windowsDirectory, "C:\\WINDOWS");
+        updateProgramManager = 0;
+        autoOpen = 1;
+        for (char*& path : editorPaths) path = nullptr;
+        summarySet = BitSet16(3);
+    }
+    void TearDown() override {
+        for (char*& path : editorPaths) {
+            release(path);
+            path = nullptr;
+        }
+        InstallTest::TearDown();
+    }
+
+    // Writes the disks to d1, d2, ... and maps them all to A:, the first one inserted.
+    void makeDisks(const std::vector<Disk>& disks) {
+        std::string mapping;
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            const std::string dir = "d" + std::to_string(i + 1);
+            makeDirectory(dir);
+            for (const auto& [name, bytes] : disks[i]) writeFile(dir + "/" + name, bytes);
+            if (i) mapping += ":";
+            mapping += root_ + "/" + dir;
+        }
+        ::setenv("VLMSETUP_DRIVE_A", mapping.c_str(), 1);
+        dos::initDrives();
+    }
+
+    // The status window's three rows, trailing blanks removed.
+    std::string statusText(const MemoryHost& m) const {
+        std::string all;
+        for (int r = kStatusRow; r < kStatusRow + 3; ++r) {
+            std::string row = m.rowText(r).substr(kStatusCol, kStatusWidth);
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (r > kStatusRow) all += "|";
+            all += row;
+        }
+        return all;
+    }
+
+    // One blocking wait: notes the status window and the whole screen, runs an action
+    // (a disk change), then gives a key.
+    void at(std::uint16_t keyWord, std::function<void()> action = {}) {
+        machine.queueStep([this, keyWord, action](MemoryHost& m) {
+            statuses.push_back(statusText(m));
+            std::string screen;
+            for (int r = 0; r < 25; ++r) screen += m.rowText(r) + "\n";
+            screens.push_back(screen);
+            if (action) action();
+            m.pushKey(keyWord);
+        });
+    }
+    void insert(int disk) { dos::insertDisk(1, disk - 1); }
+
+    void run() {
+        try {
+            runInstallation(config);
+        } catch (UnansweredWait&) {
+            ADD_FAILURE() << "the installation waited for input that the test did not give";
+        }
+    }
+
+    // Archives needed by the selection: n of them with masks inside it.
+    int needed() const { return selectionArchives(config.selection); }
+
+    std::vector<std::string> installedFiles() { return filesUnder("c/VELMORA"); }
+
+    static Bytes readme() { return archiveOf(0, 0, {{"README\\INTRO.TXT", text("Welcome.\n")}}); }
+
+    InstallConfig config{};
+    std::vector<std::string> statuses;
+    std::vector<std::string> screens;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Archive k of a product: one file named after it.
+Bytes product(int k, std::uint32_t mask = SEL_COMMON) {
+    return archiveOf(mask, static_cast<std::uint16_t>(k),
+                     {{"BIN\\FILE" + std::to_string(k) + ".TXT",
+                       repeated(100 + k, "file " + std::to_string(k) + " ")}});
+}
+std::string productFile(int k) {
+    return "BIN/FILE" + std::to_string(k) + ".TXT";
+}
+
+TEST_F(InstallLoopTest, ReadmeThenEveryDiskInAnyOrderThenCompletion) {
+    const int n = needed();
+    ASSERT_GE(n, 2);
+    // Disk 1: the readme archive and the first archive; disk 2 the rest.
+    Disk first{{"readme.z", readme()}, {"P1.VLM", product(1)}};
+    Disk second;
+    for (int k = 2; k <= n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({first, second});
+    at(kAnyKey);                        // commence installation
+    at(kAnyKey, [this] { insert(2); }); // next disk
+    at(kKeyWordEscape);                 // completion
+    run();
+
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], "Readme files installed. Press|any key to commence installation|");
+    EXPECT_EQ(statuses[1], " Insert next disk| in source drive and press a key|");
+    EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+    EXPECT_TRUE(contains(screens[1], "[ to  Readme  click  here ]"));
+    EXPECT_TRUE(contains(screens[1], "Velmora Directory Structure"));
+    EXPECT_TRUE(contains(screens[0], "Installed"));
+
+    std::vector<std::string> expected{"BIN/FILE1.TXT", "README/INTRO.TXT"};
+    for (int k = 2; k <= n; ++k) expected.push_back(productFile(k));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(installedFiles(), expected);
+    EXPECT_EQ(readFile("c/VELMORA/" + productFile(1)), repeated(101, "file 1 "));
+    // The local copies (in the destination, without TEMP) are gone again.
+    EXPECT_TRUE(filesUnder("c").size() == expected.size());
+    EXPECT_EQ(localCopyPath, nullptr);
+    EXPECT_EQ(localCopyInUse, 0);
+    EXPECT_EQ(currentArchive, nullptr);
+    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_FALSE(machine.stepsLeft());
+}
+
+TEST_F(InstallLoopTest, MissingReadmeArchiveWarnsAndSaysSo) {
+    config.selection = SEL_CONFIRMED; // nothing to install
+    ASSERT_EQ(needed(), 0);
+    makeDisks({Disk{}});
+    at(kAnyKey); // the warning
+    at(kAnyKey); // commence
+    at(kKeyWordEscape);
+    run();
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_TRUE(
+        contains(screens[0], "Unable to open file, a:.\\readme.z, readme files  unavailable"));
+    EXPECT_EQ(statuses[1], "Press|any key to commence installation|");
+    EXPECT_TRUE(contains(screens[2], "[readme files  unavailable]"));
+    EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+}
+
+TEST_F(InstallLoopTest, ReadmeWithoutMagicIsReadFromOffsetFour) {
+    config.selection = SEL_CONFIRMED;
+    Bytes old = archiveOf(0, 0, {{"README\\OLD.TXT", text("old\n")}});
+    old.erase(old.begin() + 4, old.begin() + 10); // a 4-byte header of another kind
+    old[0] = 'O';
+    makeDisks({Disk{{"readme.z", old}}});
+    at(kAnyKey);
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(readFile("c/VELMORA/README/OLD.TXT"), text("old\n"));
+    EXPECT_EQ(readmeCount, 1);
+}
+
+TEST_F(InstallLoopTest, ArchiveMetAgainWarnsAndScansTheDriveAfresh) {
+    const int n = needed();
+    ASSERT_GE(n, 3);
+    Disk first{{"readme.z", readme()}, {"A3.VLM", product(3)}, {"B7.VLM", product(7)}};
+    Disk second;
+    for (int k = 0; k < n - 2; ++k) second["C" + std::to_string(k) + ".VLM"] = product(10 + k);
+    makeDisks({first, second});
+    at(kAnyKey);                        // commence
+    at(kAnyKey);                        // next disk: the same one again
+    at(kAnyKey);                        // already installed
+    at(kAnyKey, [this] { insert(2); }); // already installed again; now the other disk
+    at(kKeyWordEscape);
+    run();
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_TRUE(contains(screens[2], "This archive/disk has already been installed."));
+    EXPECT_TRUE(contains(screens[3], "This archive/disk has already been installed."));
+    EXPECT_FALSE(contains(screens[4], "already been installed"));
+    for (int k = 0; k < n - 2; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(10 + k))) << k;
+    EXPECT_EQ(statuses[4], "Installation complete. Press|Escape to exit to system|");
+}
+
+TEST_F(InstallLoopTest, ArchiveOfOptionsNotChosenIsPassedOverSilently) {
+    const std::uint32_t smallLibraries = SEL_COMMON | SEL_MODEL_SMALL; // bits 1 and 15
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen);
+        resetEngineValues();
+        statuses.clear();
+        screens.clear();
+        std::filesystem::remove_all(host("c/VELMORA"));
+        makeDirectory("c/VELMORA");
+        config.selection = SEL_COMMON | OPT_DOS16 | (chosen ? SEL_MODEL_SMALL : 0);
+        const int n = needed();
+        ASSERT_GE(n, 2);
+        Disk first{{"readme.z", readme()}, {"SMALL.VLM", product(40, smallLibraries)}};
+        Disk second;
+        for (int k = 1; k <= n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({first, second});
+        at(kAnyKey);
+        at(kAnyKey, [this] { insert(2); });
+        at(kKeyWordEscape);
+        run();
+        ASSERT_EQ(statuses.size(), 3u);
+        if (chosen) {
+            EXPECT_EQ(statuses[1], " Insert next disk| in source drive and press a key|");
+            EXPECT_TRUE(exists("c/VELMORA/" + productFile(40)));
+        } else {
+            EXPECT_EQ(statuses[1],
+                      " Disk not needed. Insert next disk| in source drive and press a key|");
+            EXPECT_FALSE(exists("c/VELMORA/" + productFile(40)));
+        }
+        for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+        EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+    }
+}
+
+TEST_F(InstallLoopTest, DiskWithoutArchivesSaysSoAndAsksForTheNext) {
+    const int n = needed();
+    Disk second;
+    for (int k = 1; k <= n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({Disk{{"readme.z", readme()}}, second});
+    at(kAnyKey);                        // commence
+    at(kAnyKey);                        // no archives on this disk
+    at(kAnyKey, [this] { insert(2); }); // next disk
+    at(kKeyWordEscape);
+    run();
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_TRUE(contains(screens[1], " No Velmora archives (*.vlm)"));
+    EXPECT_TRUE(contains(screens[1], " found on this disk."));
+    EXPECT_FALSE(contains(screens[2], "No Velmora archives"));
+    // The scan marked the disk as not needed before it found nothing.
+    EXPECT_EQ(statuses[2], " Disk not needed. Insert next disk| in source drive and press a key|");
+    for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+}
+
+TEST_F(InstallLoopTest, OldHeaderIsSkippedEvenAfterTheLastNeededArchive) {
+    const int n = needed();
+    Disk only{{"readme.z", readme()}, {"ZZ.VLM", text("not an archive")}};
+    for (int k = 1; k <= n; ++k) only["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({only});
+    at(kAnyKey);        // commence
+    at(kAnyKey);        // old header format: the disk is still worked through
+    at(kKeyWordEscape); // all done without another prompt
+    run();
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_TRUE(contains(screens[1], "Cannot read a:.\\ZZ.VLM : Old file header format"));
+    EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+    for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+}
+
+TEST_F(InstallLoopTest, ArchiveNumberBeyondTheRoomIsNewEachTime) {
+    config.selection = SEL_COMMON | OPT_DOS16;
+    const int n = needed();
+    ASSERT_GE(n, 2);
+    Disk first{{"readme.z", readme()}, {"HIGH.VLM", product(100)}};
+    Disk second;
+    for (int k = 1; k <= n - 2; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({first, second});
+    at(kAnyKey); // commence
+    at(kAnyKey); // next disk: the same again
+    at('y');     // its file exists: overwrite
+    if (n > 2) at(kAnyKey, [this] { insert(2); });
+    at(kKeyWordEscape);
+    run();
+    for (const std::string& screen : screens) EXPECT_FALSE(contains(screen, "already been"));
+    EXPECT_TRUE(contains(screens[2], "File exists. Do you want to"));
+    EXPECT_EQ(statuses.back(), "Installation complete. Press|Escape to exit to system|");
+}
+
+TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAreWritten) {
+    config.selection |= SEL_WINDOWS_DIR | OPT_WINDOWS;
+    const int n = needed();
+    Disk only{
+        {"readme.z", readme()},
+        {"WIN.VLM", archiveOf(SEL_WINDOWS_DIR | SEL_COMMON, 50,
+                              {{"SYSTEM\\VLMWIN.DLL", text("dll")}, {"VLM30.GRP", text("g")}})}};
+    for (int k = 1; k < n; ++k) only["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({only});
+    const std::string field(40, ' ');
+    writeFile("c/WINDOWS/WMT.INI", text("[WindowsMAKER]\r\nAutoOpen=Yes\r\nBMP=" + field +
+                                        "\r\nICO=" + field + "\r\nCUR=" + field + "\r\n"));
+    writeFile("c/WINDOWS/PROGMAN.INI", text("[Groups]\r\nGroup1=C:\\WINDOWS\\MAIN.GRP\r\n"));
+    autoOpen = 0;
+    updateProgramManager = 1;
+    editorPaths[0] = static_cast<char*>(allocate(16));
+    std::strcpy(editorPaths[0], "C:\\PAINT.EXE");
+    editorPaths[1] = static_cast<char*>(allocate(1));
+    editorPaths[1][0] = '\0';
+    at(kAnyKey);
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(readFile("c/WINDOWS/SYSTEM/VLMWIN.DLL"), text("dll"));
+    EXPECT_FALSE(exists("c/VELMORA/SYSTEM"));
+    const Bytes wmt = readFile("c/WINDOWS/WMT.INI");
+    const std::string ini(wmt.begin(), wmt.end());
+    EXPECT_TRUE(contains(ini, "AutoOpen=No \r\n"));
+    EXPECT_TRUE(contains(ini, "BMP=C:\\PAINT.EXE "));
+    EXPECT_TRUE(contains(ini, "ICO=" + field));
+    const Bytes progman = readFile("c/WINDOWS/PROGMAN.INI");
+    EXPECT_TRUE(
+        contains(std::string(progman.begin(), progman.end()), "Group2=C:\\WINDOWS\\vlm30.grp"));
+    for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
+}
+
+// ---- the local copy ----
+
+// An archive large enough to need room: one incompressible member and one small one.
+Bytes bigArchive() {
+    return archiveOf(SEL_COMMON, 60, {{"BIG.DAT", noise(60000, 12)}, {"AFTER.TXT", text("after")}});
+}
+
+class LocalCopyTest : public InstallLoopTest {
+  protected:
+    // One needed archive (a selection with a single archive would do, but the table
+    // decides): the big one first, the rest small.
+    void makeProduct() {
+        const int n = needed();
+        Disk only{{"readme.z", readme()}, {"A.VLM", bigArchive()}};
+        for (int k = 1; k < n; ++k) only["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({only});
+        // Each wait in the middle of A.VLM's extraction sees where its copy is: the member
+        // AFTER.TXT exists already and asks.
+        writeFile("c/VELMORA/AFTER.TXT", text("old"));
+    }
+    // The copies lying around at the overwrite question.
+    void noteCopiesAtTheQuestion() {
+        machine.queueStep([this](MemoryHost& m) {
+            copiesSeen = filesNamed("A.VLM");
+            inUseSeen = localCopyInUse;
+            m.pushKey('y');
+        });
+    }
+    std::vector<std::string> filesNamed(const std::string& name) {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
+            if (entry.path().filename() == name)
+                found.push_back(std::filesystem::relative(entry.path(), root_).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    void useTemp(const char* sizeLimit) {
+        makeDirectory("t");
+        ::setenv("VLMSETUP_DRIVE_T", host("t").c_str(), 1);
+        if (sizeLimit) ::setenv("VLMSETUP_DRIVE_SIZE_T", sizeLimit, 1);
+        ::setenv("TEMP", "T:\\", 1);
+    }
+
+    std::vector<std::string> copiesSeen;
+    int inUseSeen = -1;
+};
+
+TEST_F(LocalCopyTest, CopyGoesToTempWhenThereIsRoom) {
+    useTemp(nullptr);
+    makeProduct();
+    at(kAnyKey);
+    noteCopiesAtTheQuestion();
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(copiesSeen, (std::vector<std::string>{"d1/A.VLM", "t/A.VLM"}));
+    EXPECT_EQ(inUseSeen, 1);
+    EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+    EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+    EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
+}
+
+TEST_F(LocalCopyTest, SmallTempDriveFallsBackToTheDestination) {
+    useTemp("20000");
+    makeProduct();
+    at(kAnyKey);
+    noteCopiesAtTheQuestion();
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(copiesSeen, (std::vector<std::string>{"c/VELMORA/A.VLM", "d1/A.VLM"}));
+    EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+    EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+}
+
+TEST_F(LocalCopyTest, TmpIsTakenWhenTempIsUnset) {
+    makeDirectory("t");
+    ::setenv("VLMSETUP_DRIVE_T", host("t").c_str(), 1);
+    ::setenv("TMP", "T:\\", 1);
+    makeProduct();
+    at(kAnyKey);
+    noteCopiesAtTheQuestion();
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(copiesSeen, (std::vector<std::string>{"d1/A.VLM", "t/A.VLM"}));
+}
+
+TEST_F(LocalCopyTest, NoRoomAnywhereReadsTheFloppy) {
+    useTemp("20000");
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", "70000", 1); // room for the files, not for a copy too
+    makeProduct();
+    at(kAnyKey);
+    noteCopiesAtTheQuestion();
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(copiesSeen, std::vector<std::string>{"d1/A.VLM"});
+    EXPECT_EQ(inUseSeen, 0);
+    EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+}
+
+TEST_F(LocalCopyTest, FullDestinationDuringExtractionFromTheCopyGoesBackToTheFloppy) {
+    // The copy fits with a cluster to spare, but then BIG.DAT does not fit beside it.
+    const std::size_t archive = bigArchive().size();
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(archive + 2048 + 30000).c_str(), 1);
+    makeProduct();
+    at(kAnyKey);
+    noteCopiesAtTheQuestion();
+    at(kKeyWordEscape);
+    run();
+    // Extraction went on from the floppy at BIG.DAT: the copy was gone at the question.
+    EXPECT_EQ(copiesSeen, std::vector<std::string>{"d1/A.VLM"});
+    EXPECT_EQ(inUseSeen, 0);
+    EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+    EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
+    EXPECT_EQ(localCopyPath, nullptr);
+    // BIG.DAT counts once: the readme file and its directory, BIG.DAT, AFTER.TXT, the
+    // small archives' files and their directory.
+    const int n = needed();
+    const std::int32_t expected = 2048 + 2048 +
+                                  static_cast<std::int32_t>(clusterAmount(60000, 2048)) + 2048 +
+                                  (n - 1) * 2048 + (n > 1 ? 2048 : 0);
+    EXPECT_EQ(installedBytes, expected);
+    EXPECT_EQ(crcErrorSeen, 0);
+}
+
+TEST_F(LocalCopyTest, EscapeDuringTheCopyDeletesIt) {
+    makeProduct();
+    // The Escape stays pending after the key that starts the installation.
+    machine.queueStep([](MemoryHost& m) {
+        m.pushKey(kAnyKey);
+        m.pushKey(kKeyWordEscape);
+    });
+    answer('y'); // the exit question
+    EXPECT_EXIT(runInstallation(config), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+}
+
+// ---- the disk notice ----
+
+TEST_F(InstallLoopTest, NoticeWrapping) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool wraps;
+        std::string result;
+    };
+    const std::string a30(30, 'a'), b10(10, 'b'), x34(34, 'x'), w30(30, 'w');
+    std::string seven, eight;
+    for (int i = 0; i < 7; ++i) seven += (i ? " " : "") + w30;
+    eight = seven + " " + w30;
+    std::string sevenWrapped = seven;
+    for (std::size_t at = 30; at < sevenWrapped.size(); at += 31) sevenWrapped[at] = '\n';
+    const Case cases[] = {
+        {"short", "Insert disk 2 next.", true, "Insert disk 2 next."},
+        {"line feeds become spaces", "one\ntwo", true, "one two"},
+        {"break at the last space before the 34th character", a30 + " " + b10, true,
+         a30 + "\n" + b10},
+        {"33 characters stay on one line", std::string(33, 'c'), true, std::string(33, 'c')},
+        {"no space in the first 34 characters", x34 + " more", false, ""},
+        {"seven lines", seven, true, sevenWrapped},
+        {"eight lines", eight, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(c.text.begin(), c.text.end());
+        buffer.push_back('\0');
+        EXPECT_EQ(wrapNoticeText(buffer.data()), c.wraps) << c.what;
+        if (c.wraps) {
+            EXPECT_STREQ(buffer.data(), c.result.c_str()) << c.what;
+        }
+    }
+}
+
+TEST_F(InstallLoopTest, NoticeIsShownWhileItsDiskIsWorkedOn) {
+    struct Case {
+        const char* what;
+        Bytes notice;
+        std::string marker; // text of the notice as it would be shown
+        bool shown;
+    };
+    Bytes of200 = repeated(199, "notice words ");
+    of200.push_back('\n');
+    Bytes noSpace = repeated(149, "N");
+    noSpace.push_back('\n');
+    Bytes sevenLines, eightLines;
+    for (int i = 0; i < 8; ++i) {
+        const Bytes word = repeated(20, "L");
+        if (i < 7) sevenLines.insert(sevenLines.end(), word.begin(), word.end());
+        if (i < 7) sevenLines.push_back(' ');
+        eightLines.insert(eightLines.end(), word.begin(), word.end());
+        eightLines.push_back(' ');
+    }
+    sevenLines.push_back('\n');
+    eightLines.push_back('\n');
+    const Case cases[] = {
+        {"a short notice", text("Disk 1 of 3.\nKeep disk 2 at hand.\n"),
+         "Disk 1 of 3. Keep disk 2 at hand.", true},
+        {"exactly 200 bytes", of200, "notice words", false},
+        {"150 bytes without a space", noSpace, "NNNNNNNNNN", false},
+        {"seven lines", sevenLines, std::string(20, 'L'), true},
+        {"eight lines", eightLines, std::string(20, 'L'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.notice.size(), c.shown ? 200u : 201u);
+        resetEngineValues();
+        screens.clear();
+        statuses.clear();
+        std::filesystem::remove_all(root_ + "/d1");
+        std::filesystem::remove_all(host("c/VELMORA"));
+        makeDirectory("c/VELMORA");
+        Disk only{{"readme.z", readme()}, {"OLD.VLM", text("old")}, {"setup.upd", c.notice}};
+        for (int k = 1; k <= needed(); ++k) only["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({only});
+        at(kAnyKey);        // commence
+        at(kAnyKey);        // the old header warning: the disk is being worked on
+        at(kKeyWordEscape); // completion: the disk is done
+        run();
+        ASSERT_EQ(screens.size(), 3u);
+        EXPECT_EQ(contains(screens[1], c.marker), c.shown);
+        EXPECT_FALSE(contains(screens[2], c.marker));
+    }
+}
+
+} // namespace
+} // namespace vlm::test
