@@ -4,6 +4,7 @@
 #include "extract/install_fixture.h"
 
 #include "app/version.h"
+#include "display/text.h"
 #include "options/format_kb.h"
 
 namespace vlm::test {
@@ -456,6 +457,21 @@ TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     useArchive(archiveOf(2, 2, {{"BIN\\Y.EXE", text("y")}}), "B.VLM");
     EXPECT_EQ(extractAll(), (Results{1, 0}));
     EXPECT_EQ(recordDirectory("C:\\VELMORA\\BIN"), 0);
+}
+
+TEST_F(ExtractTest, NewDirectoryRedrawsTheShownTreeWhereTheUserWas) {
+    startDirTree(kDestination);
+    InstallDisplay display(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight, kDisplayWidth,
+                           displayScheme, kDestination, true);
+    for (int k = 0; k < 12; ++k) recordDirectory(("C:\\VELMORA\\D" + std::to_string(k)).c_str());
+    drawDirTree(display, &dirTreeRoot, 2);
+    TextViewer& tree = *display.treeViewer;
+    tree.goToLine(9);
+    useArchive(archiveOf(0, 1, {{"NEWDIR\\F.TXT", text("f")}, {"D3\\G.TXT", text("g")}}));
+    EXPECT_EQ(extractAll(kDestination, &display), (Results{1, 1, 0}));
+    EXPECT_EQ(tree.currentLine, 9);
+    EXPECT_TRUE(screenShows("\\NEWDIR"));
+    EXPECT_EQ(readmeCount, 0); // with a display nothing is a readme
 }
 
 TEST_F(ExtractTest, ShowInstalledSizeWritesOverTheWindow) {

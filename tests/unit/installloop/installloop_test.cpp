@@ -330,6 +330,17 @@ TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAre
     for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
 }
 
+TEST_F(InstallLoopTest, MemoryShortageAtTheStartEndsTheProgram) {
+    makeDisks({Disk{{"readme.z", readme()}}});
+    releaseDecoder();
+    EXPECT_EXIT(
+        {
+            failAllocationsAfter(0);
+            runInstallation(config);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 // ---- the local copy ----
 
 // An archive large enough to need room: one incompressible member and one small one.
