@@ -10,6 +10,8 @@
 #include "app/title.h"
 #include "app/version.h"
 #include "config/envreset.h"
+#include "install/installloop.h"
+#include "options/dialogue.h"
 #include "options/install_config.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -72,6 +74,8 @@ void showChecksumNotice() {
     waitForInput(nullptr, 0);
 }
 
+} // namespace
+
 // The stages of the installation proper. The test stages stand in for them when
 // VLMSETUP_TEST_STAGE names one, so that the toolkit can be driven on the real binary.
 void runStages(InstallConfig& config) {
@@ -84,13 +88,15 @@ void runStages(InstallConfig& config) {
             consoleClose();
             exitProgram(1);
         }
+        release(installerTitle);
+        installerTitle = nullptr;
+        return;
     }
+    runOptionDialogue(config);
     release(installerTitle);
     installerTitle = nullptr;
-    (void)config;
+    runInstallation(config);
 }
-
-} // namespace
 
 int runInstaller(int argc, char** argv) {
     dos::initDrives();
@@ -103,10 +109,10 @@ int runInstaller(int argc, char** argv) {
         std::exit(1);
     }
 
-    return runSequence(startHost(), line);
+    return runSequence(startHost(), line, runStages);
 }
 
-int runSequence(Host& machine, const CommandLine& line) {
+int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallConfig&)) {
     // The handler asks its question on the screen, so it goes in once there is one; the
     // version read before passes over a failure silently, as the default answer does.
     installCriticalErrorHandler();
@@ -117,11 +123,11 @@ int runSequence(Host& machine, const CommandLine& line) {
     openConsole(line);
 
     InstallConfig config{};
-    runStages(config);
+    stages(config);
 
     if (crcErrorSeen) showChecksumNotice();
-    // The record is filled by the option dialogue; until it has been, there is nothing
-    // of an earlier installation to clean up.
+    // The option dialogue always fills the record; a test stage leaves it empty, and then
+    // there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
     restoreScreen(1);
     placeHardwareCursor();

@@ -5,12 +5,18 @@ namespace vlm {
 
 class Host;
 struct CommandLine;
+struct InstallConfig;
 
 // Runs the installer with the program's arguments and returns its exit status.
 int runInstaller(int argc, char** argv);
 
+// The stages between the opening of the console and the completion: the option dialogue
+// and the installation loop (or a test stage named by VLMSETUP_TEST_STAGE).
+void runStages(InstallConfig& config);
+
 // The run from the opening of the console to the completion screen, on the given machine
-// (the title is built and the command line read before). Returns exit status 0.
-int runSequence(Host& machine, const CommandLine& line);
+// and with the given stages (the title is built and the command line read before).
+// Returns exit status 0.
+int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallConfig&));
 
 } // namespace vlm

@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# A normal run through the script driver: the stages run in order and the completion
-# texts reach standard output with exit status 0; a switch with `?` in the third place
-# (/x?) runs normally.
+# The run sequence on the real binary: without the table switches the program opens its
+# screen and starts the option dialogue (/x?, /B and b run normally); Escape and Yes at the
+# exit question end it with status 1 and the abort texts on standard output.
 set -u
 bin=${VLMSETUP_BIN:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/a" "$work/c"
 export VLMSETUP_DRIVE_A="$work/a" VLMSETUP_DRIVE_C="$work/c"
+unset VLMSETUP_TEST_STAGE
 fail=0
 
-printf '# no input is needed\n' >"$work/empty.script"
+cat >"$work/abort.script" <<'SCRIPT'
+expect-at 0 19 [Velmora C++ V3.0x Installation Program]
+expect Welcome to Velmora C++
+key Esc
+expect want to exit ?
+key y
+SCRIPT
 for args in "" "/x?" "/B" "b" "/bm"; do
   # shellcheck disable=SC2086
-  out=$(cd "$work/a" && VLMSETUP_SCRIPT="$work/empty.script" "$bin" $args 2>"$work/err")
+  out=$(cd "$work/a" && VLMSETUP_SCRIPT="$work/abort.script" "$bin" $args 2>"$work/err")
   status=$?
-  if [ "$status" != 0 ]; then
-    echo "vlmsetup $args: exit status $status, expected 0"; cat "$work/err"; fail=1
+  if [ "$status" != 1 ]; then
+    echo "vlmsetup $args: exit status $status, expected 1"; cat "$work/err"; fail=1
   fi
   case "$out" in
-    *"VLMSETUP complete.Thank you for supporting our products."*) ;;
-    *) echo "vlmsetup $args: no completion text in: $out"; fail=1 ;;
+    *"NB VLMSETUP may have created some unwanted subdirectories and\\or files"*"Installation aborted at user request"*) ;;
+    *) echo "vlmsetup $args: no abort texts in: $out"; fail=1 ;;
   esac
 done
-
 exit $fail

@@ -1,6 +1,7 @@
 #include "app/arguments.h"
 #include "app/entry.h"
 #include "app/program.h"
+#include "options/install_config.h"
 #include "platform/memory_host.h"
 #include "ui/console.h"
 #include "ui/event.h"
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace {
+
+// The dialogue and the installation are tested on their own; here only the frame around them.
+void noStages(vlm::InstallConfig&) {}
 
 class RunSequenceTest : public ::testing::Test {
   protected:
@@ -35,7 +39,7 @@ class RunSequenceTest : public ::testing::Test {
 };
 
 TEST_F(RunSequenceTest, CompletesWithTheCompletionTexts) {
-    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}), 0);
+    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, noStages), 0);
     std::string text = screenText();
     EXPECT_NE(text.find("VLMSETUP complete.Thank you for supporting our products."),
               std::string::npos);
@@ -57,7 +61,7 @@ TEST_F(RunSequenceTest, FortyColumnAndManyLineScreensAreRunIn80x25AndGivenBack) 
         notice = m.rowText(3);
         m.pushKey(0x1C0D);
     });
-    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}), 0);
+    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, noStages), 0);
     EXPECT_EQ(rowsDuringRun, 25);
     EXPECT_EQ(modeDuringRun, 3);
     EXPECT_NE(notice.find("There were CRC errors found during installation."), std::string::npos);
@@ -67,21 +71,21 @@ TEST_F(RunSequenceTest, FortyColumnAndManyLineScreensAreRunIn80x25AndGivenBack) 
 }
 
 TEST_F(RunSequenceTest, NoChecksumNoticeWithoutAFailure) {
-    vlm::runSequence(machine, vlm::CommandLine{});
+    vlm::runSequence(machine, vlm::CommandLine{}, noStages);
     EXPECT_EQ(machine.waits(), 0);
     EXPECT_EQ(screenText().find("CRC errors"), std::string::npos);
 }
 
 TEST_F(RunSequenceTest, MonochromeFromTheAdapterOrTheSwitchAndBiosOutput) {
     machine.setVideoMode(7);
-    vlm::runSequence(machine, vlm::CommandLine{});
+    vlm::runSequence(machine, vlm::CommandLine{}, noStages);
     EXPECT_EQ(vlm::monochromeDisplay, 1);
 
     SetUp();
     vlm::CommandLine line;
     line.monochrome = true;
     line.useBios = true;
-    vlm::runSequence(machine, line);
+    vlm::runSequence(machine, line, noStages);
     EXPECT_EQ(vlm::monochromeDisplay, 1);
     EXPECT_TRUE(vlm::consoleUsesBios());
 }
