@@ -17,7 +17,14 @@ std::uint8_t blockSumFailed = 0;
 
 namespace {
 
-LzhufDecoder* decoder = nullptr;
+// The decoder's storage with the model in the layout the decoder works on; the plain
+// layout serves while the model is built and rebuilt.
+struct DecoderStorage {
+    LzhufDecoder shared;
+    PackedHuffmanModel model;
+};
+
+DecoderStorage* decoder = nullptr;
 
 // The window doubles as the output buffer: bytes are handed on in runs of the window,
 // at the latest when the write position wraps, and before every interrupt poll.
@@ -159,12 +166,12 @@ struct Input {
     }
 };
 
-inline unsigned decodeSymbol(HuffmanModel& model, Input& in) {
-    const std::uint16_t* const child = model.child;
-    unsigned n = child[ROOT_NODE];
-    while (n < NODE_COUNT) n = child[n + in.readBit()];
+inline unsigned decodeSymbol(PackedHuffmanModel& model, HuffmanModel& scratch, Input& in) {
+    const PackedHuffmanModel::Node* const node = model.node;
+    unsigned n = node[ROOT_NODE].child;
+    while (n < NODE_COUNT) n = node[n + in.readBit()].child;
     const unsigned s = n - NODE_COUNT;
-    updateHuffmanModel(model, s);
+    updateHuffmanModel(model, s, scratch);
     return s;
 }
 
@@ -194,9 +201,11 @@ inline void copyMatch(unsigned char* ring, unsigned start, unsigned r, unsigned 
 
 template <class Output, class Hooks>
 std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
-    HuffmanModel& model = decoder->model;
-    unsigned char* const ring = decoder->ringBuffer;
-    resetHuffmanModel(model);
+    HuffmanModel& plain = decoder->shared.model;
+    PackedHuffmanModel& model = decoder->model;
+    unsigned char* const ring = decoder->shared.ringBuffer;
+    resetHuffmanModel(plain);
+    packHuffmanModel(plain, model);
     std::memset(ring, INITIAL_FILL, START_POSITION);
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
@@ -210,7 +219,7 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
                 hooks.interrupt();
             }
         }
-        const unsigned sym = decodeSymbol(model, in);
+        const unsigned sym = decodeSymbol(model, plain, in);
         if (sym < 256) {
             ring[r] = static_cast<unsigned char>(sym);
             ++r;
@@ -258,7 +267,7 @@ std::uint32_t dispatch(std::uint32_t size, Output& output, const ExpandHooks* ho
 
 bool allocateDecoder() {
     if (decoder) return true;
-    decoder = static_cast<LzhufDecoder*>(allocate(sizeof(LzhufDecoder)));
+    decoder = static_cast<DecoderStorage*>(allocate(sizeof(DecoderStorage)));
     return decoder != nullptr;
 }
 

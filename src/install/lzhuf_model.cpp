@@ -59,4 +59,77 @@ void rebuildHuffmanModel(HuffmanModel& model) {
     }
 }
 
+namespace {
+
+// lastBelow for the packed layout.
+unsigned lastBelow(const PackedHuffmanModel::Node* node, unsigned from, unsigned k) {
+    unsigned step = 1;
+    unsigned high = from + 1;
+    while (node[high].frequency < k) {
+        from = high;
+        step *= 2;
+        high = from + step < NODE_COUNT ? from + step : NODE_COUNT;
+    }
+    while (high - from > 1) {
+        const unsigned middle = from + (high - from) / 2;
+        if (node[middle].frequency < k) {
+            from = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return from;
+}
+
+} // namespace
+
+unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
+    PackedHuffmanModel::Node* const node = model.node;
+    unsigned l = n + 1;
+    for (int steps = 0; k > node[l + 1].frequency; ++l) {
+        if (++steps == 4) {
+            l = lastBelow(node, l + 1, k);
+            break;
+        }
+    }
+    node[n].frequency = node[l].frequency;
+    node[l].frequency = static_cast<std::uint16_t>(k);
+    const unsigned i = node[n].child;
+    const unsigned j = node[l].child;
+    node[l].child = static_cast<std::uint16_t>(i);
+    node[n].child = static_cast<std::uint16_t>(j);
+    if (i < NODE_COUNT) {
+        node[i].parent = node[i + 1].parent = static_cast<std::uint16_t>(l);
+    } else {
+        model.leaf[i - NODE_COUNT] = static_cast<std::uint16_t>(l);
+    }
+    if (j < NODE_COUNT) {
+        node[j].parent = node[j + 1].parent = static_cast<std::uint16_t>(n);
+    } else {
+        model.leaf[j - NODE_COUNT] = static_cast<std::uint16_t>(n);
+    }
+    return l;
+}
+
+void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
+    for (unsigned n = 0; n < NODE_COUNT; ++n) {
+        to.node[n].frequency = from.frequency[n];
+        to.node[n].parent = from.parent[n];
+        to.node[n].child = from.child[n];
+        to.node[n].unused = 0;
+    }
+    to.node[NODE_COUNT] = PackedHuffmanModel::Node{from.frequency[NODE_COUNT], 0, 0, 0};
+    for (unsigned s = 0; s < SYMBOL_COUNT; ++s) to.leaf[s] = from.parent[s + NODE_COUNT];
+}
+
+void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to) {
+    for (unsigned n = 0; n < NODE_COUNT; ++n) {
+        to.frequency[n] = from.node[n].frequency;
+        to.parent[n] = from.node[n].parent;
+        to.child[n] = from.node[n].child;
+    }
+    to.frequency[NODE_COUNT] = from.node[NODE_COUNT].frequency;
+    for (unsigned s = 0; s < SYMBOL_COUNT; ++s) to.parent[s + NODE_COUNT] = from.leaf[s];
+}
+
 } // namespace vlm

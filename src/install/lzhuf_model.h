@@ -96,26 +96,46 @@ inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
     updateFromNode(model, model.parent[s + NODE_COUNT]);
 }
 
-// The same for the symbol whose leaf was reached from the root through path[0..depth - 1]
-// (path[0] the root, path[depth - 1] the leaf): as long as no node moves, the path gives
-// the parents, so each step need not wait for the load of the previous one.
-inline void updateAlongPath(HuffmanModel& model, unsigned s, const std::uint16_t* path,
-                            unsigned depth) {
-    std::uint16_t* const frequency = model.frequency;
-    if (frequency[ROOT_NODE] == FREQ_LIMIT) [[unlikely]] {
-        rebuildHuffmanModel(model);
-        updateFromNode(model, model.parent[s + NODE_COUNT]);
-        return;
+// The same model laid out for the decoder: the frequency, parent and child of a node side
+// by side, so that a step of the update or of the walk down the tree touches one place.
+// Node NODE_COUNT is the sentinel of frequency 0xFFFF.
+struct PackedHuffmanModel {
+    struct Node {
+        std::uint16_t frequency;
+        std::uint16_t parent;
+        std::uint16_t child;
+        std::uint16_t unused;
+    };
+    Node node[NODE_COUNT + 1];
+    std::uint16_t leaf[SYMBOL_COUNT]; // the leaf node of each symbol
+};
+
+void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to);
+void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
+
+// promoteNode for the packed layout, kept out of line so that the update loop stays small.
+unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
+
+// updateHuffmanModel for the packed layout; `scratch` holds the plain layout while the
+// model is rebuilt.
+inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, HuffmanModel& scratch) {
+    PackedHuffmanModel::Node* const node = model.node;
+    if (node[ROOT_NODE].frequency == FREQ_LIMIT) [[unlikely]] {
+        unpackHuffmanModel(model, scratch);
+        rebuildHuffmanModel(scratch);
+        packHuffmanModel(scratch, model);
     }
-    for (unsigned i = depth; i-- > 0;) {
-        const unsigned n = path[i];
-        const unsigned k = ++frequency[n];
-        if (k > frequency[n + 1]) [[unlikely]] {
-            const unsigned next = model.parent[promoteNode(model, n, k)];
-            if (next != 0) updateFromNode(model, next);
-            return;
+    unsigned n = model.leaf[s];
+    do {
+        PackedHuffmanModel::Node* const p = node + n;
+        const std::uint16_t k = static_cast<std::uint16_t>(p->frequency + 1);
+        p->frequency = k;
+        if (k > p[1].frequency) [[unlikely]] {
+            n = node[promoteNode(model, n, k)].parent;
+        } else {
+            n = p->parent;
         }
-    }
+    } while (n != 0);
 }
 
 } // namespace vlm
