@@ -182,19 +182,56 @@ inline unsigned decodeMatchPosition(Input& in) {
     return high | (((i << extra) | in.readBits(extra)) & 63);
 }
 
-// Copies a match of `length` bytes from `start` to `r`, both runs inside the window.
-// Eight bytes at a time give the same bytes as a copy byte by byte when the source lies
-// ahead of the destination or at least eight bytes behind it.
+inline std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void store8(unsigned char* p, std::uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+inline std::uint32_t load4(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store4(unsigned char* p, std::uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// Copies a match of `length` (3 to 60) bytes from `start` to `r`, both runs inside the
+// window, giving the same bytes as a copy byte by byte. Apart runs are copied in a few wide
+// moves, the last one overlapping the one before; a source at least eight bytes behind
+// the destination in steps of eight, since each step then reads bytes already final.
 inline void copyMatch(unsigned char* ring, unsigned start, unsigned r, unsigned length) {
-    unsigned char* to = ring + r;
-    const unsigned char* from = ring + start;
-    unsigned k = 0;
-    if (start > r || r - start >= 8) {
-        for (; k + 8 <= length; k += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, from + k, 8);
-            std::memcpy(to + k, &word, 8);
+    unsigned char* const to = ring + r;
+    const unsigned char* const from = ring + start;
+    if (start + length <= r || start >= r + length) {
+        if (length >= 8) {
+            const std::uint64_t last = load8(from + length - 8);
+            for (unsigned k = 0; k < length - 8; k += 8) store8(to + k, load8(from + k));
+            store8(to + length - 8, last);
+        } else if (length >= 4) {
+            const std::uint32_t first = load4(from), last = load4(from + length - 4);
+            store4(to, first);
+            store4(to + length - 4, last);
+        } else {
+            const unsigned char a = from[0], b = from[1], c = from[2];
+            to[0] = a;
+            to[1] = b;
+            to[2] = c;
         }
+        return;
+    }
+    unsigned k = 0;
+    if (start < r && r - start >= 8) {
+        // Overlapping, so length > r - start >= 8.
+        for (; k + 8 <= length; k += 8) store8(to + k, load8(from + k));
+        if (k < length) store8(to + length - 8, load8(from + length - 8));
+        return;
+    }
+    if (start > r) {
+        for (; k + 8 <= length; k += 8) store8(to + k, load8(from + k));
     }
     for (; k < length; ++k) to[k] = from[k];
 }
