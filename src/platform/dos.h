@@ -74,8 +74,8 @@ constexpr unsigned kAttrSystem = 0x04;
 constexpr unsigned kAttrDirectory = 0x10;
 
 struct FindData {
-    char name[13] = {};   // the name as found on the disk, 8.3
-    unsigned attrib = 0;  // kAttrDirectory for a directory
+    char name[13] = {};  // the name as found on the disk, 8.3
+    unsigned attrib = 0; // kAttrDirectory for a directory
     long long size = 0;
     // search state: the sorted matches and the next one to hand out
     std::string pattern;

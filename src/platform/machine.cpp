@@ -2,6 +2,8 @@
 
 namespace vlm {
 
-ProcessorClass processorClass() { return ProcessorClass::I80386; }
+ProcessorClass processorClass() {
+    return ProcessorClass::I80386;
+}
 
 } // namespace vlm

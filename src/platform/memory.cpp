@@ -14,8 +14,12 @@ void* allocate(std::size_t bytes) {
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-void release(void* p) { std::free(p); }
+void release(void* p) {
+    std::free(p);
+}
 
-void failAllocationsAfter(long count) { allocationsLeft = count; }
+void failAllocationsAfter(long count) {
+    allocationsLeft = count;
+}
 
 } // namespace vlm

@@ -17,7 +17,9 @@ Host& host() {
     return *currentHost;
 }
 
-void setHost(Host* h) { currentHost = h; }
+void setHost(Host* h) {
+    currentHost = h;
+}
 
 void exitProgram(int status) {
     std::fflush(stdout);
@@ -91,7 +93,9 @@ std::string MemoryHost::rowText(int row) const {
     return text;
 }
 
-bool MemoryHost::inputWaiting() const { return !keys_.empty() || mouseChanged_; }
+bool MemoryHost::inputWaiting() const {
+    return !keys_.empty() || mouseChanged_;
+}
 
 bool MemoryHost::applyStep() {
     if (steps_.empty()) return false;

@@ -75,7 +75,9 @@ Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError)
     return s;
 }
 
-Stream::~Stream() { close(); }
+Stream::~Stream() {
+    close();
+}
 
 int Stream::close() {
     if (fd_ < 0) return 0;
@@ -349,7 +351,8 @@ int Stream::printf(const char* format, ...) {
     int n = std::vsnprintf(small, sizeof small, format, ap);
     va_end(ap);
     if (n < 0) return -1;
-    if (static_cast<std::size_t>(n) < sizeof small) return write(small, n) == std::size_t(n) ? n : -1;
+    if (static_cast<std::size_t>(n) < sizeof small)
+        return write(small, n) == std::size_t(n) ? n : -1;
     char* big = static_cast<char*>(allocate(static_cast<std::size_t>(n) + 1));
     if (!big) return -1;
     va_start(ap, format);

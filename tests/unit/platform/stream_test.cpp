@@ -20,9 +20,7 @@ struct TempFile {
         path = name;
     }
     ~TempFile() { std::remove(path.c_str()); }
-    void write(const std::string& bytes) const {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
     std::string read() const {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
@@ -33,7 +31,8 @@ struct TempFile {
 
 TEST(Stream, TextModeTranslatesLineEndsBothWaysAndStopsAtCtrlZ) {
     TempFile f;
-    f.write("one\r\ntwo\rx\nthree\x1A" "after");
+    f.write("one\r\ntwo\rx\nthree\x1A"
+            "after");
     vlm::Stream* s = vlm::Stream::openHost(f.path.c_str(), "rt");
     ASSERT_NE(s, nullptr);
     std::string got;
