@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace vlm {
 namespace {
@@ -168,7 +170,8 @@ class Script : public ::testing::Test {
         ASSERT_TRUE(host.loadText(text, error)) << error;
         host.onFailure = [](int status) { failures = status; };
         failures = 0;
-        log = testing::TempDir() + "script_test_log.txt";
+        // One log per test process: the tests run in parallel.
+        log = testing::TempDir() + "script_test_log_" + std::to_string(getpid()) + ".txt";
         std::remove(log.c_str());
         host.setScreenLog(log);
     }
