@@ -85,51 +85,38 @@ unsigned lastBelow(const PackedHuffmanModel::Node* node, unsigned from, unsigned
 
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
     PackedHuffmanModel::Node* const node = model.node;
-    unsigned l = n + 1;
-    for (int steps = 0; k > node[l + 1].frequency; ++l) {
-        if (++steps == 4) {
-            l = lastBelow(node, l + 1, k);
-            break;
-        }
-    }
+    // The frequencies rise with the index: count the next ones below k without branches,
+    // and search on only past a run of four.
+    unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
+                 (k > node[n + 4].frequency);
+    if (l == n + 4) l = lastBelow(node, l, k);
     node[n].frequency = node[l].frequency;
     node[l].frequency = static_cast<std::uint16_t>(k);
     const unsigned i = node[n].child;
     const unsigned j = node[l].child;
     node[l].child = static_cast<std::uint16_t>(i);
     node[n].child = static_cast<std::uint16_t>(j);
-    if (i < NODE_COUNT) {
-        node[i].parent = node[i + 1].parent = static_cast<std::uint16_t>(l);
-    } else {
-        model.leaf[i - NODE_COUNT] = static_cast<std::uint16_t>(l);
-    }
-    if (j < NODE_COUNT) {
-        node[j].parent = node[j + 1].parent = static_cast<std::uint16_t>(n);
-    } else {
-        model.leaf[j - NODE_COUNT] = static_cast<std::uint16_t>(n);
-    }
+    // An inner node's children are two entries, a leaf's symbol one.
+    node[i].parent = node[i + (i < NODE_COUNT)].parent = static_cast<std::uint16_t>(l);
+    node[j].parent = node[j + (j < NODE_COUNT)].parent = static_cast<std::uint16_t>(n);
     return l;
 }
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
     for (unsigned n = 0; n < NODE_COUNT; ++n) {
-        to.node[n].frequency = from.frequency[n];
-        to.node[n].parent = from.parent[n];
-        to.node[n].child = from.child[n];
-        to.node[n].unused = 0;
+        to.node[n] = PackedHuffmanModel::Node{from.frequency[n], from.parent[n], from.child[n], 0};
     }
-    to.node[NODE_COUNT] = PackedHuffmanModel::Node{from.frequency[NODE_COUNT], 0, 0, 0};
-    for (unsigned s = 0; s < SYMBOL_COUNT; ++s) to.leaf[s] = from.parent[s + NODE_COUNT];
+    for (unsigned c = NODE_COUNT; c < NODE_COUNT + SYMBOL_COUNT; ++c)
+        to.node[c] = PackedHuffmanModel::Node{0xFFFF, from.parent[c], 0, 0};
 }
 
 void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to) {
     for (unsigned n = 0; n < NODE_COUNT; ++n) {
         to.frequency[n] = from.node[n].frequency;
-        to.parent[n] = from.node[n].parent;
         to.child[n] = from.node[n].child;
     }
-    to.frequency[NODE_COUNT] = from.node[NODE_COUNT].frequency;
-    for (unsigned s = 0; s < SYMBOL_COUNT; ++s) to.parent[s + NODE_COUNT] = from.leaf[s];
+    to.frequency[NODE_COUNT] = 0xFFFF;
+    for (unsigned c = 0; c < NODE_COUNT + SYMBOL_COUNT; ++c) to.parent[c] = from.node[c].parent;
 }
 
 } // namespace vlm

@@ -98,7 +98,9 @@ inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
 
 // The same model laid out for the decoder: the frequency, parent and child of a node side
 // by side, so that a step of the update or of the walk down the tree touches one place.
-// Node NODE_COUNT is the sentinel of frequency 0xFFFF.
+// As in the plain layout, the parents of entries NODE_COUNT on are the leaves of the
+// symbols; their frequencies are all 0xFFFF, so the first is the sentinel and the search
+// for a node's new place may look a few entries beyond it.
 struct PackedHuffmanModel {
     struct Node {
         std::uint16_t frequency;
@@ -106,8 +108,7 @@ struct PackedHuffmanModel {
         std::uint16_t child;
         std::uint16_t unused;
     };
-    Node node[NODE_COUNT + 1];
-    std::uint16_t leaf[SYMBOL_COUNT]; // the leaf node of each symbol
+    Node node[NODE_COUNT + SYMBOL_COUNT];
 };
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to);
@@ -125,7 +126,7 @@ inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, HuffmanMod
         rebuildHuffmanModel(scratch);
         packHuffmanModel(scratch, model);
     }
-    unsigned n = model.leaf[s];
+    unsigned n = node[NODE_COUNT + s].parent;
     do {
         PackedHuffmanModel::Node* const p = node + n;
         const std::uint16_t k = static_cast<std::uint16_t>(p->frequency + 1);
