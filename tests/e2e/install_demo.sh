@@ -1,0 +1,393 @@
+#!/usr/bin/env bash
+# Whole installations of the demo product by the real installer on the script driver, each
+# from the welcome pages to the exit, on disks built from demo/disks.manifest and a fresh C:
+# holding WINDOWS (WIN.INI, PROGMAN.INI, WMT.INI) and TEMP, as scripts/demo.sh sets them up:
+#   full      every option Yes on the 386, all memory models, the Windows tools with their
+#             settings; disks 1, 2, 3
+#   order     the same selection with disk 3 inserted before disk 2
+#   small     OS/2 with the Small model, no Windows; disk 3 (nothing needed) before disk 2
+#   nodisk1   the 32-bit DOS target alone: the readme disk has nothing it needs
+#   abortcopy Escape and Yes while the first archive is copied to C:\TEMP
+#   abortdisk Escape and Yes at the prompt for the next disk
+#   damaged   a flipped byte in the data of a member on disk 3: the question is answered No,
+#             the rest of that archive is left out, the checksum notice follows the loop
+# The installed tree is compared with what the manifest and the archive masks give for the
+# selection (install_helpers/install_check.py): exactly those files, with the original
+# contents and the manifest's times. On a failure the screen logs are kept and named;
+# KEEP_WORK=1 keeps the whole work directory.
+set -u
+bin=${VLMSETUP_BIN:?}
+pack=${VLMPACK_BIN:-}
+[ -n "$pack" ] && [ -x "$pack" ] || { echo "skipped: vlmpack not built"; exit 77; }
+command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
+src=${VLM_SOURCE_DIR:?}
+manifest=$src/demo/disks.manifest
+check() { python3 "$(dirname "$0")/install_helpers/install_check.py" "$@"; }
+
+work=$(mktemp -d)
+keep=0
+cleanup() {
+    if [ $keep = 1 ]; then
+        local logs=${VLM_BINARY_DIR:-/tmp}/install_demo-logs
+        rm -rf "$logs" && mkdir -p "$logs" && cp "$work"/*.screens "$work"/*.err "$logs"/ 2>/dev/null
+        echo "screen logs kept in $logs"
+    fi
+    [ -n "${KEEP_WORK:-}" ] && echo "work: $work" && return
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail=0
+failed() {
+    echo "FAILED ($case): $*"
+    fail=1
+    keep=1
+}
+
+"$pack" build "$manifest" "$work/disks" >"$work/pack.log" 2>&1 || { cat "$work/pack.log"; exit 1; }
+case $work in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
+
+# The Windows files as the test installs them, with an old time of their own, so that the
+# backup's time can be told from the time of the run.
+mkdir -p "$work/orig"
+cp "$src/demo/windows/WIN.INI" "$src/demo/windows/PROGMAN.INI" "$src/demo/windows/WMT.INI" "$work/orig/"
+touch -d "1992-03-10 12:00:00" "$work/orig"/*
+
+for name in $(compgen -e); do
+    case "$name" in VLMSETUP_*) unset "$name" ;; esac
+done
+unset TMP INIT NO_COLOR
+
+# Selection masks (the installer's bit layout); the processor is an 80386.
+SEL_WINDOWS_DIR=0x1 SEL_COMMON=0x2 OPT_DOS16=0x4 OPT_DOS32=0x8 OPT_OS2=0x10 OPT_EXT286=0x20
+OPT_WINDOWS=0x40 OPT_LIBSRC=0x80 OPT_DEBUGGER=0x100 OPT_TOOLKIT=0x200 OPT_HELP=0x800
+SEL_CONFIRMED=0x1000 CPU=0x6000 SMALL=0x8000 LARGE=0x40000 ALL_MODELS=0xF8000
+full_mask=$((SEL_WINDOWS_DIR | SEL_COMMON | OPT_DOS16 | OPT_DOS32 | OPT_OS2 | OPT_EXT286 |
+    OPT_WINDOWS | OPT_LIBSRC | OPT_DEBUGGER | OPT_TOOLKIT | OPT_HELP | SEL_CONFIRMED | CPU |
+    ALL_MODELS))
+small_mask=$((SEL_COMMON | OPT_OS2 | SEL_CONFIRMED | CPU | SMALL))
+dos32_mask=$((OPT_DOS32 | SEL_CONFIRMED | CPU | LARGE))
+bmp='c:\tools\paint.exe'
+
+# The option questions in the order they are asked (the matrix library costs nothing with
+# the built-in tables and is never asked).
+questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS extender"
+    "Windows tools" "Runtime sources" "Symbolic debugger" "Container toolkit" "Hypertext manuals")
+
+# dialogue MODEL_KEYS ANSWERS: the script from the welcome pages to the readme step: source
+# A:, destination C:, the base directory \velmora, the model menu keys, then one y or n per
+# question. The Windows tools bring their settings: the bitmap editor typed, the icon editor
+# left as the bitmap's, the cursor editor emptied, no automatic reopening, the group added.
+dialogue() {
+    local models=$1 answers=$2 i
+    cat <<EOF
+expect-at 0 18 [Velmora C++ V3.00r5 Installation Program]
+expect Welcome to Velmora C++
+key Enter
+expect This installation program allows you to control which parts
+key Enter
+expect Remember: you can exit at any time
+key Enter
+expect You will now be asked to specify the options
+key Enter
+expect Select Source Drive
+key a
+expect Select Destination Drive
+key c
+expect Enter Base Directory name to install into :
+expect \\velmora
+key Enter
+expect Libraries to Install
+EOF
+    for ((i = 0; i < ${#models}; i++)); do echo "key ${models:i:1}"; done
+    echo "key e"
+    for ((i = 0; i < ${#questions[@]}; i++)); do
+        echo "expect ${questions[i]} ?"
+        echo "key ${answers:i:1}"
+        if [ "$i" = 4 ] && [ "${answers:i:1}" = y ]; then
+            cat <<EOF
+expect Location of editor to be used for bitmaps, (.bmp files) :
+expect c:\\windev\\sdkpaint.exe
+key C-End
+type $bmp
+key Enter
+expect Location of editor to be used for icons, (.ico files) :
+expect $bmp
+key Enter
+expect Location of editor to be used for cursors, (.cur files) :
+key C-End
+key Enter
+expect Load last file automatically
+key n
+expect Update Windows Program Manager
+key y
+EOF
+        fi
+    done
+    cat <<EOF
+expect with selected installation ?
+key y
+expect Readme files installed. Press
+expect any key to commence installation
+snapshot readme step
+key Enter
+EOF
+}
+
+# next_disk N [SNAPSHOT]: at the prompt, insert disk N and go on.
+next_disk() {
+    echo "expect Insert next disk"
+    echo "expect in source drive and press a key"
+    [ -n "${2:-}" ] && echo "snapshot $2"
+    echo "disk $1"
+    echo "key Enter"
+}
+
+# complete KB: the completion text with the installed total, then Escape.
+complete() {
+    cat <<EOF
+expect Installation complete. Press
+expect Escape to exit to system
+expect-at 15 43 $1
+snapshot complete
+key Esc
+EOF
+}
+
+# run NAME DISKS_DIR: a fresh C:, then the installer on the script NAME.script with A: on
+# the three disks of DISKS_DIR (disk 1 in the drive, the current drive), PATH on C:\WINDOWS
+# and TEMP on C:\TEMP. Sets status; stdout and stderr in NAME.out and NAME.err.
+run() {
+    local name=$1 disks=$2
+    c=$work/c
+    rm -rf "$c"
+    mkdir -p "$c/WINDOWS" "$c/TEMP"
+    cp -p "$work/orig"/* "$c/WINDOWS/"
+    (cd "$disks/disk1" && VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3" \
+        VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
+        VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
+        "$bin" >"$work/$name.out" 2>"$work/$name.err")
+    status=$?
+}
+
+# expect_status N: false after a failure, so that the case's further checks are left out.
+expect_status() {
+    [ "$status" = "$1" ] && return 0
+    failed "exit status $status, expected $1"
+    cat "$work/$case.err"
+    return 1
+}
+
+# No line of the script left unused or failed.
+clean_stderr() {
+    [ -s "$work/$case.err" ] && failed "standard error: $(cat "$work/$case.err")"
+}
+
+completed() {
+    grep -qF "VLMSETUP complete." "$work/$case.out" || failed "no \"VLMSETUP complete.\" in: $(cat "$work/$case.out")"
+}
+
+# tree MASK [--drop ...]: the installed files, the readme files, the Windows-directory files.
+tree() {
+    local out
+    out=$(check tree "$manifest" "$@" 2>&1) || failed "installed tree: $out"
+    [ "$(find "$c" -maxdepth 1 -iname velmora -type d | wc -l)" = 1 ] || failed "no C:\\VELMORA"
+    local readme
+    readme=$(find "$c" -ipath "$c/velmora/readme/*" -type f | wc -l)
+    [ "$readme" = 4 ] || failed "$readme readme files in C:\\VELMORA\\README"
+}
+
+no_local_copy() {
+    [ -z "$(ls -A "$c/TEMP")" ] || failed "left in C:\\TEMP: $(ls -A "$c/TEMP")"
+    local copies
+    copies=$(find "$c" -iname '*.vlm')
+    [ -z "$copies" ] || failed "archive copies left: $copies"
+}
+
+windows() {
+    local out
+    out=$(check windows "$work/orig" "$c/WINDOWS" "$@" 2>&1) || failed "Windows directory: $out"
+}
+
+kb() { check kb "$manifest" "$@"; }
+
+# A snapshot NAME of the screen log, as its 25 text rows.
+snapshot_text() {
+    awk -v want="--- $2 ---" '$0 == want {n = 25; next} n > 0 {print; n--}' "$work/$1.screens"
+}
+
+# ---------------------------------------------------------------------------------------
+case_full() {
+    case=full
+    {
+        dialogue a yyyyyyyyy
+        next_disk 2 "disk 1 done"
+        next_disk 3
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    no_local_copy
+    snapshot_text $case "disk 1 done" | grep -q "Disk not needed" && failed "disk 1 was needed"
+    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
+}
+
+# ---------------------------------------------------------------------------------------
+case_order() {
+    case=order
+    {
+        dialogue a yyyyyyyyy
+        next_disk 3
+        next_disk 2
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    no_local_copy
+}
+
+# ---------------------------------------------------------------------------------------
+# OS/2 needs the shared part on disk 1 and the rest on disk 2; disk 3 has nothing for it.
+case_small() {
+    case=small
+    [ "$(check disks "$manifest" $small_mask | tr '\n' ' ')" = "1 1 2 5 3 0 " ] ||
+        failed "the demo disks no longer split this selection 1/5/0"
+    {
+        dialogue s nnynnnnnn
+        next_disk 3 "disk 1 done"
+        next_disk 2 "disk 3 not needed"
+        complete "$(kb $small_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $small_mask "$c"
+    windows --unchanged
+    no_local_copy
+    snapshot_text $case "disk 1 done" | grep -q "Disk not needed" && failed "disk 1 was needed"
+    snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
+        failed "no \" Disk not needed.\" after disk 3"
+}
+
+# ---------------------------------------------------------------------------------------
+# The 32-bit DOS target alone (its memory models add nothing): all three archives are on
+# disk 2, so the readme disk, scanned first, is not needed.
+case_nodisk1() {
+    case=nodisk1
+    [ "$(check disks "$manifest" $dos32_mask | tr '\n' ' ')" = "1 0 2 3 3 0 " ] ||
+        failed "the demo disks no longer split this selection 0/3/0"
+    {
+        dialogue l nynnnnnnn
+        next_disk 2 "disk 1 not needed"
+        complete "$(kb $dos32_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $dos32_mask "$c"
+    windows --unchanged
+    no_local_copy
+    snapshot_text $case "disk 1 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
+        failed "no \" Disk not needed.\" after disk 1"
+}
+
+# ---------------------------------------------------------------------------------------
+# The two abort texts, in this order, and no completion text.
+abort_texts() {
+    local out
+    out=$(cat "$work/$case.out")
+    case "$out" in
+    *"NB VLMSETUP may have created some unwanted subdirectories and\\or files"*"Installation aborted at user request"*) ;;
+    *) failed "no abort texts in: $out" ;;
+    esac
+    grep -qF "VLMSETUP complete." "$work/$case.out" && failed "completion text after an abort"
+}
+
+# Escape reaches the installer while it copies the first needed archive (COMMON.VLM) to
+# C:\TEMP: Yes deletes the half-made copy and names it between the two abort texts.
+case_abortcopy() {
+    case=abortcopy
+    {
+        dialogue s nnynnnnnn
+        echo "now key Esc"
+        echo "expect want to exit ?"
+        echo "expect ing archive ..."  # "Copying archive ...", partly under the question
+        echo "snapshot exit question"
+        echo "key y"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 1 || return
+    clean_stderr
+    abort_texts
+    grep -qF 'NB VLMSETUP may have created some unwanted subdirectories and\or files' "$work/$case.out" &&
+        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$work/$case.out" |
+        grep -qxF 'Deleted temporary file C:\TEMP\COMMON.VLM' ||
+        failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$work/$case.out")"
+    no_local_copy
+}
+
+# ---------------------------------------------------------------------------------------
+case_abortdisk() {
+    case=abortdisk
+    {
+        dialogue s nnynnnnnn
+        echo "expect Insert next disk"
+        echo "key Esc"
+        echo "expect want to exit ?"
+        echo "key y"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 1 || return
+    clean_stderr
+    abort_texts
+    grep -qF "temporary file" "$work/$case.out" && failed "a temporary file named with no copy made"
+    no_local_copy
+    windows --unchanged
+}
+
+# ---------------------------------------------------------------------------------------
+# WINSAMP.VLM on disk 3: its second member's data is damaged. The copy in C:\TEMP fails its
+# sum first (the member is expanded again from the floppy, without a question); from the
+# floppy the question comes, with the disk's notice still up. No: the first member stays,
+# the damaged one and the rest of the archive are left out, the installation goes on.
+case_damaged() {
+    case=damaged
+    cp -r "$work/disks" "$work/damaged"
+    check damage "$work/damaged/disk3/WINSAMP.VLM" 1
+    "$pack" test "$work/damaged/disk3/WINSAMP.VLM" >/dev/null 2>&1 && failed "the archive was not damaged"
+    {
+        dialogue a yyyyyyyyy
+        next_disk 2
+        next_disk 3
+        echo "expect CRC Error processing file"
+        echo "expect Exit to system ?"
+        echo "expect Disk 3: Windows tools"
+        echo "snapshot checksum question"
+        echo "key n"
+        complete "$(kb $full_mask "$work/disks" --drop WINSAMP.VLM:1)"
+        echo "expect There were CRC errors found during installation."
+        echo "expect inconvenience caused. Press any key or mouse click to continue."
+        echo "key Enter"
+    } >"$work/$case.script"
+    run $case "$work/damaged"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c" --drop WINSAMP.VLM:1
+    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    no_local_copy
+}
+
+for case in full order small nodisk1 abortcopy abortdisk damaged; do
+    case_$case
+done
+exit $fail
