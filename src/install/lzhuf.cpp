@@ -22,6 +22,9 @@ namespace {
 struct DecoderStorage {
     LzhufDecoder shared;
     PackedHuffmanModel model;
+    // The rest of the current block of compressed bytes, read ahead in one piece; eight
+    // spare bytes let the bit window be loaded whole.
+    unsigned char lookahead[BLOCK_SIZE + 8];
 };
 
 DecoderStorage* decoder = nullptr;
@@ -76,47 +79,119 @@ __attribute__((noinline)) BlockEnd readBlockSum(Stream& source, std::uint32_t su
     return BlockEnd{stored != sum, ended};
 }
 
+inline std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 // The input state of one expansion held in locals so that it stays in registers; it is
 // written back to the program-wide values when the expansion ends. The bit buffer is kept
 // left-aligned in 32 bits: its top 16 bits are bitBuffer.
+//
+// The byte source reads the rest of the current block ahead into `ahead`; a byte counts as
+// fetched only when the bit readers would have taken it, so the block count, the block sum
+// and the last byte are those of fetching byte by byte, and the bytes read ahead but not
+// fetched are given back to the archive when the expansion ends. While eight bytes are
+// ahead, a whole symbol is decoded from a 64-bit window over the bit buffer and those bytes
+// (see takeBits); near the end of a block and at the end of the file the readers fetch
+// byte by byte.
 struct Input {
     Stream& source;
+    unsigned char* const ahead;
     std::uint32_t bits;
     unsigned count;
-    unsigned blockBytes;
-    std::uint32_t sum;
+    unsigned pos = 0;   // bytes of `ahead` fetched
+    unsigned avail = 0; // bytes in `ahead`
+    unsigned base;      // block count before ahead[0]
+    std::uint32_t baseSum;
     int last;
     bool failed;
-    bool ended; // the byte source has met the end of the archive
+    bool ended = false;     // the byte source has met the end of the archive
+    bool readShort = false; // a read ahead stopped at the end of the archive
+    const bool readAhead;
 
-    explicit Input(Stream& s)
-        : source(s), bits(std::uint32_t{bitBuffer} << 16), count(bitCount),
-          blockBytes(static_cast<std::uint16_t>(blockByteCount)), sum(blockSum),
-          last(lastInputByte), failed(blockSumFailed != 0), ended(false) {}
+    Input(Stream& s, unsigned char* buffer)
+        : source(s), ahead(buffer), bits(std::uint32_t{bitBuffer} << 16), count(bitCount),
+          base(static_cast<std::uint16_t>(blockByteCount)), baseSum(blockSum), last(lastInputByte),
+          failed(blockSumFailed != 0), readAhead(!s.textMode()) {}
 
-    void store() const {
-        bitBuffer = static_cast<std::uint16_t>(bits >> 16);
-        bitCount = static_cast<std::uint8_t>(count);
-        blockByteCount = static_cast<std::int16_t>(blockBytes);
-        blockSum = sum;
-        lastInputByte = static_cast<std::int16_t>(last);
-        if (failed) blockSumFailed = 1;
+    std::uint32_t fetchedSum() const {
+        std::uint32_t sum = baseSum;
+        for (unsigned i = 0; i < pos; ++i) sum += ahead[i];
+        return sum;
     }
 
-    int nextByte() {
-        if (blockBytes >= BLOCK_SIZE) [[unlikely]] {
+    void store() {
+        bitBuffer = static_cast<std::uint16_t>(bits >> 16);
+        bitCount = static_cast<std::uint8_t>(count);
+        blockByteCount = static_cast<std::int16_t>(base + pos);
+        blockSum = fetchedSum();
+        lastInputByte = static_cast<std::int16_t>(last);
+        if (failed) blockSumFailed = 1;
+        // Give back what was read ahead; the seek also clears an end-of-file state that
+        // only the read ahead met.
+        if (avail > pos || (readShort && !ended))
+            source.seek(-static_cast<long long>(avail - pos), 1);
+    }
+
+    // The byte source when nothing is ahead: the block sum when the block is complete,
+    // then the rest of the block read ahead, or a single byte where that gives nothing.
+    __attribute__((noinline)) int nextByteSlow() {
+        unsigned blockBytes = base + avail;
+        pos = avail;
+        std::uint32_t sum = fetchedSum();
+        if (blockBytes >= BLOCK_SIZE) {
             const BlockEnd end = readBlockSum(source, sum);
             if (end.mismatch) failed = true;
             if (end.ended) ended = true;
             blockBytes = 0;
             sum = 0;
         }
+        base = blockBytes;
+        baseSum = sum;
+        pos = avail = 0;
+        if (readAhead) {
+            const std::size_t wanted = BLOCK_SIZE - blockBytes;
+            avail = static_cast<unsigned>(source.read(ahead, wanted));
+            if (avail < wanted) readShort = true;
+            if (avail > 0) {
+                std::memset(ahead + avail, 0, 8);
+                return ahead[pos++];
+            }
+        }
         const int c = source.getc();
-        if (c < 0) [[unlikely]]
-            ended = true;
-        sum += static_cast<unsigned>(c) & 0xFF;
-        ++blockBytes;
+        if (c < 0) ended = true;
+        base = blockBytes + 1;
+        baseSum = sum + (static_cast<unsigned>(c) & 0xFF);
         return c;
+    }
+
+    int nextByte() {
+        if (pos < avail) [[likely]]
+            return ahead[pos++];
+        return nextByteSlow();
+    }
+
+    bool windowReady() const { return avail - pos >= 8; }
+
+    // The next 64 bits: the bit buffer, then the bytes ahead. Requires windowReady.
+    std::uint64_t window() const {
+        return std::uint64_t{bits} << 32 | __builtin_bswap64(load8(ahead + pos)) >> count;
+    }
+
+    // Consumes n bits of the window, the last of them by a readBit, fetching the bytes that
+    // reading them one call at a time would: each read first brings the count above 8.
+    void takeBits(std::uint64_t window, unsigned n) {
+        const int need = static_cast<int>(n) - static_cast<int>(count) + 8;
+        const unsigned fetch = need > 0 ? (static_cast<unsigned>(need) + 7) / 8 : 0;
+        if (fetch > 0) {
+            pos += fetch;
+            last = ahead[pos - 1];
+        }
+        count = count + 8 * fetch - n;
+        const std::uint32_t rest = static_cast<std::uint32_t>((window << n) >> 32);
+        bits = count ? rest & ~(0xFFFFFFFFu >> count) : 0;
     }
 
     unsigned readBit() {
@@ -175,6 +250,37 @@ inline unsigned decodeSymbol(PackedHuffmanModel& model, HuffmanModel& scratch, I
     return s;
 }
 
+// A literal or match length and, for a match, its position from the bit window, in one
+// step of the input. Requires in.windowReady().
+struct WindowSymbol {
+    unsigned symbol;
+    unsigned position;
+};
+inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& scratch, Input& in) {
+    const PackedHuffmanModel::Node* const node = model.node;
+    const std::uint64_t window = in.window();
+    std::uint64_t w = window;
+    unsigned used = 0;
+    unsigned n = node[ROOT_NODE].child;
+    do {
+        n = node[n + static_cast<unsigned>(w >> 63)].child;
+        w <<= 1;
+        ++used;
+    } while (n < NODE_COUNT);
+    const unsigned s = n - NODE_COUNT;
+    updateHuffmanModel(model, s, scratch);
+    unsigned position = 0;
+    if (s >= 256) {
+        const unsigned i = static_cast<unsigned>(w >> 56);
+        const unsigned extra = positionCode.codeLength[i] - 2u;          // 1 to 6 further bits
+        const unsigned value = static_cast<unsigned>(w >> (56 - extra)); // i and those bits
+        position = (unsigned{positionCode.upperBits[i]} << 6) | (value & 63);
+        used += 8 + extra;
+    }
+    in.takeBits(window, used);
+    return WindowSymbol{s, position};
+}
+
 inline unsigned decodeMatchPosition(Input& in) {
     const unsigned i = in.readEightBits();
     const unsigned high = unsigned{positionCode.upperBits[i]} << 6;
@@ -182,11 +288,6 @@ inline unsigned decodeMatchPosition(Input& in) {
     return high | (((i << extra) | in.readBits(extra)) & 63);
 }
 
-inline std::uint64_t load8(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 inline void store8(unsigned char* p, std::uint64_t v) {
     std::memcpy(p, &v, 8);
 }
@@ -247,7 +348,7 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
-    Input in(*currentArchive);
+    Input in(*currentArchive, decoder->lookahead);
     while (count < size && !in.ended) {
         if constexpr (Hooks::kActive) {
             if ((count & 127) == 0) {
@@ -256,13 +357,20 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
                 hooks.interrupt();
             }
         }
-        const unsigned sym = decodeSymbol(model, plain, in);
+        unsigned sym, d = 0;
+        if (in.windowReady()) [[likely]] {
+            const WindowSymbol ws = decodeFromWindow(model, plain, in);
+            sym = ws.symbol;
+            d = ws.position;
+        } else {
+            sym = decodeSymbol(model, plain, in);
+            if (sym >= 256) d = decodeMatchPosition(in);
+        }
         if (sym < 256) {
             ring[r] = static_cast<unsigned char>(sym);
             ++r;
             ++count;
         } else {
-            const unsigned d = decodeMatchPosition(in);
             unsigned start = (r - d - 1) & (RING_SIZE - 1);
             const unsigned length = sym - (255 - MATCH_THRESHOLD);
             count += length;
