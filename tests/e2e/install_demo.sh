@@ -7,10 +7,15 @@
 #   order     the same selection with disk 3 inserted before disk 2
 #   small     OS/2 with the Small model, no Windows; disk 3 (nothing needed) before disk 2
 #   nodisk1   the 32-bit DOS target alone: the readme disk has nothing it needs
+#   noreadme  started with disk 2 in the drive: no readme archive, the installation goes on
+#   reinsert  disk 1 left in the drive at the prompt: the already-installed warning
 #   abortcopy Escape and Yes while the first archive is copied to C:\TEMP
 #   abortdisk Escape and Yes at the prompt for the next disk
 #   damaged   a flipped byte in the data of a member on disk 3: the question is answered No,
 #             the rest of that archive is left out, the checksum notice follows the loop
+#   again     the full installation a second time over the first: one overwrite question,
+#             the Program Manager group not added twice
+#   fulldisk  a 12000-byte C:: the space question, then the full-disk fatal error
 # The installed tree is compared with what the manifest and the archive masks give for the
 # selection (install_helpers/install_check.py): exactly those files, with the original
 # contents and the manifest's times. On a failure the screen logs are kept and named;
@@ -73,10 +78,11 @@ bmp='c:\tools\paint.exe'
 questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS extender"
     "Windows tools" "Runtime sources" "Symbolic debugger" "Container toolkit" "Hypertext manuals")
 
-# dialogue MODEL_KEYS ANSWERS: the script from the welcome pages to the readme step: source
+# dialogue MODEL_KEYS ANSWERS [noreadme]: the script from the welcome pages to the readme step: source
 # A:, destination C:, the base directory \velmora, the model menu keys, then one y or n per
 # question. The Windows tools bring their settings: the bitmap editor typed, the icon editor
 # left as the bitmap's, the cursor editor emptied, no automatic reopening, the group added.
+# With noreadme, the readme archive is not in the drive at the readme step.
 dialogue() {
     local models=$1 answers=$2 i
     cat <<EOF
@@ -123,14 +129,28 @@ key y
 EOF
         fi
     done
+    echo "expect with selected installation ?"
+    echo "key y"
+    if [ "${3:-}" = noreadme ]; then
+        echo 'expect Unable to open file, a:.\readme.z, readme files  unavailable'
+        echo "key Enter"
+    else
+        echo "expect Readme files installed. Press"
+    fi
     cat <<EOF
-expect with selected installation ?
-key y
-expect Readme files installed. Press
 expect any key to commence installation
 snapshot readme step
 key Enter
 EOF
+}
+
+# insert_after LINE TEXT [PREVIOUS]: copies the script on standard input, with the lines of
+# TEXT after the first line that equals LINE (and follows a line equal to PREVIOUS).
+insert_after() {
+    awk -v line="$1" -v text="$2" -v previous="${3-}" -v any="${3+x}" '
+        {print}
+        !done && $0 == line && (any == "" || prev == previous) {print text; done = 1}
+        {prev = $0}'
 }
 
 # next_disk N [SNAPSHOT]: at the prompt, insert disk N and go on.
@@ -153,19 +173,29 @@ key Esc
 EOF
 }
 
-# run NAME DISKS_DIR: a fresh C:, then the installer on the script NAME.script with A: on
-# the three disks of DISKS_DIR (disk 1 in the drive, the current drive), PATH on C:\WINDOWS
-# and TEMP on C:\TEMP. Sets status; stdout and stderr in NAME.out and NAME.err.
+# run NAME DISKS_DIR [DISK...]: a fresh C: (unless keep_c=1), then the installer on the
+# script NAME.script with A: on the disks of DISKS_DIR (1 2 3 unless given; the first is
+# in the drive and is the current drive), PATH on C:\WINDOWS and TEMP on C:\TEMP; C: is a
+# disk of size_c bytes when that is set. Sets status; stdout and stderr in NAME.out and
+# NAME.err.
 run() {
-    local name=$1 disks=$2
+    local name=$1 disks=$2 a="" n
+    shift 2
+    [ $# = 0 ] && set -- 1 2 3
+    for n; do a+=${a:+:}$disks/disk$n; done
     c=$work/c
-    rm -rf "$c"
-    mkdir -p "$c/WINDOWS" "$c/TEMP"
-    cp -p "$work/orig"/* "$c/WINDOWS/"
-    (cd "$disks/disk1" && VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3" \
-        VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
-        VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
-        "$bin" >"$work/$name.out" 2>"$work/$name.err")
+    if [ "${keep_c:-0}" != 1 ]; then
+        rm -rf "$c"
+        mkdir -p "$c/WINDOWS" "$c/TEMP"
+        cp -p "$work/orig"/* "$c/WINDOWS/"
+    fi
+    (
+        [ -n "${size_c:-}" ] && export VLMSETUP_DRIVE_SIZE_C=$size_c
+        cd "$disks/disk$1" && VLMSETUP_DRIVE_A="$a" \
+            VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
+            VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
+            "$bin" >"$work/$name.out" 2>"$work/$name.err"
+    )
     status=$?
 }
 
@@ -186,14 +216,15 @@ completed() {
     grep -qF "VLMSETUP complete." "$work/$case.out" || failed "no \"VLMSETUP complete.\" in: $(cat "$work/$case.out")"
 }
 
-# tree MASK [--drop ...]: the installed files, the readme files, the Windows-directory files.
+# tree MASK DRIVE_C [--drop ...]: the installed files, the readme files, the Windows-directory files.
 tree() {
     local out
     out=$(check tree "$manifest" "$@" 2>&1) || failed "installed tree: $out"
     [ "$(find "$c" -maxdepth 1 -iname velmora -type d | wc -l)" = 1 ] || failed "no C:\\VELMORA"
     local readme
     readme=$(find "$c" -ipath "$c/velmora/readme/*" -type f | wc -l)
-    [ "$readme" = 4 ] || failed "$readme readme files in C:\\VELMORA\\README"
+    [ "$readme" = "${readme_files:-4}" ] ||
+        failed "$readme readme files in C:\\VELMORA\\README, expected ${readme_files:-4}"
 }
 
 no_local_copy() {
@@ -387,7 +418,123 @@ case_damaged() {
     no_local_copy
 }
 
-for case in full order small nodisk1 abortcopy abortdisk damaged; do
-    case_$case
+# ---------------------------------------------------------------------------------------
+# The installer started with disk 2 in the drive (A: holds disk 2, disk 3, disk 1, in that
+# order, so "disk 2" of the script is the demo's disk 3): no readme archive, a warning, and
+# the installation goes on without readme files.
+case_noreadme() {
+    case=noreadme
+    {
+        dialogue s nnynnnnnn noreadme
+        next_disk 2 "disk 2 done"
+        next_disk 3 "disk 3 not needed"
+        echo "expect readme files  unavailable"
+        complete "$(kb $small_mask "$work/disks" --drop README.Z:0)"
+    } >"$work/$case.script"
+    run $case "$work/disks" 2 3 1
+    expect_status 0 || return
+    clean_stderr
+    completed
+    readme_files=0 tree $small_mask "$c" --drop README.Z:0
+    windows --unchanged
+    no_local_copy
+    snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
+        failed "no \" Disk not needed.\" after disk 3"
+}
+
+# ---------------------------------------------------------------------------------------
+# Disk 1 left in the drive at the prompt: every scan of it warns that it has already been
+# installed, until disk 2 is in the drive.
+case_reinsert() {
+    case=reinsert
+    {
+        dialogue s nnynnnnnn
+        echo "expect Insert next disk"
+        echo "key Enter"
+        echo "expect This archive/disk has already been installed."
+        echo "key Enter"
+        echo "expect This archive/disk has already been installed."
+        echo "disk 2"
+        echo "key Enter"
+        complete "$(kb $small_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $small_mask "$c"
+    no_local_copy
+}
+
+# ---------------------------------------------------------------------------------------
+# A second installation over the first: the overwrite question comes once, at the first
+# readme file; after Yes nothing asks again. The group is registered already, so the
+# Program Manager's files stay as the first run left them; the installed total counts no
+# directories, as all exist.
+case_again() {
+    case=again
+    {
+        dialogue a yyyyyyyyy
+        next_disk 2
+        next_disk 3
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks"
+    expect_status 0 || return
+    mkdir -p "$work/first"
+    cp -p "$c/WINDOWS"/progman.ini "$c/WINDOWS"/progman.bak "$c/WINDOWS"/WMT.INI "$c/WINDOWS"/WIN.INI "$work/first/"
+    {
+        dialogue a yyyyyyyyy | insert_after "key y" "expect File exists. Do you want to
+expect overwrite existing files ?
+snapshot overwrite question
+key y" "expect with selected installation ?"
+        next_disk 2
+        next_disk 3
+        complete "$(kb $full_mask "$work/disks" --no-dirs)"
+    } >"$work/$case.script"
+    keep_c=1 run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    no_local_copy
+    local f
+    for f in progman.ini progman.bak WMT.INI WIN.INI; do
+        cmp -s "$work/first/$f" "$c/WINDOWS/$f" || failed "the second run changed $f"
+    done
+    [ "$(stat -c %Y "$c/WINDOWS/progman.bak")" = "$(stat -c %Y "$work/orig/PROGMAN.INI")" ] ||
+        failed "progman.bak lost the time of the first progman.ini"
+}
+
+# ---------------------------------------------------------------------------------------
+# C: is a 12000-byte disk: the space question is answered No (no further checks), nothing
+# can be copied to C:\TEMP, and a file that does not fit ends the run with the fatal error,
+# which waits for Escape alone: exit status 1, no abort texts, no completion.
+case_fulldisk() {
+    case=fulldisk
+    {
+        dialogue a yyyyyyyyy | insert_after "key y" "expect Insufficient free disk space
+expect Reselect ?
+key n"
+        echo "expect Fatal Error - Press Escape to Exit to System"
+        echo 'expect Error writing file (Full disk?) - c:\velmora\'
+        echo "snapshot full disk"
+        echo "key Enter"
+        echo "key Esc"
+    } >"$work/$case.script"
+    size_c=12000 run $case "$work/disks"
+    expect_status 1 || return
+    clean_stderr
+    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
+    grep -qE "VLMSETUP complete|NB VLMSETUP|aborted" "$work/$case.out" &&
+        failed "completion or abort texts after the fatal error: $(cat "$work/$case.out")"
+    no_local_copy
+    local used
+    used=$(find "$c" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+    [ "$used" -le 12000 ] || failed "$used bytes on a 12000-byte C:"
+}
+
+for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk; do
+    "case_$case"
 done
 exit $fail

@@ -8,9 +8,10 @@
         contents and the manifest's times; the Windows-directory members are in C:\\WINDOWS.
         --drop leaves members INDEX.. (from 0) of ARCHIVE out of what is expected (an archive
         whose rest was abandoned after a checksum failure).
-    install_check.py kb MANIFEST MASK DRIVE_C [--drop ARCHIVE:INDEX ...]
+    install_check.py kb MANIFEST MASK DRIVE_C [--drop ARCHIVE:INDEX ...] [--no-dirs]
         the "Installed :" figure the installer shows: every file rounded up to whole clusters
         (an exact multiple gets one more), plus one cluster for every directory it made
+        (none with --no-dirs: an installation over an earlier one makes no directory)
     install_check.py damage ARCHIVE INDEX
         flips the first data byte of member INDEX (from 0) of a distribution archive
     install_check.py windows ORIGINAL_DIR WINDOWS_DIR [--progman] [--autoopen-no]
@@ -193,7 +194,7 @@ def cmd_tree(manifest, mask, drive_c, drops):
     return 1 if problems else 0
 
 
-def cmd_kb(manifest, mask, drive_c, drops):
+def cmd_kb(manifest, mask, drive_c, drops, no_dirs):
     cluster = min(os.statvfs(drive_c).f_bsize, 32768)
     total = 0
     directories = set()
@@ -204,7 +205,8 @@ def cmd_kb(manifest, mask, drive_c, drops):
         parts = name.split("\\")[:-1]
         for i in range(1, len(parts) + 1):
             directories.add((place, "\\".join(parts[:i])))
-    total += cluster * len(directories)
+    if not no_dirs:
+        total += cluster * len(directories)
     print(f" {total // 1024} Kb")
     return 0
 
@@ -320,14 +322,19 @@ def main(argv):
                 print(d, counts[d])
             return 0
         drops = []
+        no_dirs = False
         rest = argv[5:]
         while rest:
+            if rest[0] == "--no-dirs" and cmd == "kb":
+                no_dirs = True
+                rest = rest[1:]
+                continue
             if rest[0] != "--drop" or len(rest) < 2:
                 sys.exit(f"install_check: unknown argument {rest[0]}")
             drops.append(rest[1])
             rest = rest[2:]
         if cmd == "kb":
-            return cmd_kb(manifest, mask, argv[4], drops)
+            return cmd_kb(manifest, mask, argv[4], drops, no_dirs)
         return cmd_tree(manifest, mask, argv[4], drops)
     if cmd == "windows":
         opts = {"progman": False, "autoopen_no": False, "bmp": None, "ico": None, "cur": None,
