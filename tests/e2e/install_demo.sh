@@ -16,6 +16,7 @@
 #   again     the full installation a second time over the first: one overwrite question,
 #             the Program Manager group not added twice
 #   fulldisk  a 12000-byte C:: the space question, then the full-disk fatal error
+#   windir    no win.ini on PATH: the Windows directory is asked for
 # The installed tree is compared with what the manifest and the archive masks give for the
 # selection (install_helpers/install_check.py): exactly those files, with the original
 # contents and the manifest's times. On a failure the screen logs are kept and named;
@@ -175,8 +176,8 @@ EOF
 
 # run NAME DISKS_DIR [DISK...]: a fresh C: (unless keep_c=1), then the installer on the
 # script NAME.script with A: on the disks of DISKS_DIR (1 2 3 unless given; the first is
-# in the drive and is the current drive), PATH on C:\WINDOWS and TEMP on C:\TEMP; C: is a
-# disk of size_c bytes when that is set. Sets status; stdout and stderr in NAME.out and
+# in the drive and is the current drive), PATH on C:\WINDOWS (host_path instead, when set)
+# and TEMP on C:\TEMP; C: is a disk of size_c bytes when that is set. Sets status; stdout and stderr in NAME.out and
 # NAME.err.
 run() {
     local name=$1 disks=$2 a="" n
@@ -192,7 +193,7 @@ run() {
     (
         [ -n "${size_c:-}" ] && export VLMSETUP_DRIVE_SIZE_C=$size_c
         cd "$disks/disk$1" && VLMSETUP_DRIVE_A="$a" \
-            VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
+            VLMSETUP_DRIVE_C="$c" PATH="${host_path:-$c/WINDOWS:$PATH}" TEMP="$c/TEMP" \
             VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
             "$bin" >"$work/$name.out" 2>"$work/$name.err"
     )
@@ -534,7 +535,33 @@ key n"
     [ "$used" -le 12000 ] || failed "$used bytes on a 12000-byte C:"
 }
 
-for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk; do
+# ---------------------------------------------------------------------------------------
+# No win.ini on PATH: the Windows directory is asked for and the offered c:\windows taken;
+# the write test leaves no file behind, and the group entry names the directory as typed.
+case_windir() {
+    case=windir
+    {
+        dialogue a yyyyyyyyy | insert_after "key y" "expect Unable to locate the MS WINDOWS sub-directory.
+expect Enter the DRIVE and PATH of a directory to use:
+expect c:\\windows
+key Enter" "expect Windows tools ?"
+        next_disk 2
+        next_disk 3
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    host_path=/usr/bin:/bin run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    no_local_copy
+    grep -qF 'Group5=c:\windows\vlm30.grp' "$c/WINDOWS/progman.ini" ||
+        failed "progman.ini: $(tr -d '\r' <"$c/WINDOWS/progman.ini" | tail -n 1)"
+    [ -e "$c/WINDOWS/\$\$" ] && failed "the write test file \$\$ was left"
+}
+
+for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir; do
     "case_$case"
 done
 exit $fail
