@@ -173,27 +173,6 @@ struct Input {
         return nextByteSlow();
     }
 
-    bool windowReady() const { return avail - pos >= 8; }
-
-    // The next 64 bits: the bit buffer, then the bytes ahead. Requires windowReady.
-    std::uint64_t window() const {
-        return std::uint64_t{bits} << 32 | __builtin_bswap64(load8(ahead + pos)) >> count;
-    }
-
-    // Consumes n bits of the window, the last of them by a readBit, fetching the bytes that
-    // reading them one call at a time would: each read first brings the count above 8.
-    void takeBits(std::uint64_t window, unsigned n) {
-        const int need = static_cast<int>(n) - static_cast<int>(count) + 8;
-        const unsigned fetch = need > 0 ? (static_cast<unsigned>(need) + 7) / 8 : 0;
-        if (fetch > 0) {
-            pos += fetch;
-            last = ahead[pos - 1];
-        }
-        count = count + 8 * fetch - n;
-        const std::uint32_t rest = static_cast<std::uint32_t>((window << n) >> 32);
-        bits = count ? rest & ~(0xFFFFFFFFu >> count) : 0;
-    }
-
     unsigned readBit() {
         while (count <= 8) {
             const int c = nextByte();
@@ -250,16 +229,61 @@ inline unsigned decodeSymbol(PackedHuffmanModel& model, HuffmanModel& scratch, I
     return s;
 }
 
-// A literal or match length and, for a match, its position from the bit window, in one
-// step of the input. Requires in.windowReady().
+// A run of symbols read from a 64-bit bit window that is refilled from the bytes ahead
+// (after the usual way of reading bits in bulk); the input state is brought up to date
+// when the run ends, as if the bits had been read one call at a time: every read first
+// brings the bit count above 8, so n bits read, the last of them by readBit, fetch
+// max(0, ceil((n - count + 8) / 8)) bytes. A symbol takes at most 22 + 14 bits (the tree
+// keeps its nodes in frequency order with siblings side by side, so it is a Huffman tree
+// of a total below 0x8001, and no leaf lies deeper than 22), so after a refill the window
+// holds the whole symbol and the bytes the bit buffer would hold after it.
+struct BitRun {
+    std::uint64_t bits;    // left-aligned
+    unsigned valid;        // bits in `bits`
+    unsigned next;         // first byte of `ahead` not yet in `bits`
+    unsigned used = 0;     // bits taken since the run began
+    const unsigned count0; // the input's bit count and fetched bytes when the run began
+    const unsigned pos0;
+
+    explicit BitRun(const Input& in)
+        : bits(std::uint64_t{in.bits} << 32), valid(in.count), next(in.pos), count0(in.count),
+          pos0(in.pos) {}
+
+    // True while the next refill and the fetches of the next symbol stay among the bytes ahead.
+    static bool possible(const Input& in, unsigned next) { return next + 8 <= in.avail; }
+
+    void refill(const unsigned char* ahead) {
+        bits |= __builtin_bswap64(load8(ahead + next)) >> valid;
+        next += (63 - valid) >> 3;
+        valid |= 56;
+    }
+
+    void take(unsigned n) {
+        bits <<= n;
+        valid -= n;
+        used += n;
+    }
+
+    void finish(Input& in) const {
+        const int need = static_cast<int>(used) - static_cast<int>(count0) + 8;
+        const unsigned fetch = need > 0 ? (static_cast<unsigned>(need) + 7) / 8 : 0;
+        in.pos = pos0 + fetch;
+        if (fetch > 0) in.last = in.ahead[in.pos - 1];
+        in.count = count0 + 8 * fetch - used;
+        const std::uint32_t top = static_cast<std::uint32_t>(bits >> 32);
+        in.bits = in.count ? top & ~(0xFFFFFFFFu >> in.count) : 0;
+    }
+};
+
+// A literal or match length and, for a match, its position from a refilled bit window.
 struct WindowSymbol {
     unsigned symbol;
     unsigned position;
 };
-inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& scratch, Input& in) {
+inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& scratch,
+                                     BitRun& run) {
     const PackedHuffmanModel::Node* const node = model.node;
-    const std::uint64_t window = in.window();
-    std::uint64_t w = window;
+    std::uint64_t w = run.bits;
     unsigned used = 0;
     unsigned n = node[ROOT_NODE].child;
     do {
@@ -277,7 +301,7 @@ inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& sc
         position = (unsigned{positionCode.upperBits[i]} << 6) | (value & 63);
         used += 8 + extra;
     }
-    in.takeBits(window, used);
+    run.take(used);
     return WindowSymbol{s, position};
 }
 
@@ -349,7 +373,24 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
     Input in(*currentArchive, decoder->lookahead);
-    while (count < size && !in.ended) {
+    // Appends a match of `length` bytes at distance d + 1 to the window.
+    const auto copy = [&](unsigned d, unsigned length) {
+        unsigned start = (r - d - 1) & (RING_SIZE - 1);
+        if (r + length <= RING_SIZE && start + length <= RING_SIZE) [[likely]] {
+            copyMatch(ring, start, r, length);
+            r += length;
+        } else {
+            for (unsigned k = 0; k < length; ++k) {
+                ring[r] = ring[start];
+                start = (start + 1) & (RING_SIZE - 1);
+                if (++r == RING_SIZE) {
+                    putRun(output, ring + written, RING_SIZE - written);
+                    r = written = 0;
+                }
+            }
+        }
+    };
+    const auto poll = [&] {
         if constexpr (Hooks::kActive) {
             if ((count & 127) == 0) {
                 putRun(output, ring + written, r - written);
@@ -357,42 +398,47 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
                 hooks.interrupt();
             }
         }
-        unsigned sym, d = 0;
-        if (in.windowReady()) [[likely]] {
-            const WindowSymbol ws = decodeFromWindow(model, plain, in);
-            sym = ws.symbol;
-            d = ws.position;
-        } else {
-            sym = decodeSymbol(model, plain, in);
-            if (sym >= 256) d = decodeMatchPosition(in);
-        }
-        if (sym < 256) {
-            ring[r] = static_cast<unsigned char>(sym);
-            ++r;
-            ++count;
-        } else {
-            unsigned start = (r - d - 1) & (RING_SIZE - 1);
-            const unsigned length = sym - (255 - MATCH_THRESHOLD);
-            count += length;
-            if (r + length <= RING_SIZE && start + length <= RING_SIZE) [[likely]] {
-                copyMatch(ring, start, r, length);
-                r += length;
-            } else {
-                for (unsigned k = 0; k < length; ++k) {
-                    ring[r] = ring[start];
-                    start = (start + 1) & (RING_SIZE - 1);
-                    if (++r == RING_SIZE) {
-                        putRun(output, ring + written, RING_SIZE - written);
-                        r = written = 0;
-                    }
-                }
-            }
-        }
+    };
+    const auto symbolDone = [&] {
         if (r == RING_SIZE) {
             putRun(output, ring + written, RING_SIZE - written);
             r = written = 0;
         }
         if constexpr (Hooks::kActive) hooks.progress(count);
+    };
+    while (count < size && !in.ended) {
+        if (BitRun::possible(in, in.pos + 8)) [[likely]] {
+            BitRun run(in);
+            const unsigned char* const ahead = in.ahead;
+            do {
+                poll();
+                run.refill(ahead);
+                const WindowSymbol ws = decodeFromWindow(model, plain, run);
+                if (ws.symbol < 256) {
+                    ring[r++] = static_cast<unsigned char>(ws.symbol);
+                    ++count;
+                } else {
+                    const unsigned length = ws.symbol - (255 - MATCH_THRESHOLD);
+                    count += length;
+                    copy(ws.position, length);
+                }
+                symbolDone();
+            } while (count < size && BitRun::possible(in, run.next));
+            run.finish(in);
+            continue;
+        }
+        poll();
+        const unsigned sym = decodeSymbol(model, plain, in);
+        if (sym < 256) {
+            ring[r++] = static_cast<unsigned char>(sym);
+            ++count;
+        } else {
+            const unsigned d = decodeMatchPosition(in);
+            const unsigned length = sym - (255 - MATCH_THRESHOLD);
+            count += length;
+            copy(d, length);
+        }
+        symbolDone();
     }
     putRun(output, ring + written, r - written);
     // Data that ends inside the member cannot be sound.
