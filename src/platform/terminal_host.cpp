@@ -207,6 +207,27 @@ void appendNumber(std::string& out, int n) {
     out += std::to_string(n);
 }
 
+// The key word of a cursor key by the final character of its sequence (A to D the arrows,
+// H Home, F End), with Ctrl held or not; 0 for any other final character.
+std::uint16_t cursorKey(char final, bool ctrl) {
+    switch (final) {
+    case 'A':
+        return ctrl ? keys::kCtrlUp : keys::kUp;
+    case 'B':
+        return ctrl ? keys::kCtrlDown : keys::kDown;
+    case 'C':
+        return ctrl ? keys::kCtrlRight : keys::kRight;
+    case 'D':
+        return ctrl ? keys::kCtrlLeft : keys::kLeft;
+    case 'H':
+        return ctrl ? keys::kCtrlHome : keys::kHome;
+    case 'F':
+        return ctrl ? keys::kCtrlEnd : keys::kEnd;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 TerminalHost::TerminalHost() {
@@ -618,25 +639,11 @@ TerminalHost::Match TerminalHost::decodeCsi(std::size_t& length) {
     }
     const int modifier = count >= 2 ? params[1] : 1;
     const bool ctrl = modifier >= 2 && ((modifier - 1) & 4) != 0;
+    if (const std::uint16_t word = cursorKey(final, ctrl)) {
+        emitKey(word);
+        return Match::Complete;
+    }
     switch (final) {
-    case 'A':
-        emitKey(ctrl ? keys::kCtrlUp : keys::kUp);
-        break;
-    case 'B':
-        emitKey(ctrl ? keys::kCtrlDown : keys::kDown);
-        break;
-    case 'C':
-        emitKey(ctrl ? keys::kCtrlRight : keys::kRight);
-        break;
-    case 'D':
-        emitKey(ctrl ? keys::kCtrlLeft : keys::kLeft);
-        break;
-    case 'H':
-        emitKey(ctrl ? keys::kCtrlHome : keys::kHome);
-        break;
-    case 'F':
-        emitKey(ctrl ? keys::kCtrlEnd : keys::kEnd);
-        break;
     case 'Z':
         emitKey(keys::kShiftTab);
         break;
@@ -734,36 +741,18 @@ TerminalHost::Match TerminalHost::decodeEscape(std::size_t& length) {
         const bool ctrl = i > 2 && p[2] == '5';
         length = i + 1;
         m = Match::Complete;
+        // Home and End in this form take no modifier; rxvt sends ESC O a to d for the
+        // Ctrl arrows.
+        if (const std::uint16_t word = cursorKey(c, ctrl && c != 'H' && c != 'F')) {
+            emitKey(word);
+            return m;
+        }
         switch (c) {
-        case 'A':
-            emitKey(ctrl ? keys::kCtrlUp : keys::kUp);
-            break;
-        case 'B':
-            emitKey(ctrl ? keys::kCtrlDown : keys::kDown);
-            break;
-        case 'C':
-            emitKey(ctrl ? keys::kCtrlRight : keys::kRight);
-            break;
-        case 'D':
-            emitKey(ctrl ? keys::kCtrlLeft : keys::kLeft);
-            break;
-        case 'H':
-            emitKey(keys::kHome);
-            break;
-        case 'F':
-            emitKey(keys::kEnd);
-            break;
         case 'a':
-            emitKey(keys::kCtrlUp);
-            break; // rxvt
         case 'b':
-            emitKey(keys::kCtrlDown);
-            break;
         case 'c':
-            emitKey(keys::kCtrlRight);
-            break;
         case 'd':
-            emitKey(keys::kCtrlLeft);
+            emitKey(cursorKey(static_cast<char>(c - 'a' + 'A'), true));
             break;
         case 'P':
         case 'Q':
