@@ -222,10 +222,14 @@ struct Input {
 
 inline unsigned decodeSymbol(PackedHuffmanModel& model, HuffmanModel& scratch, Input& in) {
     const PackedHuffmanModel::Node* const node = model.node;
-    unsigned n = node[ROOT_NODE].child;
-    while (n < NODE_COUNT) n = node[n + in.readBit()].child;
+    unsigned leaf;
+    unsigned n = ROOT_CHILD;
+    do {
+        leaf = n + in.readBit();
+        n = node[leaf].child;
+    } while (n < NODE_COUNT);
     const unsigned s = n - NODE_COUNT;
-    updateHuffmanModel(model, s, scratch);
+    updateHuffmanModel(model, s, leaf, scratch);
     return s;
 }
 
@@ -285,14 +289,16 @@ inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& sc
     const PackedHuffmanModel::Node* const node = model.node;
     std::uint64_t w = run.bits;
     unsigned used = 0;
-    unsigned n = node[ROOT_NODE].child;
+    unsigned leaf;
+    unsigned n = ROOT_CHILD;
     do {
-        n = node[n + static_cast<unsigned>(w >> 63)].child;
+        leaf = n + static_cast<unsigned>(w >> 63);
+        n = node[leaf].child;
         w <<= 1;
         ++used;
     } while (n < NODE_COUNT);
     const unsigned s = n - NODE_COUNT;
-    updateHuffmanModel(model, s, scratch);
+    updateHuffmanModel(model, s, leaf, scratch);
     unsigned position = 0;
     if (s >= 256) {
         const unsigned i = static_cast<unsigned>(w >> 56);

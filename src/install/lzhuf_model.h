@@ -117,16 +117,19 @@ void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
 // promoteNode for the packed layout, kept out of line so that the update loop stays small.
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
 
-// updateHuffmanModel for the packed layout; `scratch` holds the plain layout while the
+// updateHuffmanModel for the packed layout, for symbol s whose leaf is node `leaf` (the
+// node a walk down the tree has just reached); `scratch` holds the plain layout while the
 // model is rebuilt.
-inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, HuffmanModel& scratch) {
+inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, unsigned leaf,
+                               HuffmanModel& scratch) {
     PackedHuffmanModel::Node* const node = model.node;
+    unsigned n = leaf;
     if (node[ROOT_NODE].frequency == FREQ_LIMIT) [[unlikely]] {
         unpackHuffmanModel(model, scratch);
         rebuildHuffmanModel(scratch);
         packHuffmanModel(scratch, model);
+        n = node[NODE_COUNT + s].parent;
     }
-    unsigned n = node[NODE_COUNT + s].parent;
     do {
         PackedHuffmanModel::Node* const p = node + n;
         const std::uint16_t k = static_cast<std::uint16_t>(p->frequency + 1);
@@ -138,6 +141,9 @@ inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, HuffmanMod
         }
     } while (n != 0);
 }
+
+// The root never moves and its children are always the two nodes below it.
+constexpr unsigned ROOT_CHILD = ROOT_NODE - 2;
 
 } // namespace vlm
 
