@@ -341,7 +341,7 @@ bool ScriptHost::check(const ScriptLine& line, std::string& reason) {
 
 void ScriptHost::mouseReport(int buttons, int row, int col, int condition) {
     const int x = col * (mode_ < 2 ? 16 : 8), y = row * 8;
-    reports_.push_back({buttons, x, y});
+    reports_.push({buttons, x, y});
     ++produced_;
     if (mouseHandler_ && (mouseMask_ & condition)) mouseHandler_(condition, buttons, x, y);
 }
@@ -442,13 +442,7 @@ void ScriptHost::mouseState(int& buttons, int& x, int& y) {
         buttons = x = y = 0;
         return;
     }
-    if (!reports_.empty()) {
-        const Report r = reports_.front();
-        reports_.pop_front();
-        buttons_ = r.buttons;
-        mouseX_ = r.x;
-        mouseY_ = r.y;
-    }
+    reports_.takeOldest(buttons_, mouseX_, mouseY_);
     buttons = buttons_;
     x = mouseX_;
     y = mouseY_;

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/memory_host.h"
+#include "platform/mouse_reports.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,10 +81,6 @@ class ScriptHost : public MemoryHost {
     bool failed() const { return failed_; }
 
   private:
-    struct Report {
-        int buttons, x, y;
-    };
-
     // Runs lines up to and including the first input line (a wait for the user).
     void runToInput();
     // Delivers a leading `now` line, if any.
@@ -99,7 +95,7 @@ class ScriptHost : public MemoryHost {
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     int idle_ = 0;
-    std::deque<Report> reports_;
+    MouseReports reports_;
     int scriptButtons_ = 0;
     unsigned long produced_ = 0, seenByWait_ = 0;
     std::string logPath_;

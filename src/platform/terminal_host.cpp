@@ -559,7 +559,7 @@ void TerminalHost::decodeMouse(int code, int col, int row, bool release) {
         condition = bit == 1 ? 2 : bit == 2 ? 8 : 32;
     }
     if (motion && !reports_.empty()) {
-        MouseReport& last = reports_.back();
+        MouseReport& last = reports_.newest();
         if (last.motion && last.buttons == reportButtons_) {
             // Consecutive drags: only the latest position matters.
             last.x = x;
@@ -568,7 +568,7 @@ void TerminalHost::decodeMouse(int code, int col, int row, bool release) {
             return;
         }
     }
-    if (reports_.size() < kMaxReports) reports_.push_back({reportButtons_, x, y, motion});
+    if (reports_.size() < kMaxReports) reports_.push({reportButtons_, x, y, motion});
     ++produced_;
     if (mouseHandler_ && (mouseMask_ & condition)) mouseHandler_(condition, reportButtons_, x, y);
 }
@@ -863,13 +863,7 @@ void TerminalHost::mouseState(int& buttons, int& x, int& y) {
         inputArrived = 0;
         readInput();
     }
-    if (!reports_.empty()) {
-        const MouseReport r = reports_.front();
-        reports_.pop_front();
-        buttons_ = r.buttons;
-        mouseX_ = r.x;
-        mouseY_ = r.y;
-    }
+    reports_.takeOldest(buttons_, mouseX_, mouseY_);
     buttons = buttons_;
     x = mouseX_;
     y = mouseY_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/host.h"
+#include "platform/mouse_reports.h"
 
 #include <cstdint>
 #include <deque>
@@ -45,10 +46,6 @@ class TerminalHost : public Host {
     void shutdown() override;
 
   private:
-    struct MouseReport {
-        int buttons, x, y;
-        bool motion;
-    };
     enum class Match { None, Incomplete, Complete };
 
     void ensureOpen();
@@ -97,7 +94,7 @@ class TerminalHost : public Host {
     std::string pending_;
     long long lastReadMs_ = 0;
     std::deque<std::uint16_t> keys_;
-    std::deque<MouseReport> reports_;
+    MouseReports reports_;
     int buttons_ = 0, mouseX_ = 0, mouseY_ = 0; // as the program last saw them
     int reportButtons_ = 0;                     // after the last decoded report
     unsigned long produced_ = 0, seenByWait_ = 0;
