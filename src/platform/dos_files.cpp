@@ -2,11 +2,11 @@
 // or a disk that refuses a change goes to the critical-error handler, which may have the
 // operation tried again.
 #include "platform/dos_drives.h"
+#include "platform/dos_time.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,29 +117,12 @@ int getFileTime(const std::string& dosPath, DateTime& out) {
     Target t;
     struct stat st {};
     if (detail::reach(dosPath, t) != Reach::Ok || !statOf(t, st)) return -1;
-    std::tm tm{};
-    time_t when = st.st_mtime;
-    if (!::localtime_r(&when, &tm)) return -1;
-    out.year = tm.tm_year + 1900;
-    out.month = tm.tm_mon + 1;
-    out.day = tm.tm_mday;
-    out.hour = tm.tm_hour;
-    out.minute = tm.tm_min;
-    out.second = tm.tm_sec;
-    return 0;
+    return fromHostTime(st.st_mtime, out) ? 0 : -1;
 }
 
 int setFileTime(const std::string& dosPath, const DateTime& when) {
-    std::tm tm{};
-    tm.tm_year = when.year - 1900;
-    tm.tm_mon = when.month - 1;
-    tm.tm_mday = when.day;
-    tm.tm_hour = when.hour;
-    tm.tm_min = when.minute;
-    tm.tm_sec = when.second;
-    tm.tm_isdst = -1; // the host decides whether daylight saving applies on that date
-    time_t seconds = std::mktime(&tm);
-    if (seconds == static_cast<time_t>(-1)) return -1; // no such time on the host
+    std::time_t seconds = 0;
+    if (!toHostTime(when, seconds)) return -1;
     for (;;) {
         Target t;
         if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists) return -1;

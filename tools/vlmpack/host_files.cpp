@@ -1,10 +1,10 @@
 #include "host_files.h"
 
 #include "platform/cp437.h"
+#include "platform/dos_time.h"
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,30 +98,12 @@ bool passesThroughLink(const std::string& base, const std::string& relative) {
 
 bool fileDateTime(const std::string& path, dos::DateTime& out) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    std::tm local{};
-    const std::time_t t = st.st_mtime;
-    if (!::localtime_r(&t, &local)) return false;
-    out.year = local.tm_year + 1900;
-    out.month = local.tm_mon + 1;
-    out.day = local.tm_mday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
-    return true;
+    return ::stat(path.c_str(), &st) == 0 && dos::fromHostTime(st.st_mtime, out);
 }
 
 bool setFileDateTime(const std::string& path, const dos::DateTime& when) {
-    std::tm local{};
-    local.tm_year = when.year - 1900;
-    local.tm_mon = when.month - 1;
-    local.tm_mday = when.day;
-    local.tm_hour = when.hour;
-    local.tm_min = when.minute;
-    local.tm_sec = when.second;
-    local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    if (t == static_cast<std::time_t>(-1)) return false;
+    std::time_t t = 0;
+    if (!dos::toHostTime(when, t)) return false;
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = t;
     times[0].tv_nsec = times[1].tv_nsec = 0;
