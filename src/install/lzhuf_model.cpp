@@ -1,5 +1,6 @@
 #include "install/lzhuf_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vlm {
@@ -39,9 +40,11 @@ void rebuildHuffmanModel(HuffmanModel& model) {
     for (j = SYMBOL_COUNT; j < NODE_COUNT; ++j, i += 2) {
         const std::uint16_t f = static_cast<std::uint16_t>(frequency[i] + frequency[i + 1]);
         frequency[j] = f;
-        unsigned k = j - 1;
-        while (f < frequency[k]) --k;
-        ++k;
+        // The first node of a higher frequency: stepping down from j - 1 while f is below
+        // would end at the same place, as nodes 0 to j - 1 are in order; it is never below
+        // i + 2, since f is at least frequency[i + 1].
+        const unsigned k = static_cast<unsigned>(
+            std::upper_bound(frequency + i + 2, frequency + j, f) - frequency);
         const std::size_t moved = j - k;
         std::memmove(&frequency[k + 1], &frequency[k], moved * sizeof frequency[0]);
         std::memmove(&child[k + 1], &child[k], moved * sizeof child[0]);
