@@ -1,16 +1,7 @@
 # The fatal-error window waits for Escape only, then ends the run with status 1 after the
 # screen restore, without the abort texts.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    [ -f "$WORK/out" ] && cat "$WORK/out"
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
 
 cat >"$WORK/script" <<'SCRIPT'
 expect-at 20 2 ┌
@@ -26,8 +17,7 @@ click 5 5 right
 expect-at 21 3 Test fatal error - detail
 key Esc
 SCRIPT
-VLMSETUP_TEST_STAGE=fatal VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-    "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+run_stage fatal
 status=$?
 [ "$status" = 1 ] || fail "exit status $status"
 grep -q "Thank you for supporting our products." "$WORK/out" || fail "no restore text"

@@ -1,20 +1,8 @@
 # The menu on the real binary: dim title lines, the 0x7C bar, wrapping, key letters in
 # either case, a drag with the left button held, and a click outside cancelling.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    [ -f "$WORK/out" ] && cat "$WORK/out"
-    exit 1
-}
-run() {
-    VLMSETUP_TEST_STAGE=menu VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
+run() { run_stage menu; }
 expect_chosen() {
     run
     status=$?

@@ -1,20 +1,8 @@
 # The message window and the plain wait: Escape, no to the exit question, and a key that is
 # already waiting is read by the same wait; with nothing waiting the wait ends as Escape.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    [ -f "$WORK/out" ] && cat "$WORK/out"
-    exit 1
-}
-run() {
-    VLMSETUP_TEST_STAGE=message VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
+run() { run_stage message; }
 
 # "This is a test message.\n\tPress any key or click." at row 3, column 5: 4 rows by 35.
 cat >"$WORK/script" <<'SCRIPT'

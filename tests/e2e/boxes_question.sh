@@ -1,20 +1,8 @@
 # The question box on the real binary: arrows, the exit question and its Escape, a click
 # on a button, and a yes to the exit question ending the run with the abort texts.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    [ -f "$WORK/out" ] && cat "$WORK/out"
-    exit 1
-}
-run() {
-    VLMSETUP_TEST_STAGE=question VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
+run() { run_stage question; }
 
 # The box at row 5, column 20: YES on row 9 from column 30, NO from column 40.
 cat >"$WORK/script" <<'SCRIPT'

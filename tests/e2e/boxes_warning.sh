@@ -1,20 +1,8 @@
 # The warning window: its title and text, any key dismisses it, and Escape with a no to the
 # exit question dismisses it too.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    [ -f "$WORK/out" ] && cat "$WORK/out"
-    exit 1
-}
-run() {
-    VLMSETUP_TEST_STAGE=warning VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
+run() { run_stage warning; }
 
 cat >"$WORK/script" <<'SCRIPT'
 expect-at 20 20 [Warning - Press any key to continue]

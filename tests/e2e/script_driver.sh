@@ -1,15 +1,7 @@
 # The script driver runs the real binary: key, type, mouse and break lines reach the
 # program, expectations pass, the final console text goes to standard output.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
 
 cat >"$WORK/script" <<'SCRIPT'
 # the known screen of the key test stage

@@ -1,23 +1,14 @@
 # A failed expectation, or a script that ends while the program waits, ends the run with
 # status 2, the script line and the reason on standard error and a snapshot in the screen
 # log; the snapshots have the screen log's format.
-set -u
-export LC_ALL=C.UTF-8
-: "${VLMSETUP_BIN:?}"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$WORK/err" ] && cat "$WORK/err"
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
 
 # run SCRIPT-TEXT: runs the key test stage on it; the status in $status.
 run() {
     printf '%s\n' "$1" >"$WORK/script"
     rm -f "$WORK/log"
-    VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+    run_stage keys
     status=$?
 }
 
