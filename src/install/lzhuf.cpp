@@ -337,6 +337,14 @@ inline void store4(unsigned char* p, std::uint32_t v) {
 inline void copyMatch(unsigned char* ring, unsigned start, unsigned r, unsigned length) {
     unsigned char* const to = ring + r;
     const unsigned char* const from = ring + start;
+    if ((start > r || r - start >= 8) && r + length + 8 <= RING_SIZE &&
+        start + length + 8 <= RING_SIZE) {
+        // Whole steps of eight; the bytes the last step writes beyond the match are put back.
+        const std::uint64_t beyond = load8(to + length);
+        for (unsigned k = 0; k < length; k += 8) store8(to + k, load8(from + k));
+        store8(to + length, beyond);
+        return;
+    }
     if (start + length <= r || start >= r + length) {
         if (length >= 8) {
             const std::uint64_t last = load8(from + length - 8);
