@@ -1,6 +1,6 @@
 #include "display/scrollbar.h"
 
-#include "ui/ui_fixture.h"
+#include "support/pointer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,8 @@ constexpr int kCol = 41;
 constexpr int kLength = 21;
 constexpr int kLastRow = kRow + kLength - 1;
 
-class ScrollBarTest : public UiTest {
+class ScrollBarTest : public PointerTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        eventQueue(); // the pointer is shown, as during the run
-        dragStarted = dragMoved = 0;
-    }
-    void TearDown() override {
-        dragStarted = dragMoved = 0;
-        UiTest::TearDown();
-    }
-
     static ScrollBarLayout layout(int row = kRow, int col = kCol, int length = kLength) {
         ScrollBarLayout l;
         l.row = static_cast<std::int16_t>(row);

@@ -3,7 +3,7 @@
 
 #include "display/scrollbar.h"
 #include "display/text.h"
-#include "ui/ui_fixture.h"
+#include "support/pointer_fixture.h"
 
 #include <cstdio>
 #include <string>
@@ -19,18 +19,8 @@ constexpr int kWidth = kRight - kLeft + 1;
 constexpr int kHeight = kBottom - kTop + 1;
 constexpr int kAttr = 0x1E;
 
-class TextTest : public UiTest {
+class TextTest : public PointerTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        eventQueue(); // the pointer is shown, as during the run
-        dragStarted = dragMoved = 0;
-    }
-    void TearDown() override {
-        dragStarted = dragMoved = 0;
-        UiTest::TearDown();
-    }
-
     // Appends "line 1" ... "line n".
     static void appendNumbered(TextViewer& viewer, int n) {
         char text[16];
