@@ -2,9 +2,7 @@
 // of these widgets back at their start values.
 #pragma once
 
-#include "app/exits.h"
-#include "app/program.h"
-#include "install/local_copy.h"
+#include "support/program_values.h"
 #include "ui/menu.h"
 #include "ui/ui_fixture.h"
 
@@ -40,13 +38,8 @@ class BoxesTest : public UiTest {
         UiTest::TearDown();
     }
     static void resetProgramValues() {
-        exitQuestionAllowed = 1;
-        monochromeDisplay = 0;
+        resetExitValues();
         initialMenuItem = 0;
-        savedVideoMode = 3;
-        savedAttribute = 0x07;
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
     }
     // The text of a whole screen row, trailing spaces kept.
     std::string row(int r) const { return textAt(r, 0, 80); }

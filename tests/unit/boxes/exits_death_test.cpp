@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
+#include "support/program_values.h"
 #include "ui/console.h"
 #include "ui/event.h"
 
@@ -52,12 +53,7 @@ class ExitsDeathTest : public ::testing::Test {
         setHost(&machine);
         consoleReset();
         closeEventQueue();
-        exitQuestionAllowed = 1;
-        savedVideoMode = 3;
-        savedAttribute = 0x07;
-        monochromeDisplay = 0;
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
+        resetExitValues();
         char tmpl[] = "/tmp/vlm-exits-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;

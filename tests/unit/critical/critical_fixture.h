@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
+#include "support/program_values.h"
 #include "ui/console.h"
 #include "ui/event.h"
 
@@ -78,7 +79,7 @@ class CriticalTest : public ::testing::Test {
         setHost(&machine);
         consoleReset();
         closeEventQueue();
-        resetProgramValues();
+        resetExitValues();
         for (char** e = environ; e && *e; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
@@ -103,7 +104,7 @@ class CriticalTest : public ::testing::Test {
         dos::setCriticalHandler(nullptr);
         closeEventQueue();
         consoleReset();
-        resetProgramValues();
+        resetExitValues();
         failAllocationsAfter(-1);
         setHost(nullptr);
         ::unsetenv("VLMSETUP_DRIVE_B");
@@ -113,15 +114,6 @@ class CriticalTest : public ::testing::Test {
         fs::remove_all(top_, ec);
         dos::initDrives();
     }
-    static void resetProgramValues() {
-        exitQuestionAllowed = 1;
-        monochromeDisplay = 0;
-        savedVideoMode = 3;
-        savedAttribute = 0x07;
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
-    }
-
     // The disk goes into drive B:, holding one file.
     void insertDisk() const {
         fs::create_directories(floppy_);

@@ -4,9 +4,6 @@
 // that a test can look at what every question showed.
 #pragma once
 
-#include "app/exits.h"
-#include "app/program.h"
-#include "install/local_copy.h"
 #include "options/dialogue.h"
 #include "options/drives.h"
 #include "options/models.h"
@@ -15,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
+#include "support/program_values.h"
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/menu.h"
@@ -104,13 +102,8 @@ class DialogueTest : public ::testing::Test {
     }
 
     static void resetProgramValues() {
-        exitQuestionAllowed = 1;
-        monochromeDisplay = 0;
+        resetExitValues();
         initialMenuItem = 0;
-        savedVideoMode = 3;
-        savedAttribute = 0x07;
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
         installerTitle = nullptr;
         std::strcpy(baseDirectory, "\\velmora                      ");
         std::strcpy(windowsDirectory, "c:\\windows                    ");

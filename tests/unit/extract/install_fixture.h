@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "platform/stream.h"
+#include "support/program_values.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
@@ -168,14 +169,9 @@ class InstallTest : public ::testing::Test {
         archiveOptionMask = 0;
         currentArchiveSize = 0;
         currentArchive = nullptr;
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
         clusterBytes = 2048;
         destinationDepth = 1;
-        exitQuestionAllowed = 1;
-        monochromeDisplay = 0;
-        savedVideoMode = 3;
-        savedAttribute = 0x07;
+        resetExitValues();
         clearReadmeRegistry();
         releaseDirTree();
     }

@@ -1,0 +1,21 @@
+// The program-wide values that the boxes and the ends of the program read, back at their
+// start values: the exit question allowed, a colour screen, the video mode and attribute
+// the end gives back, and no local copy of an archive.
+#pragma once
+
+#include "app/exits.h"
+#include "app/program.h"
+#include "install/local_copy.h"
+
+namespace vlm::test {
+
+inline void resetExitValues() {
+    exitQuestionAllowed = 1;
+    monochromeDisplay = 0;
+    savedVideoMode = 3;
+    savedAttribute = 0x07;
+    localCopyPath = nullptr;
+    localCopyStream = nullptr;
+}
+
+} // namespace vlm::test
