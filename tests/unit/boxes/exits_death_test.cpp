@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"
+#include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
 
@@ -54,11 +55,9 @@ class ExitsDeathTest : public ::testing::Test {
         consoleReset();
         closeEventQueue();
         resetExitValues();
-        char tmpl[] = "/tmp/vlm-exits-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("VLMSETUP_DRIVE_C")) oldDrive_ = old;
-        hadDrive_ = std::getenv("VLMSETUP_DRIVE_C") != nullptr;
+        dir_ = makeTempDirectory("vlm-exits-");
+        ASSERT_FALSE(dir_.empty());
+        environment_.save();
         ::setenv("VLMSETUP_DRIVE_C", dir_.c_str(), 1);
         dos::initDrives();
         eventQueue();
@@ -72,13 +71,9 @@ class ExitsDeathTest : public ::testing::Test {
         consoleReset();
         failAllocationsAfter(-1);
         setHost(nullptr);
-        if (hadDrive_)
-            ::setenv("VLMSETUP_DRIVE_C", oldDrive_.c_str(), 1);
-        else
-            ::unsetenv("VLMSETUP_DRIVE_C");
+        environment_.restore();
         dos::initDrives();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        removeTempDirectory(dir_);
     }
 
     // A half-written local copy on drive C, open for writing.
@@ -94,8 +89,9 @@ class ExitsDeathTest : public ::testing::Test {
 
     FinalTextHost machine;
     std::string dir_;
-    std::string oldDrive_;
-    bool hadDrive_ = false;
+
+  private:
+    SavedEnvironment environment_{isDriveVariable};
 };
 
 TEST_F(ExitsDeathTest, YesToTheExitQuestionPrintsTheAbortTexts) {

@@ -4,22 +4,18 @@
 #pragma once
 
 #include "platform/dos.h"
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <strings.h>
+#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace vlm::testing {
 
@@ -36,19 +32,10 @@ inline std::string crlf(const std::string& text) {
 class DriveC : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vlmconfigXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        std::vector<std::string> mapped;
-        for (char** e = environ; *e; ++e) {
-            if (std::strncmp(*e, "VLMSETUP_DRIVE_", 15) == 0) {
-                const char* eq = std::strchr(*e, '=');
-                mapped.emplace_back(*e, eq ? eq - *e : std::strlen(*e));
-            }
-        }
-        for (const std::string& variable : mapped) unsetenv(variable.c_str());
+        root_ = vlm::test::makeTempDirectory("vlmconfig");
+        ASSERT_FALSE(root_.empty());
+        environment_.save();
         setenv("VLMSETUP_DRIVE_C", root_.c_str(), 1);
-        unsetenv("INIT");
         dos::initDrives();
     }
 
@@ -56,50 +43,27 @@ class DriveC : public ::testing::Test {
         std::error_code ignored;
         for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
             chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
-        unsetenv("VLMSETUP_DRIVE_C");
-        unsetenv("VLMSETUP_DRIVE_SIZE_C");
-        unsetenv("INIT");
+        vlm::test::removeTempDirectory(root_);
+        environment_.restore();
         dos::initDrives();
     }
 
     // Host path of a path relative to the drive's root ("WINDOWS/progman.ini"), each
     // existing component found regardless of letter case.
     std::string host(const std::string& relative) const {
-        std::filesystem::path at = root_;
-        std::stringstream parts(relative);
-        std::string part;
-        while (std::getline(parts, part, '/')) {
-            std::filesystem::path next = at / part;
-            std::error_code ignored;
-            if (!std::filesystem::exists(next, ignored)) {
-                for (auto& entry : std::filesystem::directory_iterator(at, ignored)) {
-                    if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
-                        next = entry.path();
-                        break;
-                    }
-                }
-            }
-            at = next;
-        }
-        return at.string();
+        return vlm::test::hostPathIgnoringCase(root_, relative);
     }
     void makeDirectory(const std::string& relative) const {
         std::filesystem::create_directories(std::filesystem::path(root_) / relative);
     }
     void writeFile(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        vlm::test::writeHostFile(std::filesystem::path(root_) / relative, bytes);
     }
     bool exists(const std::string& relative) const {
         return std::filesystem::exists(host(relative));
     }
     std::string readFile(const std::string& relative) const {
-        std::ifstream in(host(relative), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return vlm::test::readHostFile(host(relative));
     }
     // Names in a directory, sorted, to show that nothing was created or left behind.
     std::vector<std::string> listing(const std::string& relative) const {
@@ -111,6 +75,11 @@ class DriveC : public ::testing::Test {
     }
 
     std::string root_;
+
+  private:
+    // The drive variables and INIT (where the Windows files are looked for).
+    vlm::test::SavedEnvironment environment_{
+        [](std::string_view name) { return vlm::test::isDriveVariable(name) || name == "INIT"; }};
 };
 
 inline bool sameTime(const dos::DateTime& a, const dos::DateTime& b) {

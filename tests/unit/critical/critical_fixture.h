@@ -13,6 +13,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"
+#include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
 
@@ -24,10 +25,6 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include <utility>
-#include <vector>
-
-extern char** environ;
 
 namespace vlm::test {
 
@@ -80,16 +77,9 @@ class CriticalTest : public ::testing::Test {
         consoleReset();
         closeEventQueue();
         resetExitValues();
-        for (char** e = environ; e && *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            if (name.rfind("VLMSETUP_DRIVE", 0) == 0)
-                saved_.emplace_back(name, entry.substr(name.size() + 1));
-        }
-        for (const auto& [name, value] : saved_) ::unsetenv(name.c_str());
-        char tmpl[] = "/tmp/vlm-critical-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        top_ = tmpl;
+        environment_.save();
+        top_ = makeTempDirectory("vlm-critical-");
+        ASSERT_FALSE(top_.empty());
         floppy_ = top_ + "/floppy";
         hard_ = top_ + "/c";
         fs::create_directories(hard_);
@@ -107,11 +97,8 @@ class CriticalTest : public ::testing::Test {
         resetExitValues();
         failAllocationsAfter(-1);
         setHost(nullptr);
-        ::unsetenv("VLMSETUP_DRIVE_B");
-        ::unsetenv("VLMSETUP_DRIVE_C");
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-        std::error_code ec;
-        fs::remove_all(top_, ec);
+        environment_.restore();
+        removeTempDirectory(top_);
         dos::initDrives();
     }
     // The disk goes into drive B:, holding one file.
@@ -181,7 +168,7 @@ class CriticalTest : public ::testing::Test {
     std::string top_, floppy_, hard_;
 
   private:
-    std::vector<std::pair<std::string, std::string>> saved_;
+    SavedEnvironment environment_{isDriveVariable};
 };
 
 } // namespace vlm::test

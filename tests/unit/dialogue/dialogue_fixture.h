@@ -13,6 +13,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"
+#include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/menu.h"
@@ -28,8 +29,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace vlm::test {
 
@@ -60,17 +59,15 @@ class DialogueTest : public ::testing::Test {
         closeEventQueue();
         machine.onExhausted = [] { throw OutOfKeys{}; };
 
-        char name[] = "/tmp/vlm-dialogue-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        root_ = name;
+        root_ = makeTempDirectory("vlm-dialogue-");
+        ASSERT_FALSE(root_.empty());
         std::filesystem::create_directories(root_ / "a");
         std::filesystem::create_directories(root_ / "c" / "WINDOWS");
         std::ofstream(root_ / "c" / "WINDOWS" / "WIN.INI") << "[windows]\r\n";
         std::ofstream(root_ / "c" / "WINDOWS" / "SDKPAINT.EXE") << "MZ";
-        for (const std::string& variable : mappedDrives()) ::unsetenv(variable.c_str());
+        environment_.save();
         ::setenv("VLMSETUP_DRIVE_A", (root_ / "a").c_str(), 1);
         ::setenv("VLMSETUP_DRIVE_C", (root_ / "c").c_str(), 1);
-        if (const char* path = std::getenv("PATH")) oldPath_ = path;
         ::setenv("PATH", "C:\\WINDOWS", 1);
         dos::initDrives();
 
@@ -84,21 +81,9 @@ class DialogueTest : public ::testing::Test {
         failAllocationsAfter(-1);
         resetProgramValues();
         setHost(nullptr);
-        ::unsetenv("VLMSETUP_DRIVE_A");
-        ::unsetenv("VLMSETUP_DRIVE_C");
-        ::unsetenv("VLMSETUP_DRIVE_SIZE_C");
-        ::setenv("PATH", oldPath_.c_str(), 1);
+        environment_.restore();
         dos::initDrives();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-    static std::vector<std::string> mappedDrives() {
-        std::vector<std::string> names;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "VLMSETUP_DRIVE_", 15) == 0)
-                names.emplace_back(*e, std::strchr(*e, '=') - *e);
-        return names;
+        removeTempDirectory(root_);
     }
 
     static void resetProgramValues() {
@@ -184,7 +169,8 @@ class DialogueTest : public ::testing::Test {
     }
 
     std::filesystem::path root_;
-    std::string oldPath_;
+    SavedEnvironment environment_{
+        [](std::string_view name) { return isDriveVariable(name) || name == "PATH"; }};
     MemoryHost machine;
     InstallConfig config{};
     std::vector<Screen> screens;

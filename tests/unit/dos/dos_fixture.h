@@ -4,20 +4,19 @@
 
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace vlm::dos::test {
 
@@ -40,20 +39,12 @@ inline CriticalAction recordingHandler(const CriticalError& error) {
 class DosTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (char** e = environ; e && *e; ++e) {
-            std::string entry = *e;
-            std::string name = entry.substr(0, entry.find('='));
-            if (name.rfind("VLMSETUP_DRIVE", 0) == 0 || name == "TEMP" || name == "TMP" ||
-                name == "PATH" || name == "INIT" || name == "XDG_DATA_HOME" || name == "HOME")
-                saved_.emplace_back(name, entry.substr(name.size() + 1));
-        }
-        for (const auto& [name, value] : saved_) ::unsetenv(name.c_str());
+        environment_.save();
         char* cwd = ::getcwd(nullptr, 0);
         cwd_ = cwd;
         std::free(cwd);
-        char tmpl[] = "/tmp/vlm-dos-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        top_ = tmpl;
+        top_ = vlm::test::makeTempDirectory("vlm-dos-");
+        ASSERT_FALSE(top_.empty());
         criticalLog() = CriticalLog{};
         setCriticalHandler(recordingHandler);
     }
@@ -63,10 +54,9 @@ class DosTest : public ::testing::Test {
         criticalLog() = CriticalLog{};
         if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
         for (const std::string& name : set_) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        environment_.restore();
         if (cleanup_) cleanup_();
-        std::error_code ec;
-        fs::remove_all(top_, ec);
+        vlm::test::removeTempDirectory(top_);
         initDrives();
     }
 
@@ -85,15 +75,9 @@ class DosTest : public ::testing::Test {
     }
     void makeDirs(const std::string& rel) { fs::create_directories(at(rel)); }
     void writeFile(const std::string& rel, const std::string& content) {
-        fs::create_directories(fs::path(at(rel)).parent_path());
-        std::ofstream(at(rel), std::ios::binary) << content;
+        vlm::test::writeHostFile(at(rel), content);
     }
-    std::string readHost(const std::string& host) const {
-        std::ifstream in(host, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string readHost(const std::string& host) const { return vlm::test::readHostFile(host); }
     bool exists(const std::string& host) const {
         std::error_code ec;
         return fs::exists(fs::symlink_status(host, ec));
@@ -104,8 +88,13 @@ class DosTest : public ::testing::Test {
     std::function<void()> cleanup_; // runs before the tree is removed
   private:
     std::string cwd_;
-    std::vector<std::pair<std::string, std::string>> saved_;
-    std::vector<std::string> set_;
+    // Every variable the DOS layer reads: the drives, the local copy's place, the search
+    // path, the Windows files and the home of the default drive C:.
+    vlm::test::SavedEnvironment environment_{[](std::string_view name) {
+        return name.starts_with("VLMSETUP_DRIVE") || name == "TEMP" || name == "TMP" ||
+               name == "PATH" || name == "INIT" || name == "XDG_DATA_HOME" || name == "HOME";
+    }};
+    std::vector<std::string> set_; // set by the test, outside those
 };
 
 } // namespace vlm::dos::test

@@ -10,6 +10,7 @@
 #include "options/windows_settings.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "support/temp_drive.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,9 @@ class StageTest : public BoxesTest {
   protected:
     void SetUp() override {
         BoxesTest::SetUp();
-        const char* oldPath = std::getenv("PATH");
-        hadPath_ = oldPath != nullptr;
-        if (hadPath_) oldPath_ = oldPath;
-        ::unsetenv("PATH");
-        char pattern[] = "/tmp/vlm_stage_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        environment_.save();
+        root = makeTempDirectory("vlm_stage_");
+        ASSERT_FALSE(root.empty());
         for (const char* letter : {"C", "D", "F"}) {
             fs::create_directory(root / letter);
             ::setenv((std::string("VLMSETUP_DRIVE_") + letter).c_str(), (root / letter).c_str(), 1);
@@ -48,16 +45,9 @@ class StageTest : public BoxesTest {
     }
     void TearDown() override {
         resetStageValues();
-        for (const char* letter : {"C", "D", "F"})
-            ::unsetenv((std::string("VLMSETUP_DRIVE_") + letter).c_str());
-        ::unsetenv("VLMSETUP_DRIVE_SIZE_D");
-        if (hadPath_)
-            ::setenv("PATH", oldPath_.c_str(), 1);
-        else
-            ::unsetenv("PATH");
+        environment_.restore();
         dos::initDrives();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        removeTempDirectory(root);
         BoxesTest::TearDown();
     }
     static void resetStageValues() {
@@ -120,8 +110,8 @@ class StageTest : public BoxesTest {
     fs::path root;
 
   private:
-    bool hadPath_ = false;
-    std::string oldPath_;
+    SavedEnvironment environment_{
+        [](std::string_view name) { return isDriveVariable(name) || name == "PATH"; }};
 };
 
 } // namespace vlm::test

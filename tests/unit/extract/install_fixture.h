@@ -21,7 +21,9 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "platform/stream.h"
+#include "support/host_files.h"
 #include "support/program_values.h"
+#include "support/temp_drive.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
@@ -32,17 +34,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace vlm::test {
 
@@ -120,10 +114,9 @@ inline Bytes dataWithStreamSize(std::size_t target) {
 class InstallTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vlm-install-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        root_ = name;
-        saveAndClearEnvironment();
+        root_ = makeTempDirectory("vlm-install-");
+        ASSERT_FALSE(root_.empty());
+        environment_.save();
         std::filesystem::create_directories(root_ + "/c");
         ::setenv("VLMSETUP_DRIVE_C", (root_ + "/c").c_str(), 1);
         dos::initDrives();
@@ -151,10 +144,9 @@ class InstallTest : public ::testing::Test {
         consoleReset();
         failAllocationsAfter(-1);
         setHost(nullptr);
-        restoreEnvironment();
+        environment_.restore();
         dos::initDrives();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        removeTempDirectory(root_);
     }
 
     static void resetEngineValues() {
@@ -178,40 +170,21 @@ class InstallTest : public ::testing::Test {
 
     // ---- host files (paths relative to the temporary root, "c/VELMORA/X.TXT") ----
     std::string host(const std::string& relative) const {
-        std::filesystem::path at = root_;
-        std::stringstream parts(relative);
-        std::string part;
-        while (std::getline(parts, part, '/')) {
-            std::filesystem::path next = at / part;
-            std::error_code ignored;
-            if (!std::filesystem::exists(next, ignored)) {
-                for (auto& entry : std::filesystem::directory_iterator(at, ignored)) {
-                    if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
-                        next = entry.path();
-                        break;
-                    }
-                }
-            }
-            at = next;
-        }
-        return at.string();
+        return hostPathIgnoringCase(root_, relative);
     }
     void makeDirectory(const std::string& relative) const {
         std::filesystem::create_directories(std::filesystem::path(root_) / relative);
     }
     void writeFile(const std::string& relative, const Bytes& bytes) const {
-        std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        writeHostFile(std::filesystem::path(root_) / relative,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     bool exists(const std::string& relative) const {
         return std::filesystem::exists(host(relative));
     }
     Bytes readFile(const std::string& relative) const {
-        std::ifstream in(host(relative), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string bytes = readHostFile(host(relative));
+        return Bytes(bytes.begin(), bytes.end());
     }
     // Every file under a folder, relative to it, sorted: what an installation left.
     std::vector<std::string> filesUnder(const std::string& relative) const {
@@ -282,30 +255,10 @@ class InstallTest : public ::testing::Test {
     std::string root_;
 
   private:
-    void saveAndClearEnvironment() {
-        for (char** e = environ; *e; ++e) {
-            const char* eq = std::strchr(*e, '=');
-            if (!eq) continue;
-            const std::string variable(*e, static_cast<std::size_t>(eq - *e));
-            if (variable.rfind("VLMSETUP_", 0) == 0 || variable == "TEMP" || variable == "TMP")
-                saved_.emplace_back(variable, eq + 1);
-        }
-        for (const auto& [variable, value] : saved_) ::unsetenv(variable.c_str());
-    }
-    void restoreEnvironment() {
-        std::vector<std::string> ours;
-        for (char** e = environ; *e; ++e) {
-            const char* eq = std::strchr(*e, '=');
-            if (!eq) continue;
-            const std::string variable(*e, static_cast<std::size_t>(eq - *e));
-            if (variable.rfind("VLMSETUP_", 0) == 0 || variable == "TEMP" || variable == "TMP")
-                ours.push_back(variable);
-        }
-        for (const std::string& variable : ours) ::unsetenv(variable.c_str());
-        for (const auto& [variable, value] : saved_) ::setenv(variable.c_str(), value.c_str(), 1);
-    }
-
-    std::vector<std::pair<std::string, std::string>> saved_;
+    // All of the installer's own variables, and where it puts its local copy.
+    SavedEnvironment environment_{[](std::string_view name) {
+        return name.starts_with("VLMSETUP_") || name == "TEMP" || name == "TMP";
+    }};
 };
 
 } // namespace vlm::test

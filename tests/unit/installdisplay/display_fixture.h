@@ -8,6 +8,8 @@
 #include "display/text.h"
 #include "install/tree.h"
 #include "platform/dos.h"
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 #include "ui/colours.h"
 #include "ui/ui_fixture.h"
 
@@ -15,7 +17,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ class DisplayTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        char name[] = "/tmp/vlmdisplayXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
+        root_ = makeTempDirectory("vlmdisplay");
+        ASSERT_FALSE(root_.empty());
+        environment_.save();
         setenv("VLMSETUP_DRIVE_C", root_.c_str(), 1);
         dos::initDrives();
         clearReadmeRegistry();
@@ -54,9 +55,8 @@ class DisplayTest : public UiTest {
         destinationDepth = 0;
         monochromeDisplay = 0;
         dragStarted = dragMoved = 0;
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-        unsetenv("VLMSETUP_DRIVE_C");
+        removeTempDirectory(root_);
+        environment_.restore();
         dos::initDrives();
         UiTest::TearDown();
     }
@@ -72,9 +72,7 @@ class DisplayTest : public UiTest {
 
     // A file on drive C: by its path from the drive's root ("VELMORA/readme/a.txt").
     void writeFile(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        writeHostFile(std::filesystem::path(root_) / relative, bytes);
     }
     // A readme file extracted and registered, as the readme archive leaves it.
     void addReadme(const std::string& name, const std::string& text) {
@@ -106,6 +104,9 @@ class DisplayTest : public UiTest {
 
     std::string root_;
     std::unique_ptr<InstallDisplay> display_;
+
+  private:
+    SavedEnvironment environment_{isDriveVariable};
 };
 
 } // namespace vlm::test
