@@ -222,14 +222,12 @@ TEST_F(TreeTest, MakePathOverAFileCreatesNothing) {
 using TreeDeathTest = TreeTest;
 
 TEST_F(TreeDeathTest, ADepthThePathDoesNotHaveStopsWithTheAssertion) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     destinationDepth = 2;
     EXPECT_EXIT(startDirTree("C:\\VELMORA"), ::testing::ExitedWithCode(1),
                 "Assertion failed: counter, file tree, line 46");
 }
 
 TEST_F(TreeDeathTest, ANodeWithoutMemoryIsFatal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     start("C:\\VELMORA", 1);
     EXPECT_EXIT(
         {
