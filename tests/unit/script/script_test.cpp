@@ -175,6 +175,9 @@ class Script : public ::testing::Test {
         std::remove(log.c_str());
         host.setScreenLog(log);
     }
+    void TearDown() override {
+        if (!log.empty()) std::remove(log.c_str());
+    }
     void put(int row, int col, const char* text, std::uint8_t attr = 0x07) {
         for (; *text; ++text, ++col)
             host.video().cells[row][col] =
