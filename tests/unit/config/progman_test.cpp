@@ -2,6 +2,8 @@
 #include "drive_fixture.h"
 #include "platform/memory.h"
 
+#include "support/read_only.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,12 +200,12 @@ TEST_F(ProgmanTest, WordKeptTo127CharactersIsNotTakenForLongerWord) {
 }
 
 TEST_F(ProgmanTest, ReadOnlyWindowsDirectoryLeavesEverythingAsItWas) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: directory permissions are not enforced";
     const std::string before = crlf("[Groups]\nGroup1=A.GRP\n");
     prepare(before);
-    ASSERT_EQ(chmod(host("WINDOWS").c_str(), 0555), 0);
+    if (!test::writeProtect(host("WINDOWS")))
+        GTEST_SKIP() << "this file system cannot write-protect a directory for root";
     registerGroup("C:\\WINDOWS");
-    chmod(host("WINDOWS").c_str(), 0755);
+    test::undoWriteProtect(host("WINDOWS"));
     expectUnchanged(before);
 }
 

@@ -1,6 +1,8 @@
 #include "config/wmtini.h"
 #include "drive_fixture.h"
 
+#include "support/read_only.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,10 +79,11 @@ TEST_F(WmtIniTest, DirectoryEndingInBackslashAndNameInOtherCase) {
 }
 
 TEST_F(WmtIniTest, ReadOnlyFileLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions are not enforced";
     writeFile("WINDOWS/wmt.ini", "AutoOpen=Yes\r\n");
-    ASSERT_EQ(chmod(host("WINDOWS/wmt.ini").c_str(), 0444), 0);
+    if (!test::writeProtect(host("WINDOWS/wmt.ini")))
+        GTEST_SKIP() << "this file system cannot write-protect a file for root";
     setPrototyperKey("C:\\WINDOWS", "AutoOpen=", "No ");
+    test::undoWriteProtect(host("WINDOWS/wmt.ini"));
     EXPECT_EQ(readFile("WINDOWS/wmt.ini"), "AutoOpen=Yes\r\n");
 }
 

@@ -1,9 +1,5 @@
 #include "dos/dos_fixture.h"
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
+#include "support/read_only.h"
 
 namespace vlm::dos::test {
 namespace {
@@ -85,32 +81,12 @@ class DosWriteProtected : public DosTest {
         dir_ = map('A', "protected");
         writeFile("protected/readme.z", "text");
         initDrives();
-        if (::geteuid() != 0) {
-            ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-        } else if (!setImmutable(true)) {
+        if (!vlm::test::writeProtect(dir_))
             GTEST_SKIP() << "running as root and the file system cannot make a directory "
                             "immutable, so nothing here refuses a write";
-        }
         cleanup_ = [this] { unprotect(); };
     }
-    bool setImmutable(bool on) {
-        int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-    void unprotect() {
-        if (::geteuid() == 0)
-            setImmutable(false);
-        else
-            ::chmod(dir_.c_str(), 0755);
-    }
+    void unprotect() { vlm::test::undoWriteProtect(dir_); }
     std::string dir_;
 };
 
