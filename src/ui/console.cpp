@@ -262,6 +262,13 @@ int getVideoMode() {
 }
 void setVideoMode(int mode) {
     host().setVideoMode(mode);
+    // As the video BIOS does, a mode set without bit 7 clears the page and puts the cursor
+    // home: what was on the screen before is gone.
+    if (mode & 0x80) return;
+    for (auto& line : host().video().cells)
+        for (auto& cell : line) cell = makeCell(' ', 0x07);
+    host().setCursor(0, 0);
+    host().refresh();
 }
 
 void fewerLines() {

@@ -145,6 +145,9 @@ TEST_F(RestoreTest, FortyColumnModeIsSetAgain) {
     machine.setVideoMode(3);
     restoreScreen(1);
     EXPECT_EQ(machine.videoMode(), 1);
+    // The mode set comes after the texts: they are not visible afterwards.
+    EXPECT_FALSE(screenShows("VLMSETUP complete."));
+    EXPECT_FALSE(screenShows("Thank you"));
 }
 
 TEST_F(RestoreTest, ManyLineScreenIsReturnedToItsManyLines) {

@@ -215,6 +215,23 @@ TEST_F(ConsoleTest, FewerLinesAndBackToManyLines) {
     EXPECT_EQ(machine.rows(), 50);
 }
 
+TEST_F(ConsoleTest, AModeSetClearsThePageAndPutsTheCursorHomeUnlessBitSevenIsSet) {
+    consoleOpen();
+    paintPattern();
+    setCursorPos(6, 7);
+    placeHardwareCursor();
+    std::string before = screenDump();
+    setVideoMode(0x81); // bit 7: the page is kept
+    EXPECT_EQ(screenDump(), before);
+    setVideoMode(1);
+    EXPECT_EQ(machine.videoMode(), 1);
+    EXPECT_EQ(textAt(0, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(textAt(24, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(machine.attrAt(12, 40), 0x07);
+    EXPECT_EQ(machine.cursorRow(), 0);
+    EXPECT_EQ(machine.cursorCol(), 0);
+}
+
 TEST_F(ConsoleTest, MouseCallsDoNothingWithoutADriver) {
     machine.setMousePresent(false);
     EXPECT_EQ(mouseReset(), 0);
