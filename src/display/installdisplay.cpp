@@ -326,10 +326,18 @@ int readWrappedLine(Stream& file, int width, char* line) {
             continue;
         }
 
-        // The line is full when a space arrives: it ends the line, and the spaces after
-        // it go with it (a line break after them too), so that the next line starts with
-        // the next word.
-        if (c == ' ') {
+        // The line is full: the character waits for the next line, and so does the word
+        // after the line's last space, even when a space arrives right after that word.
+        int space = i - 1;
+        while (space >= 0 && line[space] != ' ') --space;
+        bool wordBefore = false;
+        for (int k = 0; k < space && !wordBefore; ++k) wordBefore = line[k] != ' ';
+
+        // A line with no word before its last space (one long word, or a long word after
+        // leading spaces only) is broken at the width and nothing is carried. A space that
+        // arrives then ends the line, and the spaces after it go with it (a line break
+        // after them too), so that the next line starts with the next word.
+        if (c == ' ' && !(space >= 0 && wordBefore)) {
             int next = file.getc();
             while (next == ' ') next = file.getc();
             if (next == '\n')
@@ -340,14 +348,7 @@ int readWrappedLine(Stream& file, int width, char* line) {
             return 1;
         }
 
-        // The line is full inside a word: the character waits for the next line, and so
-        // does the part of the word on this line, unless the line has no space after a word
-        // to break at. Then the line is broken at the width and nothing is carried.
         file.ungetc(c);
-        int space = i - 1;
-        while (space >= 0 && line[space] != ' ') --space;
-        bool wordBefore = false;
-        for (int k = 0; k < space && !wordBefore; ++k) wordBefore = line[k] != ' ';
         if (space >= 0 && wordBefore) {
             const int rest = i - space - 1;
             std::memcpy(carryWord, line + space + 1, static_cast<std::size_t>(rest));

@@ -105,14 +105,14 @@ void switchView(InstallDisplay& display);
 int loadReadme(InstallDisplay& display, const char* path);
 // Builds the next display line of at most width characters from the file into line
 // (which holds at least width + 1 bytes). 1 when a line was produced, 0 at the end of the
-// file (an unfinished last line is not returned). Words wrap at the last space before the
-// width, the rest of the word starting the next line (carryWord); a space that arrives
-// when the line is full ends it, with the spaces and a line break right after it. A line
-// with no word before its last space (one long word, or a long word after leading spaces
-// only) is broken at the width instead: no character is lost and the width is never
-// passed. Tabs go to the next even column and indent the paragraph's continuation lines
-// (at most 8); every second space of a run is dropped; backspace takes back the last
-// character; other control bytes and bytes from 0x80 up are dropped.
+// file (an unfinished last line is not returned). Any character that arrives at a full
+// line, a space too, wraps it at its last space, the rest of the word starting the next
+// line (carryWord). A line with no word before its last space (one long word, or a long
+// word after leading spaces only) is broken at the width instead, and a space that
+// arrives then ends it with the spaces and a line break right after it: no character is
+// lost and the width is never passed. Tabs go to the next even column and indent the paragraph's
+// continuation lines (at most 8); every second space of a run is dropped; backspace takes back the
+// last character; other control bytes and bytes from 0x80 up are dropped.
 int readWrappedLine(Stream& file, int width, char* line);
 
 } // namespace vlm

@@ -214,9 +214,10 @@ TEST_F(SwitchTest, APickedReadmeIsShownWrappedWithTheTreeTitle) {
     EXPECT_EQ(d.currentViewer, d.readmeViewer);
     EXPECT_EQ(
         documentLines(*d.readmeViewer),
-        (Lines{"first line", "", "  indented text that goes on and on past", "  the right edge"}));
+        (Lines{"first line", "", "  indented text that goes on and on", "  past the right edge"}));
     EXPECT_EQ(shownRow(0), "first line");
-    EXPECT_EQ(shownRow(2), "  indented text that goes on and on past");
+    EXPECT_EQ(shownRow(2), "  indented text that goes on and on");
+    EXPECT_EQ(shownRow(3), "  past the right edge");
     EXPECT_EQ(shownRow(4), "");
     EXPECT_NE(titleLine().find(std::string("[") + kTitleToTree + "]"), std::string::npos);
     EXPECT_STREQ(d.rootPath, kDestination);

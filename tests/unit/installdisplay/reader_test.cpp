@@ -190,13 +190,21 @@ TEST_F(ReaderTest, ALineOfExactlyTheWidthEndedByALineBreakStaysWhole) {
     EXPECT_EQ(wrap(full + "\nx\n"), (std::vector<std::string>{full, "x"}));
 }
 
-TEST_F(ReaderTest, ASpaceAfterAFullLineEndsItAndTheNextLineStartsWithTheNextWord) {
+TEST_F(ReaderTest, ASpaceAfterAFullLineWrapsItsLastWordAsAnyCharacterDoes) {
+    // The line's last word ends at the width; the space after it arrives at a full line,
+    // so the wrap is at the last space before the width and the word starts the next line.
     const std::string full = words(1, 5) + " abcde";
-    EXPECT_EQ(wrap(full + "  next\n"), (Lines{full, "next"}));
-    // Trailing spaces and the line break after a full line make no empty line.
-    EXPECT_EQ(wrap(full + " \nx\n"), (Lines{full, "x"}));
+    EXPECT_EQ(wrap(full + "  next\n"), (Lines{words(1, 5), "abcde next"}));
+    EXPECT_EQ(wrap(full + " \nx\n"), (Lines{words(1, 5), "abcde ", "x"}));
     EXPECT_EQ(wrap("\t\t\t\t" + words(1, 4) + " abcd efgh\n"),
-              (Lines{"        " + words(1, 4) + " abcd", "        efgh"}));
+              (Lines{"        " + words(1, 4), "        abcd efgh"}));
+}
+
+TEST_F(ReaderTest, ASpaceAfterAFullLineWithoutAWordToWrapEndsIt) {
+    // Nothing to wrap: the line is broken at the width and the spaces after it go with it.
+    const std::string word(40, 'w');
+    EXPECT_EQ(wrap(word + "  next\n"), (Lines{word, "next"}));
+    EXPECT_EQ(wrap(word + " \nx\n"), (Lines{word, "x"}));
 }
 
 } // namespace
