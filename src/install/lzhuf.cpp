@@ -3,6 +3,7 @@
 #include "install/current_archive.h"
 #include "platform/memory.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace vlm {
@@ -220,15 +221,27 @@ struct Input {
     }
 };
 
+constexpr unsigned NODE_BYTES = sizeof(PackedHuffmanModel::Node);
+
+// The child field of the entry at byte offset `at` of the packed table.
+inline unsigned childAt(const PackedHuffmanModel& model, unsigned at) {
+    std::uint16_t c;
+    std::memcpy(&c,
+                reinterpret_cast<const unsigned char*>(model.node) + at +
+                    offsetof(PackedHuffmanModel::Node, child),
+                sizeof c);
+    return c;
+}
+
 inline unsigned decodeSymbol(PackedHuffmanModel& model, HuffmanModel& scratch, Input& in) {
-    const PackedHuffmanModel::Node* const node = model.node;
     unsigned leaf;
-    unsigned n = ROOT_CHILD;
+    unsigned n = ROOT_CHILD * NODE_BYTES;
     do {
-        leaf = n + in.readBit();
-        n = node[leaf].child;
-    } while (n < NODE_COUNT);
-    const unsigned s = n - NODE_COUNT;
+        leaf = n + in.readBit() * NODE_BYTES;
+        n = childAt(model, leaf);
+    } while (n < NODE_COUNT * NODE_BYTES);
+    leaf /= NODE_BYTES;
+    const unsigned s = n / NODE_BYTES - NODE_COUNT;
     updateHuffmanModel(model, s, leaf, scratch);
     return s;
 }
@@ -286,18 +299,28 @@ struct WindowSymbol {
 };
 inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& scratch,
                                      BitRun& run) {
-    const PackedHuffmanModel::Node* const node = model.node;
+    // The table's address plus the offset of the bit taken is formed beside the chain of
+    // loads, so that each step is a single load.
+    const unsigned char* const base = reinterpret_cast<const unsigned char*>(model.node) +
+                                      offsetof(PackedHuffmanModel::Node, child);
     std::uint64_t w = run.bits;
     unsigned used = 0;
     unsigned leaf;
-    unsigned n = ROOT_CHILD;
+    unsigned n = ROOT_CHILD * NODE_BYTES;
     do {
-        leaf = n + static_cast<unsigned>(w >> 63);
-        n = node[leaf].child;
+        const unsigned bit = static_cast<unsigned>(w >> 63) * NODE_BYTES;
+        const unsigned char* from = base + bit;
+        // Keeps the compiler from folding the sum into the chain again.
+        asm("" : "+r"(from));
+        std::uint16_t c;
+        std::memcpy(&c, from + n, sizeof c);
+        leaf = n + bit;
+        n = c;
         w <<= 1;
         ++used;
-    } while (n < NODE_COUNT);
-    const unsigned s = n - NODE_COUNT;
+    } while (n < NODE_COUNT * NODE_BYTES);
+    leaf /= NODE_BYTES;
+    const unsigned s = n / NODE_BYTES - NODE_COUNT;
     updateHuffmanModel(model, s, leaf, scratch);
     unsigned position = 0;
     if (s >= 256) {

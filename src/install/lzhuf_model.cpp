@@ -95,10 +95,12 @@ unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
     if (l == n + 4) l = lastBelow(node, l, k);
     node[n].frequency = node[l].frequency;
     node[l].frequency = static_cast<std::uint16_t>(k);
-    const unsigned i = node[n].child;
-    const unsigned j = node[l].child;
-    node[l].child = static_cast<std::uint16_t>(i);
-    node[n].child = static_cast<std::uint16_t>(j);
+    const std::uint16_t childOfN = node[n].child;
+    const std::uint16_t childOfL = node[l].child;
+    node[l].child = childOfN;
+    node[n].child = childOfL;
+    const unsigned i = childOfN / sizeof(PackedHuffmanModel::Node);
+    const unsigned j = childOfL / sizeof(PackedHuffmanModel::Node);
     // An inner node's children are two entries, a leaf's symbol one.
     node[i].parent = node[i + (i < NODE_COUNT)].parent = static_cast<std::uint16_t>(l);
     node[j].parent = node[j + (j < NODE_COUNT)].parent = static_cast<std::uint16_t>(n);
@@ -107,7 +109,9 @@ unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
     for (unsigned n = 0; n < NODE_COUNT; ++n) {
-        to.node[n] = PackedHuffmanModel::Node{from.frequency[n], from.parent[n], from.child[n], 0};
+        to.node[n] = PackedHuffmanModel::Node{
+            from.frequency[n], from.parent[n],
+            static_cast<std::uint16_t>(from.child[n] * sizeof(PackedHuffmanModel::Node)), 0};
     }
     for (unsigned c = NODE_COUNT; c < NODE_COUNT + SYMBOL_COUNT; ++c)
         to.node[c] = PackedHuffmanModel::Node{0xFFFF, from.parent[c], 0, 0};
@@ -116,7 +120,8 @@ void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
 void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to) {
     for (unsigned n = 0; n < NODE_COUNT; ++n) {
         to.frequency[n] = from.node[n].frequency;
-        to.child[n] = from.node[n].child;
+        to.child[n] =
+            static_cast<std::uint16_t>(from.node[n].child / sizeof(PackedHuffmanModel::Node));
     }
     to.frequency[NODE_COUNT] = 0xFFFF;
     for (unsigned c = 0; c < NODE_COUNT + SYMBOL_COUNT; ++c) to.parent[c] = from.node[c].parent;

@@ -100,12 +100,14 @@ inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
 // by side, so that a step of the update or of the walk down the tree touches one place.
 // As in the plain layout, the parents of entries NODE_COUNT on are the leaves of the
 // symbols; their frequencies are all 0xFFFF, so the first is the sentinel and the search
-// for a node's new place may look a few entries beyond it.
+// for a node's new place may look a few entries beyond it. A child is kept as the byte
+// offset of its entry, so that a step of the walk adds it to the table's address without
+// first scaling it.
 struct PackedHuffmanModel {
     struct Node {
         std::uint16_t frequency;
         std::uint16_t parent;
-        std::uint16_t child;
+        std::uint16_t child; // offset of the first child's entry, or of NODE_COUNT + symbol
         std::uint16_t unused;
     };
     Node node[NODE_COUNT + SYMBOL_COUNT];
@@ -116,6 +118,27 @@ void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
 
 // promoteNode for the packed layout, kept out of line so that the update loop stays small.
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
+
+// The same in line for the common move of one to three places; farther moves go out of line.
+inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k) {
+    PackedHuffmanModel::Node* const node = model.node;
+    const unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
+                       (k > node[n + 4].frequency);
+    if (l == n + 4) [[unlikely]]
+        return promoteNode(model, n, k);
+    node[n].frequency = node[l].frequency;
+    node[l].frequency = static_cast<std::uint16_t>(k);
+    const std::uint16_t childOfN = node[n].child;
+    const std::uint16_t childOfL = node[l].child;
+    node[l].child = childOfN;
+    node[n].child = childOfL;
+    const unsigned i = childOfN / sizeof(PackedHuffmanModel::Node);
+    const unsigned j = childOfL / sizeof(PackedHuffmanModel::Node);
+    // An inner node's children are two entries, a leaf's symbol one.
+    node[i].parent = node[i + (i < NODE_COUNT)].parent = static_cast<std::uint16_t>(l);
+    node[j].parent = node[j + (j < NODE_COUNT)].parent = static_cast<std::uint16_t>(n);
+    return l;
+}
 
 // updateHuffmanModel for the packed layout, for symbol s whose leaf is node `leaf` (the
 // node a walk down the tree has just reached); `scratch` holds the plain layout while the
@@ -135,7 +158,7 @@ inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, unsigned l
         const std::uint16_t k = static_cast<std::uint16_t>(p->frequency + 1);
         p->frequency = k;
         if (k > p[1].frequency) [[unlikely]] {
-            n = node[promoteNode(model, n, k)].parent;
+            n = node[promoteNearby(model, n, k)].parent;
         } else {
             n = p->parent;
         }
