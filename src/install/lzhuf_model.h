@@ -119,12 +119,13 @@ void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
 // promoteNode for the packed layout, kept out of line so that the update loop stays small.
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
 
-// The same in line for the common move of one to three places; farther moves go out of line.
+// The same in line for the common move of one to six places; farther moves go out of line.
 inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k) {
     PackedHuffmanModel::Node* const node = model.node;
     const unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
-                       (k > node[n + 4].frequency);
-    if (l == n + 4) [[unlikely]]
+                       (k > node[n + 4].frequency) + (k > node[n + 5].frequency) +
+                       (k > node[n + 6].frequency) + (k > node[n + 7].frequency);
+    if (l == n + 7) [[unlikely]]
         return promoteNode(model, n, k);
     node[n].frequency = node[l].frequency;
     node[l].frequency = static_cast<std::uint16_t>(k);
