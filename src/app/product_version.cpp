@@ -9,9 +9,10 @@
 namespace vlm {
 
 std::int32_t readProductVersion(const char* argv0) {
-    std::string prefix;
-    if (argv0 && std::isalpha(static_cast<unsigned char>(argv0[0])) && argv0[1] == ':')
-        prefix.assign(argv0, 2);
+    // The drive of the program's own path, when it names one ("A:").
+    const bool onDrive =
+        argv0 && std::isalpha(static_cast<unsigned char>(argv0[0])) && argv0[1] == ':';
+    const std::string prefix = onDrive ? std::string{argv0[0], ':'} : std::string();
     dos::FindData found;
     if (dos::findFirst(prefix + "*.vlm", 0, found) != 0) return 0;
     Stream* archive = dos::openFile(prefix + found.name, "rb");

@@ -3,6 +3,7 @@
 #include "boxes/boxes_fixture.h"
 #include "platform/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -65,7 +66,7 @@ class LineEditTest : public BoxesTest {
     // A caller's buffer of maxLen + 1 bytes holding text.
     static std::vector<char> buffer(const char* text, int maxLen) {
         std::vector<char> b(static_cast<std::size_t>(maxLen) + 1, '\0');
-        std::strncpy(b.data(), text, b.size() - 1);
+        std::memcpy(b.data(), text, std::min(std::strlen(text), b.size() - 1));
         return b;
     }
 };
