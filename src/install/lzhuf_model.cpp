@@ -93,18 +93,7 @@ unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
     unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
                  (k > node[n + 4].frequency);
     if (l == n + 4) l = lastBelow(node, l, k);
-    node[n].frequency = node[l].frequency;
-    node[l].frequency = static_cast<std::uint16_t>(k);
-    const std::uint16_t childOfN = node[n].child;
-    const std::uint16_t childOfL = node[l].child;
-    node[l].child = childOfN;
-    node[n].child = childOfL;
-    const unsigned i = childOfN / sizeof(PackedHuffmanModel::Node);
-    const unsigned j = childOfL / sizeof(PackedHuffmanModel::Node);
-    // An inner node's children are two entries, a leaf's symbol one.
-    node[i].parent = node[i + (i < NODE_COUNT)].parent = static_cast<std::uint16_t>(l);
-    node[j].parent = node[j + (j < NODE_COUNT)].parent = static_cast<std::uint16_t>(n);
-    return l;
+    return exchangeNodes(node, n, l, k);
 }
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {

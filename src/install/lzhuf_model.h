@@ -119,14 +119,10 @@ void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
 // promoteNode for the packed layout, kept out of line so that the update loop stays small.
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
 
-// The same in line for the common move of one to six places; farther moves go out of line.
-inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k) {
-    PackedHuffmanModel::Node* const node = model.node;
-    const unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
-                       (k > node[n + 4].frequency) + (k > node[n + 5].frequency) +
-                       (k > node[n + 6].frequency) + (k > node[n + 7].frequency);
-    if (l == n + 7) [[unlikely]]
-        return promoteNode(model, n, k);
+// Node n, whose frequency has become k, changes places with node l, the last node below k:
+// frequencies and children are exchanged and the children's parents follow. Returns l.
+[[gnu::always_inline]] inline unsigned exchangeNodes(PackedHuffmanModel::Node* node, unsigned n,
+                                                     unsigned l, unsigned k) {
     node[n].frequency = node[l].frequency;
     node[l].frequency = static_cast<std::uint16_t>(k);
     const std::uint16_t childOfN = node[n].child;
@@ -139,6 +135,17 @@ inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k)
     node[i].parent = node[i + (i < NODE_COUNT)].parent = static_cast<std::uint16_t>(l);
     node[j].parent = node[j + (j < NODE_COUNT)].parent = static_cast<std::uint16_t>(n);
     return l;
+}
+
+// The same in line for the common move of one to six places; farther moves go out of line.
+inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k) {
+    PackedHuffmanModel::Node* const node = model.node;
+    const unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
+                       (k > node[n + 4].frequency) + (k > node[n + 5].frequency) +
+                       (k > node[n + 6].frequency) + (k > node[n + 7].frequency);
+    if (l == n + 7) [[unlikely]]
+        return promoteNode(model, n, k);
+    return exchangeNodes(node, n, l, k);
 }
 
 // updateHuffmanModel for the packed layout, for symbol s whose leaf is node `leaf` (the
