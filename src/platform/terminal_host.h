@@ -6,14 +6,18 @@
 
 #include "platform/host.h"
 #include "platform/mouse_reports.h"
+#include "platform/terminal_cells.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_probe.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <termios.h>
 
 namespace vlm {
 
-class TerminalHost : public Host {
+class TerminalHost : public Host, private TerminalInputSink {
   public:
     TerminalHost();
     ~TerminalHost() override;
@@ -46,52 +50,37 @@ class TerminalHost : public Host {
     void shutdown() override;
 
   private:
-    enum class Match { None, Incomplete, Complete };
-
     void ensureOpen();
-    void probeTerminal();
     // Signals noted by the handlers: resize, terminate, hang-up.
     void serviceSignals();
     // Reads what the terminal has sent (one read) and decodes it.
     void readInput();
-    void decodeInput();
-    Match decodeEscape(std::size_t& length);
-    Match decodeCsi(std::size_t& length);
-    void decodeMouse(int code, int col, int row, bool release);
-    void emitKey(std::uint16_t word);
-    void emitBreak();
+    // Decodes what is waiting (an Escape whose 50 ms may have passed).
+    void decodeWaiting();
+    // What the decoder hands out.
+    void key(std::uint16_t word) override;
+    void ctrlBreak() override;
+    void mouse(const TerminalMouse& report) override;
     // Blocks until new input is decoded or the timeout (ms, -1 for none) has passed.
     bool waitEvents(int timeoutMs);
     // Draws what differs; `force` ignores the rate limit of busy stretches.
     void flushScreen(bool force);
-    void attributeCodes(std::string& out, std::uint8_t attr) const;
     void hangUp();
     void checkSize();
     void waitForSize();
-    bool colourOutput() const;
     void restoreTerminal();
 
     bool opened_ = false, probed_ = false, closed_ = false;
     int in_ = -1, out_ = -1;
     int termColumns_ = 0, termRows_ = 0;
     bool tooSmall_ = false;
-    int colours_ = 0;
-    bool noColour_ = false;
-    bool mouse_ = false;
     bool asyncInput_ = false;
-    std::string termName_;
-    // Terminal strings
-    std::string enterCa_, exitCa_, keypadOn_, keypadOff_, cursorStyle_, cursorStyleReset_;
-    std::string cursorHide_, cursorShow_, clear_, bell_;
-    std::string cupFormat_;
-    struct KeyString {
-        std::string text;
-        std::uint16_t word;
-    };
-    std::deque<KeyString> keyStrings_;
+    termios saved_{}; // the terminal as found, put back on every way out
+    TerminalTraits traits_;
+    std::string restoreText_;
 
     // Input
-    std::string pending_;
+    TerminalInput input_;
     long long lastReadMs_ = 0;
     std::deque<std::uint16_t> keys_;
     MouseReports reports_;
@@ -100,12 +89,8 @@ class TerminalHost : public Host {
     unsigned long produced_ = 0, seenByWait_ = 0;
     bool terminating_ = false;
 
-    // Screen as the terminal shows it
-    std::uint32_t shown_[kMaxScreenRows][kScreenColumns];
-    bool shownValid_ = false;
-    int shownCursorRow_ = -1, shownCursorCol_ = -1;
-    int shownCursorStyle_ = -1; // 0 hidden, else the DECSCUSR style
-    int shownMode_ = -1;
+    // Screen
+    TerminalCells cells_{traits_};
     long long lastFlushMs_ = 0;
     unsigned looks_ = 0;
 };
