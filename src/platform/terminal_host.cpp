@@ -398,17 +398,23 @@ bool TerminalHost::waitEvents(int timeoutMs) {
     }
 }
 
+bool TerminalHost::inputWaiting() const {
+    // Every report still queued is handed out before a wait blocks: one that changed
+    // nothing (a drag to the cell already known) may stand before a press or a release.
+    return !keys_.empty() || !reports_.empty() || produced_ != seenByWait_;
+}
+
 void TerminalHost::waitForInput() {
     ensureOpen();
     if (!opened_) return;
-    if (keys_.empty() && produced_ == seenByWait_) waitEvents(-1);
+    if (!inputWaiting()) waitEvents(-1);
     seenByWait_ = produced_;
 }
 
 bool TerminalHost::timedWait(int ms) {
     ensureOpen();
     if (!opened_) return false;
-    bool arrived = !keys_.empty() || produced_ != seenByWait_;
+    bool arrived = inputWaiting();
     if (!arrived) arrived = waitEvents(ms);
     seenByWait_ = produced_;
     return arrived;

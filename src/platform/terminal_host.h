@@ -61,6 +61,8 @@ class TerminalHost : public Host, private TerminalInputSink {
     void key(std::uint16_t word) override;
     void ctrlBreak() override;
     void mouse(const TerminalMouse& report) override;
+    // A key, a mouse report or anything new since the last wait is there to be looked at.
+    bool inputWaiting() const;
     // Blocks until new input is decoded or the timeout (ms, -1 for none) has passed.
     bool waitEvents(int timeoutMs);
     // Draws what differs; `force` ignores the rate limit of busy stretches.

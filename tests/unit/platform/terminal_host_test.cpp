@@ -1,0 +1,63 @@
+// The terminal host on a pseudo-terminal: mouse reports as the program's looks and waits
+// see them.
+#include "platform/terminal_host.h"
+#include "support/pty_child.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace vlm {
+namespace {
+
+using test::PtyChild;
+using test::say;
+
+std::string state(TerminalHost& h) {
+    int b = 0, x = 0, y = 0;
+    h.mouseState(b, x, y);
+    char text[48];
+    std::snprintf(text, sizeof text, "b=%d x=%d y=%d", b, x, y);
+    return text;
+}
+
+// SGR mouse report of a cell counted from 0.
+std::string sgr(int code, int row, int col, bool release = false) {
+    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(col + 1) + ";" +
+           std::to_string(row + 1) + (release ? "m" : "M");
+}
+
+TEST(TerminalHostMouse, AReportQueuedBehindOneThatChangesNothingIsHandedOutBeforeTheWait) {
+    PtyChild child(80, 25, [](std::string& result) {
+        TerminalHost h;
+        if (!h.open()) return 3;
+        say("<open>");
+        h.waitForInput();
+        result = state(h) + "; ";
+        say("<pressed>");
+        h.waitForInput();
+        result += state(h) + "; "; // the drag to the cell already known
+        const auto start = std::chrono::steady_clock::now();
+        h.waitForInput();
+        const bool blocked = std::chrono::steady_clock::now() - start > std::chrono::seconds(1);
+        result += state(h) + (blocked ? " after blocking" : "");
+        h.shutdown();
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor("<open>"));
+    child.send(sgr(0, 3, 10));
+    ASSERT_TRUE(child.waitFor("<pressed>"));
+    child.send(sgr(32, 3, 10) + sgr(0, 3, 10, true)); // one write, one read
+    const std::size_t mark = child.output().size();
+    if (!child.waitFor("\x1b[?1049l", 2000, mark)) child.send("x"); // wakes a blocked wait
+    int status = 0;
+    ASSERT_TRUE(child.wait(status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(child.result(), "b=1 x=80 y=24; b=1 x=80 y=24; b=0 x=80 y=24");
+}
+
+} // namespace
+} // namespace vlm
