@@ -281,6 +281,19 @@ void TerminalHost::ctrlBreak() {
 
 void TerminalHost::mouse(const TerminalMouse& report) {
     const bool motion = report.action == TerminalMouse::Action::Motion;
+    // A terminal larger than the page: a press beside or below it belongs to no cell of
+    // the page and is ignored, and so is its release. A press on the page whose pointer
+    // leaves it is held at the page's edge, as the mouse driver holds the pointer.
+    const bool outside =
+        report.col < 0 || report.col >= kScreenColumns || report.row < 0 || report.row >= rows_;
+    if (report.action == TerminalMouse::Action::Press && outside) {
+        ignoredButtons_ |= report.button;
+        return;
+    }
+    if (report.action != TerminalMouse::Action::Motion && (ignoredButtons_ & report.button)) {
+        ignoredButtons_ &= ~report.button;
+        if (report.action == TerminalMouse::Action::Release) return;
+    }
     const int x = std::min(std::max(report.col, 0), kScreenColumns - 1) * (mode_ < 2 ? 16 : 8);
     const int y = std::min(std::max(report.row, 0), rows_ - 1) * 8;
     const int bit = report.button;

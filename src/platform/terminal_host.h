@@ -88,6 +88,7 @@ class TerminalHost : public Host, private TerminalInputSink {
     MouseReports reports_;
     int buttons_ = 0, mouseX_ = 0, mouseY_ = 0; // as the program last saw them
     int reportButtons_ = 0;                     // after the last decoded report
+    int ignoredButtons_ = 0; // pressed outside the page: their releases are ignored too
     unsigned long produced_ = 0, seenByWait_ = 0;
     bool terminating_ = false;
 

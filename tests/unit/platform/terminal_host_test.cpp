@@ -59,5 +59,50 @@ TEST(TerminalHostMouse, AReportQueuedBehindOneThatChangesNothingIsHandedOutBefor
     EXPECT_EQ(child.result(), "b=1 x=80 y=24; b=1 x=80 y=24; b=0 x=80 y=24");
 }
 
+// In a terminal larger than the page, what the program's looks see of reports sent in one
+// write: `looks` mouse states, each after a wait.
+struct OutsideCase {
+    const char* what;
+    std::string reports;
+    int looks;
+    const char* expected;
+};
+
+TEST(TerminalHostMouse, PressesOutsideThePageAreIgnored) {
+    const OutsideCase cases[] = {
+        {"click below the page under the Esc label",
+         sgr(0, 30, 5) + sgr(0, 30, 5, true) + sgr(0, 3, 10), 1, "b=1 x=80 y=24"},
+        {"click right of the page", sgr(0, 3, 90) + sgr(0, 3, 90, true) + sgr(0, 3, 10), 1,
+         "b=1 x=80 y=24"},
+        {"right click below and right of the page",
+         sgr(2, 35, 95) + sgr(2, 35, 95, true) + sgr(0, 3, 10), 1, "b=1 x=80 y=24"},
+        {"a press inside ends outside: the release still comes",
+         sgr(0, 3, 10) + sgr(0, 30, 5, true), 2, "b=1 x=80 y=24; b=0 x=40 y=192"},
+        {"a drag out of the page stops at its edge", sgr(0, 3, 10) + sgr(32, 30, 5), 2,
+         "b=1 x=80 y=24; b=1 x=40 y=192"},
+    };
+    for (const OutsideCase& c : cases) {
+        const int looks = c.looks;
+        PtyChild child(100, 40, [looks](std::string& result) {
+            TerminalHost h;
+            if (!h.open()) return 3;
+            say("<open>");
+            for (int i = 0; i < looks; ++i) {
+                h.waitForInput();
+                result += (i ? "; " : "") + state(h);
+            }
+            h.shutdown();
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitFor("<open>")) << c.what;
+        child.send(c.reports);
+        int status = 0;
+        ASSERT_TRUE(child.wait(status)) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(child.result(), c.expected) << c.what;
+    }
+}
+
 } // namespace
 } // namespace vlm
