@@ -141,14 +141,21 @@ bool TerminalHost::open() {
     writeAll(out_, setup);
     signals::installStop(raw, setup);
     cells_.forget();
+    // A terminal too small for the page is waited for at the first draw or look, not
+    // here: reading the video mode opens the terminal, and the program must have saved
+    // the mode and put in its break handler before anything waits.
     checkSize();
-    if (tooSmall_) waitForSize();
     return true;
 }
 
 void TerminalHost::ensureOpen() {
     if (opened_ || closed_) return;
     if (!open()) std::exit(1);
+}
+
+void TerminalHost::ready() {
+    ensureOpen();
+    if (opened_ && tooSmall_) waitForSize();
 }
 
 int TerminalHost::videoMode() const {
@@ -325,7 +332,7 @@ void TerminalHost::mouse(const TerminalMouse& report) {
 // ---------------------------------------------------------------- keyboard, mouse
 
 std::uint16_t TerminalHost::peekKey() {
-    ensureOpen();
+    ready();
     if (!opened_) return 0;
     if (signals::terminateAsked() || signals::resized()) serviceSignals();
     if (signals::takeInput() || !asyncInput_) {
@@ -339,7 +346,7 @@ std::uint16_t TerminalHost::peekKey() {
 }
 
 std::uint16_t TerminalHost::readKey() {
-    ensureOpen();
+    ready();
     if (!opened_) return 0;
     while (keys_.empty()) waitEvents(-1);
     const std::uint16_t word = keys_.front();
@@ -348,14 +355,14 @@ std::uint16_t TerminalHost::readKey() {
 }
 
 void TerminalHost::flushKeys() {
-    ensureOpen();
+    ready();
     if (!opened_) return;
     if (signals::takeInput() || !asyncInput_) readInput();
     keys_.clear();
 }
 
 void TerminalHost::mouseState(int& buttons, int& x, int& y) {
-    ensureOpen();
+    ready();
     if (!traits_.mouse || !opened_) {
         buttons = x = y = 0;
         return;
@@ -369,7 +376,7 @@ void TerminalHost::mouseState(int& buttons, int& x, int& y) {
 }
 
 void TerminalHost::beep(int) {
-    ensureOpen();
+    ready();
     if (!opened_) return;
     flushScreen(true);
     writeAll(out_, traits_.bell.empty() ? std::string("\a") : traits_.bell);
@@ -418,14 +425,14 @@ bool TerminalHost::inputWaiting() const {
 }
 
 void TerminalHost::waitForInput() {
-    ensureOpen();
+    ready();
     if (!opened_) return;
     if (!inputWaiting()) waitEvents(-1);
     seenByWait_ = produced_;
 }
 
 bool TerminalHost::timedWait(int ms) {
-    ensureOpen();
+    ready();
     if (!opened_) return false;
     bool arrived = inputWaiting();
     if (!arrived) arrived = waitEvents(ms);
@@ -436,9 +443,7 @@ bool TerminalHost::timedWait(int ms) {
 // ---------------------------------------------------------------- drawing
 
 void TerminalHost::refresh() {
-    if (!opened_) {
-        ensureOpen();
-    }
+    ready();
     if (signals::terminateAsked() || signals::resized()) serviceSignals();
     flushScreen(false);
 }

@@ -51,6 +51,8 @@ class TerminalHost : public Host, private TerminalInputSink {
 
   private:
     void ensureOpen();
+    // Open, and as large as the page: what every draw, look and wait needs first.
+    void ready();
     // Signals noted by the handlers: resize, terminate, hang-up.
     void serviceSignals();
     // Reads what the terminal has sent (one read) and decodes it.

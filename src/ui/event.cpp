@@ -56,9 +56,11 @@ EventQueue::EventQueue() {
     breakPressed = 0;
     pressPending = 0;
     videoMode = static_cast<std::uint8_t>(getVideoMode());
+    // The break handler goes in before the pointer is shown: showing it draws, and a draw
+    // may wait (for a terminal large enough), where a Ctrl-Break must already be caught.
+    interceptBreak(&EventQueue::onBreak);
     mouseReset();
     mouseShow();
-    interceptBreak(&EventQueue::onBreak);
 }
 
 EventQueue::~EventQueue() {
