@@ -3,6 +3,7 @@
 #include "platform/script_host.h"
 #include "platform/terminal_host.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,11 @@ namespace vlm {
 Host& startHost() {
     static Host* started = nullptr;
     if (started) return *started;
+    // A file grown past the process's size limit (ulimit -f) or a pipe with no reader make
+    // the write fail, and the program reports that as it reports a full disk; the signals
+    // would end the process with no word and, on a terminal, leave it raw.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     const char* script = std::getenv("VLMSETUP_SCRIPT");
     if (script && script[0]) {
         static ScriptHost scriptHost;

@@ -7,7 +7,8 @@
 namespace vlm {
 
 // Builds the host once, installs it with setHost and returns it. A script that cannot be
-// read ends the run with status 2 and the reason on standard error.
+// read ends the run with status 2 and the reason on standard error. From then on a write
+// past the file size limit or into a closed pipe fails instead of ending the process.
 Host& startHost();
 
 } // namespace vlm

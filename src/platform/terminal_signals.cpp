@@ -33,6 +33,13 @@ constexpr int kCatchSignals[] = {SIGIO, SIGWINCH, SIGTERM, SIGHUP, SIGINT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 struct sigaction previousCatch[std::size(kCatchSignals)];
 struct sigaction previousCrash[std::size(kCrashSignals)];
+// The other signals whose default action ends the process (the real-time ones too): the
+// terminal is given back and the signal then does what it would have done. One that the
+// process was started with ignored stays ignored.
+constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,  SIGVTALRM,
+                               SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT};
+struct sigaction previousEnd[NSIG];
+bool endCaught[NSIG];
 
 void wake() {
     if (wakeWrite >= 0) {
@@ -85,6 +92,23 @@ void onCrash(int sig, siginfo_t* info, void*) {
     raise(sig);
 }
 
+void onEnd(int sig) {
+    emergencyRestore();
+    if (sig > 0 && sig < NSIG) sigaction(sig, &previousEnd[sig], nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void catchEnd(int sig, const struct sigaction& action) {
+    struct sigaction found {};
+    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return;
+    previousEnd[sig] = found;
+    endCaught[sig] = sigaction(sig, &action, nullptr) == 0;
+}
+
 // Stopped from outside: the terminal goes back to the shell while the program sleeps,
 // and is taken again (alternate screen, raw input, a full redraw) when it continues.
 void onStop(int) {
@@ -134,6 +158,11 @@ void install() {
     crash.sa_flags = SA_SIGINFO;
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
         sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
+    struct sigaction end {};
+    end.sa_handler = onEnd;
+    sigemptyset(&end.sa_mask);
+    for (const int sig : kEndSignals) catchEnd(sig, end);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchEnd(sig, end);
 }
 
 void installStop(const termios& raw, std::string_view text) {
@@ -155,6 +184,10 @@ void remove() {
     for (std::size_t i = 0; i < std::size(kCatchSignals); ++i)
         sigaction(kCatchSignals[i], &previousCatch[i], nullptr);
     sigaction(SIGTSTP, &previousStop, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (endCaught[sig]) sigaction(sig, &previousEnd[sig], nullptr);
+        endCaught[sig] = false;
+    }
     setupLength = 0;
 }
 

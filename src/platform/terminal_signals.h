@@ -11,7 +11,9 @@ namespace vlm::terminal_signals {
 
 // What every way out writes and sets to give the terminal on `in` and `out` back.
 void armRestore(int in, int out, const termios& saved, std::string_view restoreText);
-// Catches input (SIGIO), resizes, the requests to stop and the crashes.
+// Catches input (SIGIO), resizes, the requests to stop, the crashes and every other
+// signal whose default action ends the process (the terminal is given back, then the
+// signal does what it would have done).
 void install();
 // A stop from outside (SIGTSTP) gives the terminal back while stopped; on continuing the
 // terminal gets `raw` and `setupText` again and the host redraws everything.

@@ -104,5 +104,35 @@ TEST(TerminalHostMouse, PressesOutsideThePageAreIgnored) {
     }
 }
 
+// Signals whose default action ends the process: the terminal is given back first (raw
+// input off, the normal screen, mouse reporting off), then the signal ends the process as
+// it would have.
+TEST(TerminalHostSignals, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
+    const int signals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+    for (const int sig : signals) {
+        PtyChild child(80, 25, [](std::string&) {
+            TerminalHost h;
+            if (!h.open()) return 3;
+            h.refresh();
+            say("<open>");
+            for (;;) h.waitForInput();
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitFor("<open>")) << sig;
+        const termios raw = child.settings();
+        ASSERT_FALSE(raw.c_lflag & ICANON) << sig;
+        const std::size_t mark = child.output().size();
+        child.signal(sig);
+        int status = 0;
+        ASSERT_TRUE(child.wait(status)) << sig;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+        const std::string after = child.output().substr(mark);
+        EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos) << sig << ": the normal screen";
+        EXPECT_NE(after.find("\x1b[?1002l"), std::string::npos) << sig << ": mouse reports off";
+        const termios given = child.settings();
+        EXPECT_TRUE((given.c_lflag & ICANON) && (given.c_lflag & ECHO)) << sig;
+    }
+}
+
 } // namespace
 } // namespace vlm
