@@ -28,6 +28,7 @@ Host& startHost() {
         }
         const char* log = std::getenv("VLMSETUP_SCREEN_LOG");
         if (log && log[0]) scriptHost.setScreenLog(log);
+        scriptHost.catchStopSignals();
         started = &scriptHost;
     } else {
         static TerminalHost terminalHost;

@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/key_words.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,16 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A request to stop from outside (SIGTERM, SIGHUP, SIGINT), taken at the next look or
+// wait, outside the handler.
+volatile std::sig_atomic_t stopAsked = 0;
+
+void onStopRequest(int) {
+    // A second request while the first is being handled ends the run at once.
+    if (stopAsked) _exit(1);
+    stopAsked = 1;
 }
 
 } // namespace
@@ -389,10 +400,28 @@ void ScriptHost::deliver(const ScriptLine& line) {
     }
 }
 
+void ScriptHost::catchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopRequest;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+void ScriptHost::serviceStop() {
+    if (!stopAsked || stopping_) return;
+    stopping_ = true;
+    if (terminateHandler_) terminateHandler_();
+    shutdown();
+    std::exit(1);
+}
+
 void ScriptHost::runToInput() {
     idle_ = 0; // nothing times out while the program waits for the user
     while (next_ < lines_.size()) {
-        const ScriptLine& line = lines_[next_++];
+        const ScriptLine& line = lines_[next_];
+        if (isInputLine(line.kind)) serviceStop(); // before the program sees more input
+        ++next_;
         if (isInputLine(line.kind)) {
             deliver(line);
             return;
@@ -417,6 +446,7 @@ void ScriptHost::runToInput() {
 }
 
 void ScriptHost::lookNow() {
+    serviceStop();
     if (next_ < lines_.size() && lines_[next_].now) deliver(lines_[next_++]);
 }
 
@@ -449,6 +479,7 @@ void ScriptHost::mouseState(int& buttons, int& x, int& y) {
 }
 
 void ScriptHost::waitForInput() {
+    serviceStop();
     ++waits_;
     timeouts_ = 0;
     if (keys_.empty() && produced_ == seenByWait_) runToInput();

@@ -65,6 +65,9 @@ class ScriptHost : public MemoryHost {
     bool loadText(std::string_view text, std::string& error);
     // Where snapshots go ("" for none).
     void setScreenLog(const std::string& path) { logPath_ = path; }
+    // SIGTERM, SIGHUP and SIGINT end the run as on a terminal: at the next look or wait
+    // (before the next input line), through the terminate handler, with status 1.
+    void catchStopSignals();
 
     std::uint16_t readKey() override;
     std::uint16_t peekKey() override;
@@ -91,6 +94,8 @@ class ScriptHost : public MemoryHost {
     void mouseReport(int buttons, int row, int col, int condition);
     void writeSnapshot(std::string_view name);
     void fail(const ScriptLine* line, const std::string& reason);
+    // Ends the run when a stop was requested.
+    void serviceStop();
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
@@ -101,6 +106,7 @@ class ScriptHost : public MemoryHost {
     std::string logPath_;
     std::FILE* log_ = nullptr;
     bool shutDown_ = false;
+    bool stopping_ = false;
     bool failed_ = false;
     static constexpr int kMaxTimeouts = 10000;
     int timeouts_ = 0; // timed waits in a row that timed out with the script standing still

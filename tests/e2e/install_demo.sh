@@ -17,6 +17,8 @@
 #             the Program Manager group not added twice
 #   fulldisk  a 12000-byte C:: the space question, then the full-disk fatal error
 #   windir    no win.ini on PATH: the Windows directory is asked for
+#   stopsignal SIGTERM, SIGHUP, SIGINT at the exit question during the copy to C:\TEMP
+#   filelimit files held to 1 Kb (ulimit -f): the write error, not SIGXFSZ
 # The installed tree is compared with what the manifest and the archive masks give for the
 # selection (install_helpers/install_check.py): exactly those files, with the original
 # contents and the manifest's times. On a failure the screen logs are kept and named;
@@ -177,8 +179,9 @@ EOF
 # run NAME DISKS_DIR [DISK...]: a fresh C: (unless keep_c=1), then the installer on the
 # script NAME.script with A: on the disks of DISKS_DIR (1 2 3 unless given; the first is
 # in the drive and is the current drive), PATH on C:\WINDOWS (host_path instead, when set)
-# and TEMP on C:\TEMP; C: is a disk of size_c bytes when that is set. Sets status; stdout and stderr in NAME.out and
-# NAME.err.
+# and TEMP on C:\TEMP; C: is a disk of size_c bytes when that is set, and the files it
+# writes are held to limit_f Kb (ulimit -f) when that is set. Sets status; stdout and
+# stderr in NAME.out and NAME.err, the installer's process number in NAME.pid.
 run() {
     local name=$1 disks=$2 a="" n
     shift 2
@@ -192,10 +195,14 @@ run() {
     fi
     (
         [ -n "${size_c:-}" ] && export VLMSETUP_DRIVE_SIZE_C=$size_c
-        cd "$disks/disk$1" && VLMSETUP_DRIVE_A="$a" \
+        [ -n "${limit_f:-}" ] && ulimit -f "$limit_f"
+        cd "$disks/disk$1" || exit
+        VLMSETUP_DRIVE_A="$a" \
             VLMSETUP_DRIVE_C="$c" PATH="${host_path:-$c/WINDOWS:$PATH}" TEMP="$c/TEMP" \
             VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
-            "$bin" >"$work/$name.out" 2>"$work/$name.err"
+            "$bin" >"$work/$name.out" 2>"$work/$name.err" &
+        echo $! >"$work/$name.pid"
+        wait $!
     )
     status=$?
 }
@@ -561,7 +568,70 @@ key Enter" "expect Windows tools ?"
     [ -e "$c/WINDOWS/\$\$" ] && failed "the write test file \$\$ was left"
 }
 
-for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir; do
+# ---------------------------------------------------------------------------------------
+# SIGTERM, SIGHUP and SIGINT from outside end the run as Yes to the exit question does: here
+# while the exit question stands over the half-made copy of COMMON.VLM in C:\TEMP. The
+# screen log is a FIFO that the test stops reading at the question, so that the installer is
+# held there (writing the snapshots that follow) when the signal comes; the script's answer
+# after them is never used.
+case_stopsignal() {
+    local sig line runner i
+    for sig in TERM HUP INT; do
+        case=stop$sig
+        {
+            dialogue s nnynnnnnn
+            echo "now key Esc"
+            echo "expect want to exit ?"
+            echo "snapshot at the question"
+            for ((i = 0; i < 40; i++)); do echo "snapshot held"; done
+            echo "key n"
+        } >"$work/$case.script"
+        rm -f "$work/$case.screens"
+        mkfifo "$work/$case.screens"
+        (
+            run $case "$work/disks"
+            exit "$status"
+        ) &
+        runner=$!
+        exec 3<"$work/$case.screens"
+        while IFS= read -r -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
+        kill -s "$sig" "$(cat "$work/$case.pid")"
+        cat <&3 >/dev/null
+        exec 3<&-
+        wait "$runner"
+        status=$?
+        rm -f "$work/$case.screens"
+        expect_status 1 || continue
+        grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
+            failed "standard error: $(cat "$work/$case.err")"
+        abort_texts
+        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$work/$case.out" |
+            grep -qxF 'Deleted temporary file C:\TEMP\COMMON.VLM' ||
+            failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$work/$case.out")"
+        no_local_copy
+    done
+}
+
+# ---------------------------------------------------------------------------------------
+# Files held to 1 Kb (ulimit -f 1): the first file larger than that, the readme text, cannot
+# be written; the write fails and the installer says so, as for a full disk, instead of
+# being ended by SIGXFSZ.
+case_filelimit() {
+    case=filelimit
+    {
+        dialogue a yyyyyyyyy | sed '/^expect Readme files installed/,$d'
+        echo "expect Fatal Error - Press Escape to Exit to System"
+        echo 'expect Error writing file (Full disk?)'
+        echo "key Esc"
+    } >"$work/$case.script"
+    limit_f=1 run $case "$work/disks"
+    expect_status 1 || return
+    clean_stderr
+    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
+    no_local_copy
+}
+
+for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit; do
     "case_$case"
 done
 exit $fail
