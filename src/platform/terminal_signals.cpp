@@ -36,8 +36,8 @@ struct sigaction previousCrash[std::size(kCrashSignals)];
 // The other signals whose default action ends the process (the real-time ones too): the
 // terminal is given back and the signal then does what it would have done. One that the
 // process was started with ignored stays ignored.
-constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,  SIGVTALRM,
-                               SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT};
+constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
+                               SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGTRAP};
 struct sigaction previousEnd[NSIG];
 bool endCaught[NSIG];
 

@@ -108,7 +108,8 @@ TEST(TerminalHostMouse, PressesOutsideThePageAreIgnored) {
 // input off, the normal screen, mouse reporting off), then the signal ends the process as
 // it would have.
 TEST(TerminalHostSignals, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
-    const int signals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+    const int signals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                           SIGPROF, SIGSYS,  SIGPWR,  SIGTRAP, SIGRTMIN + 2};
     for (const int sig : signals) {
         PtyChild child(80, 25, [](std::string&) {
             TerminalHost h;
