@@ -96,7 +96,8 @@ class Host {
     // Program end: gives the terminal back and shows the final text. Safe to call twice.
     virtual void shutdown() {}
 
-    // What the host does when told to stop (SIGTERM, SIGHUP): the program sets the handler;
+    // What the host does when told to stop (SIGTERM, SIGHUP, SIGINT sent from outside, on
+    // the terminal and under the script driver): the program sets the handler;
     // the host calls it at its next look or wait, outside any signal handler. Without one
     // the host gives the terminal back and ends the process with status 1.
     void setTerminateHandler(TerminateHandler handler) { terminateHandler_ = handler; }

@@ -1,7 +1,10 @@
 // The PC on the user's terminal: the 80 x 25 page drawn at the terminal's top-left corner
 // in VGA colours and code page 437 glyphs, keys decoded into BIOS key words, SGR mouse
 // reports turned into the mouse driver's state, and the terminal given back exactly as
-// found on every way out (normal end, exit, SIGTERM, SIGHUP, crashes).
+// found on every way out (normal end, exit, SIGTERM, SIGHUP, SIGINT, crashes and every
+// other signal that ends the process). The parts: the input decoder (terminal_input), the
+// terminfo probe, the cell writer (terminal_cells) and the signal handling
+// (terminal_signals).
 #pragma once
 
 #include "platform/host.h"
