@@ -575,7 +575,7 @@ key Enter" "expect Windows tools ?"
 # held there (writing the snapshots that follow) when the signal comes; the script's answer
 # after them is never used.
 case_stopsignal() {
-    local sig line runner i
+    local sig line runner drain i
     for sig in TERM HUP INT; do
         case=stop$sig
         {
@@ -593,13 +593,19 @@ case_stopsignal() {
             exit "$status"
         ) &
         runner=$!
-        exec 3<"$work/$case.screens"
-        while IFS= read -r -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
+        # Opened for reading and writing, so that the opening never blocks and a run that
+        # does not get to the question is noticed by the time-out of the reading.
+        exec 3<>"$work/$case.screens"
+        while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
+        [ "$line" = "--- at the question ---" ] || failed "the run did not reach the question"
         kill -s "$sig" "$(cat "$work/$case.pid")"
-        cat <&3 >/dev/null
-        exec 3<&-
+        cat <&3 >/dev/null &
+        drain=$!
         wait "$runner"
         status=$?
+        kill "$drain" 2>/dev/null
+        wait "$drain" 2>/dev/null
+        exec 3<&-
         rm -f "$work/$case.screens"
         expect_status 1 || continue
         grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
