@@ -200,6 +200,8 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     if (littleEndian32(field) != headerSum(header.size, header.modificationTime, name, nameBytes))
         return damagedHeader();
     if (!nameIsSafe(name, nameBytes)) return damagedHeader();
+    // A member is never written through a link on the disk, wherever the link leads.
+    if (dos::throughLink(path)) return damagedHeader();
     const long long afterHeader = archive.tell();
 
     if (lastMemberVersion != 0 && lastMemberVersion != header.versionStamp) {
@@ -235,7 +237,16 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
         registerReadme(path);
     }
 
-    Stream* output = dos::openFile(path, "wb");
+    int openError = 0;
+    Stream* output = dos::openFile(path, "wb", &openError);
+    if (!output && (openError == dos::kAccessDenied || openError == dos::kSharingViolation) &&
+        dos::fileSizeBySearch(path) >= 0) {
+        // The file is there but read-only or open for reading: making directories would not
+        // help. It is left as it was, and the user is told which file that is.
+        showWarning(kCannotReplaceWarning, path);
+        skipMember(afterHeader, header.recordLength);
+        return kMemberDone;
+    }
     if (!output) {
         slash = std::strrchr(path, '\\');
         if (slash) *slash = '\0';

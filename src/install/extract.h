@@ -38,6 +38,8 @@ inline constexpr const char* kOverwriteQuestion =
     "File exists. Do you want to\n  overwrite existing files ? ";
 inline constexpr const char* kVersionWarning =
     "Found files from differing versions: Had %s and %s ";
+// An installed file that the overwrite question let be replaced, but that cannot be.
+inline constexpr const char* kCannotReplaceWarning = "Can't replace %s : read-only or in use";
 // The small square shown after the member's name, one more per 4096 bytes written.
 constexpr int kProgressBlock = 0xFE;
 

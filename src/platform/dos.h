@@ -45,17 +45,40 @@ std::string hostPath(const std::string& dosPath);
 // The DOS path of a host path that lies inside a mapped drive ("" when it lies in none).
 std::string dosPathOf(const std::string& hostPath);
 
+// ---- names ----
+// Each component of a DOS path is read as DOS reads it: trailing dots and blanks dropped,
+// the base cut to 8 characters and the extension to 3; a component with a character DOS
+// refuses, or a device name (CON, NUL, LPT1, ...), names nothing (path not found).
+// True when a component of code page 437 bytes is an 8.3 DOS name as it stands.
+bool isDosName(const std::string& name);
+
 // ---- files ----
+// DOS error codes that the file services report.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;      // a read-only file, a directory, a path through a link
+constexpr int kWriteProtected = 19;   // the critical-error handler gave up on the disk
+constexpr int kSharingViolation = 32; // the file is open for reading
+constexpr int kFileExists = 80;
+
 // Opens a file as Stream::openHost does (modes "rb", "wb", "r+b", "rt", "wt", ...).
-// A missing disk or a write-protected disk goes to the critical-error hook first.
-// Writes to a drive of set capacity fail when the capacity is reached.
-Stream* openFile(const std::string& dosPath, const char* mode);
-// 0 on success, -1 on failure.
-int removeFile(const std::string& dosPath);
+// A missing disk or a write-protected disk goes to the critical-error hook first; a file
+// that is itself read-only fails plainly (access denied). Creating ("w") replaces an
+// existing file by a new one (the old entry is removed, never written through another of
+// its names) and fails with a sharing violation while that file is open for reading.
+// Nothing is written through a symbolic link. Writes to a drive of set capacity fail when
+// the capacity is reached. On failure *error (when given) receives the DOS error code.
+Stream* openFile(const std::string& dosPath, const char* mode, int* error = nullptr);
+// 0 on success, -1 on failure (*error as for openFile). A read-only file or one open for
+// reading is not removed.
+int removeFile(const std::string& dosPath, int* error = nullptr);
 int renameFile(const std::string& from, const std::string& to);
 // 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
 // there), 80 the name exists, 3 path not found.
 int makeDirectory(const std::string& dosPath);
+// True when an existing component of the path is a symbolic link on the host: nothing is
+// written there.
+bool throughLink(const std::string& dosPath);
 // Size of a file found by directory search (hidden and system files included), -1 if none.
 long long fileSizeBySearch(const std::string& dosPath);
 
@@ -74,14 +97,14 @@ constexpr unsigned kAttrSystem = 0x04;
 constexpr unsigned kAttrDirectory = 0x10;
 
 struct FindData {
-    char name[13] = {};  // the name as found on the disk, 8.3
+    char name[13] = {};  // the name as found on the disk, 8.3, code page 437
     unsigned attrib = 0; // kAttrDirectory for a directory
     long long size = 0;
     // search state: the sorted matches and the next one to hand out
     std::string pattern;
     unsigned wanted = 0;
     std::size_t next = 0;
-    std::string matches; // NUL-separated names, sorted
+    std::string matches; // NUL-separated pairs of DOS name and host name, sorted
 };
 // Finds the first entry matching a pattern such as "A:*.vlm" or "C:\DIR\*.*"; names
 // match the DOS way, ignoring case, and come sorted by name. 0 when found, -1 when not.

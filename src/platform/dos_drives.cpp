@@ -1,6 +1,7 @@
 // The drive table: which host directory each drive letter stands for, the disk in each
 // multi-disk drive, the current drive and directories, and the critical-error hook.
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 
 #include <cerrno>
 #include <climits>
@@ -100,13 +101,19 @@ void makeDirectories(const std::string& dir) {
     }
 }
 
+// The DOS names of a relative host path, as far as DOS can see them: a component that
+// has no DOS name ends the list there.
 std::vector<std::string> components(const std::string& rel) {
     std::vector<std::string> out;
+    std::string name;
     std::size_t i = 0;
     while (i < rel.size()) {
         std::size_t j = rel.find('/', i);
         if (j == std::string::npos) j = rel.size();
-        if (j > i) out.push_back(rel.substr(i, j - i));
+        if (j > i) {
+            if (!detail::dosName(rel.substr(i, j - i), nullptr, &name)) break;
+            out.push_back(name);
+        }
         i = j + 1;
     }
     return out;

@@ -14,7 +14,7 @@ struct Drive {
     std::size_t disk = 0;           // the disk now in the drive
     bool createOnDemand = false;    // the default C: directory is made when first needed
     long long capacity = -1;        // VLMSETUP_DRIVE_SIZE_<L>, or -1
-    std::vector<std::string> cwd;   // current directory, host-spelled components
+    std::vector<std::string> cwd;   // current directory, DOS names (code page 437)
 };
 
 // The drive of a number (1 = A), or nullptr when it is out of range or unmapped.
@@ -27,7 +27,7 @@ std::string attach(int number);
 // Outcome of reaching a DOS path on the host.
 enum class Reach {
     Ok,      // host is the file's host path (it may not exist yet)
-    Invalid, // unmapped drive, or a malformed path
+    Invalid, // unmapped drive, or a malformed path (a component that names nothing)
     NoDisk,  // the drive's directory is missing
     Refused, // the path would leave the drive (a symlink pointing outside)
 };
@@ -35,9 +35,10 @@ enum class Reach {
 struct Target {
     int drive = 0;
     std::string host;
-    std::string root;        // host directory of the disk in the drive
-    std::string leaf;        // last component as resolved ("" for the root)
-    bool leafExists = false; // the last component names an existing entry
+    std::string root;         // host directory of the disk in the drive
+    std::string leaf;         // last component as resolved ("" for the root)
+    bool leafExists = false;  // the last component names an existing entry
+    bool throughLink = false; // an existing component is a symlink (leading inside the drive)
 };
 
 // Splits off the drive ("X:" or the current drive) and resolves the rest.

@@ -36,19 +36,80 @@ bool refusedAndRetried(int hostError, int drive) {
            detail::retryAfter(CriticalKind::WriteProtected, drive);
 }
 
+// The DOS code of a path that could not be reached as a file.
+int unreachedCode(const std::string& dosPath) {
+    Target t;
+    Reach r = detail::locate(dosPath, t);
+    if (r == Reach::Refused) return kAccessDenied;
+    return r == Reach::Ok && t.leaf.empty() ? kAccessDenied : kPathNotFound;
+}
+
+// Whether an existing file may be changed: 0 when it may, kAccessDenied for a file that is
+// itself read-only (no write permission at all, or the host refuses it), and
+// kWriteProtected when the file system is read-only.
+int changeable(const Target& t, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return kAccessDenied;
+    if (::access(t.host.c_str(), W_OK) == 0) return 0;
+    if (errno == EROFS) return kWriteProtected;
+    return errno == EACCES || errno == EPERM ? kAccessDenied : 0;
+}
+
+Stream* fail(int code, int* error) {
+    if (error) *error = code;
+    return nullptr;
+}
+int failed(int code, int* error) {
+    if (error) *error = code;
+    return -1;
+}
+
+// Takes away the entry of an existing file that is to be created anew: never while the
+// file is read-only or open for reading. 0, or the DOS code of the failure; a disk that
+// refuses the change goes to the critical-error hook (*retry set when it is to be tried
+// again).
+int removeEntry(const Target& t, const struct stat& st, bool& retry) {
+    retry = false;
+    if (int code = changeable(t, st)) {
+        if (code == kWriteProtected && refusedAndRetried(EROFS, t.drive)) retry = true;
+        return code;
+    }
+    if (Stream::openForReading(st.st_dev, st.st_ino)) return kSharingViolation;
+    if (::unlink(t.host.c_str()) == 0) return 0;
+    const int err = errno;
+    if (refusedAndRetried(err, t.drive)) {
+        retry = true;
+        return kWriteProtected;
+    }
+    return detail::writeRefused(err) ? kWriteProtected : kAccessDenied;
+}
+
 } // namespace
 
-Stream* openFile(const std::string& dosPath, const char* mode) {
-    if (!mode || !*mode) return nullptr;
-    bool writes = mode[0] == 'w' || std::strchr(mode, '+') != nullptr;
+Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+    if (!mode || !*mode) return fail(kAccessDenied, error);
+    const bool writes = mode[0] == 'w' || std::strchr(mode, '+') != nullptr;
+    const bool creates = mode[0] == 'w';
     for (;;) {
         Target t;
-        if (!reachEntry(dosPath, t)) return nullptr;
+        if (!reachEntry(dosPath, t)) return fail(unreachedCode(dosPath), error);
         struct stat st {};
+        const bool exists = statOf(t, st);
         // Only regular files are files to DOS: a FIFO or device would block or worse.
-        if (statOf(t, st) && !S_ISREG(st.st_mode)) return nullptr;
+        if (exists && !S_ISREG(st.st_mode)) return fail(kAccessDenied, error);
+        if (!exists && !creates) return fail(t.leafExists ? kAccessDenied : kFileNotFound, error);
+        if (writes && t.throughLink) return fail(kAccessDenied, error);
+        if (exists && writes) {
+            bool retry = false;
+            const int code = creates ? removeEntry(t, st, retry) : changeable(t, st);
+            if (!creates && code == kWriteProtected) retry = refusedAndRetried(EROFS, t.drive);
+            if (retry) continue;
+            if (code) return fail(code, error);
+        }
+        // A file is created new, so that no other name of an old one is written through.
+        std::string hostMode = mode;
+        if (creates) hostMode += 'x';
         int err = 0;
-        Stream* s = Stream::openHost(t.host.c_str(), mode, &err);
+        Stream* s = Stream::openHost(t.host.c_str(), hostMode.c_str(), &err);
         if (s) {
             if (writes) {
                 long long left = detail::capacityLeft(t.drive);
@@ -57,27 +118,30 @@ Stream* openFile(const std::string& dosPath, const char* mode) {
             return s;
         }
         if (writes && refusedAndRetried(err, t.drive)) continue;
-        return nullptr;
+        if (err == ENOENT || err == ENOTDIR) return fail(kPathNotFound, error);
+        return fail(writes && detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }
 }
 
-int removeFile(const std::string& dosPath) {
+int removeFile(const std::string& dosPath, int* error) {
     for (;;) {
         Target t;
-        if (!reachEntry(dosPath, t) || !t.leafExists) return -1;
+        if (!reachEntry(dosPath, t)) return failed(unreachedCode(dosPath), error);
         struct stat st {};
-        if (::lstat(t.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-        if (::unlink(t.host.c_str()) == 0) return 0;
-        if (refusedAndRetried(errno, t.drive)) continue;
-        return -1;
+        if (!t.leafExists || ::lstat(t.host.c_str(), &st) != 0) return failed(kFileNotFound, error);
+        if (S_ISDIR(st.st_mode) || t.throughLink) return failed(kAccessDenied, error);
+        bool retry = false;
+        const int code = removeEntry(t, st, retry);
+        if (retry) continue;
+        return code == 0 ? 0 : failed(code, error);
     }
 }
 
 int renameFile(const std::string& from, const std::string& to) {
     for (;;) {
         Target a, b;
-        if (!reachEntry(from, a) || !a.leafExists) return -1;
-        if (!reachEntry(to, b) || b.drive != a.drive || b.leafExists) return -1;
+        if (!reachEntry(from, a) || !a.leafExists || a.throughLink) return -1;
+        if (!reachEntry(to, b) || b.drive != a.drive || b.leafExists || b.throughLink) return -1;
         // DOS never replaces an existing name by a rename.
         int result =
             ::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE);
@@ -92,8 +156,13 @@ int renameFile(const std::string& from, const std::string& to) {
     }
 }
 
+bool throughLink(const std::string& dosPath) {
+    Target t;
+    return detail::locate(dosPath, t) == Reach::Ok && t.throughLink;
+}
+
 int makeDirectory(const std::string& dosPath) {
-    constexpr int kAccessDenied = 5, kPathNotFound = 3, kExists = 80;
+    constexpr int kExists = kFileExists;
     for (;;) {
         Target t;
         Reach r = detail::reach(dosPath, t);
@@ -102,6 +171,7 @@ int makeDirectory(const std::string& dosPath) {
         if (hasWildcard(t.leaf)) return kPathNotFound;
         struct stat st {};
         if (statOf(t, st)) return S_ISDIR(st.st_mode) ? kAccessDenied : kExists;
+        if (t.throughLink) return kAccessDenied;
         if (::mkdir(t.host.c_str(), 0755) == 0) return 0;
         int err = errno;
         if (err == EEXIST)
@@ -125,7 +195,7 @@ int setFileTime(const std::string& dosPath, const DateTime& when) {
     if (!toHostTime(when, seconds)) return -1;
     for (;;) {
         Target t;
-        if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists) return -1;
+        if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists || t.throughLink) return -1;
         struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
         if (::utimensat(AT_FDCWD, t.host.c_str(), times, 0) == 0) return 0;
         if (refusedAndRetried(errno, t.drive)) continue;

@@ -1,15 +1,15 @@
 // Directory searches with DOS wildcards. The matches of a search are collected and sorted
 // by name at its start, so that a disk always lists in the same order.
 //
-// Only host names that are valid DOS 8.3 names are listed: a longer or otherwise foreign
-// host name has no DOS name and stays invisible to searches (it can still be reached by
-// its full name). Names beginning with '.' are hidden files, directories are found only
-// when the search asks for them, and other host entries (devices, sockets) never are.
+// Only host names that DOS can see are listed: UTF-8 names of code page 437 characters that
+// form DOS 8.3 names, reported in their code page 437 bytes. A longer or otherwise foreign
+// host name has no DOS name and stays invisible. Names beginning with '.' are hidden files,
+// directories are found only when the search asks for them, and other host entries
+// (devices, sockets) never are.
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,17 +22,19 @@ namespace {
 
 std::string upper(const std::string& s) {
     std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
 // What the search reports of an entry; false when it is not to be reported at all.
-bool describe(const std::string& dir, const std::string& name, unsigned wanted, FindData& data) {
+bool describe(const std::string& dir, const std::string& name, const std::string& hostName,
+              unsigned wanted, FindData& data) {
     bool hidden = false;
-    if (!detail::dosName(name, &hidden)) return false;
+    if (!detail::validName(name, true, &hidden)) return false;
     if (hidden && !(wanted & kAttrHidden)) return false;
     struct stat st {};
-    if (::stat((dir + "/" + name).c_str(), &st) != 0) return false;
+    if (::stat((dir + "/" + hostName).c_str(), &st) != 0) return false;
     unsigned attrib = hidden ? kAttrHidden : 0;
     if (S_ISDIR(st.st_mode)) {
         if (!(wanted & kAttrDirectory)) return false;
@@ -71,17 +73,26 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
     std::string rootReal = detail::realPath(t.root);
     DIR* dir = ::opendir(t.host.c_str());
     if (!dir) return -1;
-    std::vector<std::pair<std::string, std::string>> found; // (upper-cased, as on disk)
+    struct Match {
+        std::string key, name, host; // upper-cased DOS name, DOS name, host name
+        bool operator<(const Match& o) const {
+            return key != o.key ? key < o.key : (name != o.name ? name < o.name : host < o.host);
+        }
+    };
+    std::vector<Match> found;
+    std::string name;
     while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (!detail::dosName(name) || !detail::matchesPattern(name, namePart)) continue;
-        if (detail::escapes(t.host + "/" + name, rootReal)) continue;
-        found.emplace_back(upper(name), std::move(name));
+        if (!detail::dosName(e->d_name, nullptr, &name) || !detail::matchesPattern(name, namePart))
+            continue;
+        if (detail::escapes(t.host + "/" + e->d_name, rootReal)) continue;
+        found.push_back(Match{upper(name), name, e->d_name});
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
-    for (const auto& f : found) {
-        data.matches += f.second;
+    for (const Match& f : found) {
+        data.matches += f.name;
+        data.matches += '\0';
+        data.matches += f.host;
         data.matches += '\0';
     }
     data.pattern = t.host; // the searched directory; findNext filters by attribute
@@ -93,8 +104,11 @@ int findNext(FindData& data) {
         std::size_t end = data.matches.find('\0', data.next);
         if (end == std::string::npos) end = data.matches.size();
         std::string name = data.matches.substr(data.next, end - data.next);
-        data.next = end + 1;
-        if (describe(data.pattern, name, data.wanted, data)) return 0;
+        std::size_t hostEnd = data.matches.find('\0', end + 1);
+        if (hostEnd == std::string::npos) hostEnd = data.matches.size();
+        std::string hostName = data.matches.substr(end + 1, hostEnd - end - 1);
+        data.next = hostEnd + 1;
+        if (describe(data.pattern, name, hostName, data.wanted, data)) return 0;
     }
     return -1;
 }

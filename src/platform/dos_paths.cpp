@@ -4,6 +4,7 @@
 // the root, and an existing component that is a symlink is accepted only when it leads to
 // a place inside the drive's real directory, so that neither a read nor a write can escape.
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -35,25 +36,32 @@ void splitDos(const std::string& text, std::vector<std::string>& into) {
     }
 }
 
-// Finds the entry of `dir` that `name` stands for: the exact spelling when it exists,
-// else the first (in byte order) of the names equal to it ignoring letter case.
+// Finds the entry of `dir` that the DOS name `name` stands for: its own spelling when that
+// exists, else the first (in byte order) of the entries DOS sees as the same name.
 bool lookup(const std::string& dir, const std::string& name, std::string& found) {
     struct stat st {};
-    std::string exact = dir + (dir.back() == '/' ? "" : "/") + name;
+    const std::string spelled = detail::hostSpelling(name);
+    std::string exact = dir + (dir.back() == '/' ? "" : "/") + spelled;
     if (::lstat(exact.c_str(), &st) == 0) {
-        found = name;
+        found = spelled;
         return true;
     }
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
     bool any = false;
+    std::string seen;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (!detail::dosName(e->d_name, nullptr, &seen) || !detail::sameName(seen, name)) continue;
         if (!any || found.compare(e->d_name) > 0) found = e->d_name;
         any = true;
     }
     ::closedir(d);
     return any;
+}
+
+bool isSymlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool isDirectory(const std::string& path) {
@@ -108,22 +116,29 @@ Reach locate(const std::string& dosPath, Target& out) {
 
     std::vector<std::string> names;
     std::size_t existing = 0; // leading names known to exist on the disk
+    std::vector<bool> links;  // which of the existing names are symlinks
+    std::string name;
     for (const std::string& t : tokens) {
         if (t.empty() || t == ".") continue;
         if (t == "..") {
             if (!names.empty()) names.pop_back();
             if (existing > names.size()) existing = names.size();
+            if (links.size() > existing) links.resize(existing);
             continue;
         }
+        if (!readComponent(t, name)) return Reach::Invalid;
         std::string found;
-        if (present && existing == names.size() && lookup(join(out.root, names), t, found)) {
+        if (present && existing == names.size() && lookup(join(out.root, names), name, found)) {
             names.push_back(found);
-            if (escapes(join(out.root, names), rootReal)) return Reach::Refused;
+            const std::string host = join(out.root, names);
+            if (escapes(host, rootReal)) return Reach::Refused;
+            links.push_back(isSymlink(host));
             ++existing;
         } else {
-            names.push_back(t);
+            names.push_back(hostSpelling(name));
         }
     }
+    for (bool link : links) out.throughLink = out.throughLink || link;
     out.host = join(out.root, names);
     out.leaf = names.empty() ? std::string() : names.back();
     out.leafExists = present && existing == names.size();
@@ -192,12 +207,20 @@ std::string dosPathOf(const std::string& host) {
         }
     }
     if (best == 0) return {};
-    std::string rel = full.substr(bestRoot == "/" ? 0 : bestRoot.size());
-    if (rel.find('\\') != std::string::npos) return {};
     std::string out(1, static_cast<char>('A' + best - 1));
     out += ':';
-    if (rel.empty()) rel = "/";
-    for (char c : rel) out += c == '/' ? '\\' : c;
+    std::string rel = full.substr(bestRoot == "/" ? 0 : bestRoot.size());
+    if (rel.empty() || rel == "/") return out + "\\";
+    // Every component must be a name DOS sees; it is given in its code page 437 bytes.
+    std::string dos;
+    for (std::size_t n = 1; n <= rel.size();) {
+        std::size_t j = rel.find('/', n);
+        if (j == std::string::npos) j = rel.size();
+        if (!detail::dosName(rel.substr(n, j - n), nullptr, &dos)) return {};
+        out += '\\';
+        out += dos;
+        n = j + 1;
+    }
     return out;
 }
 

@@ -14,6 +14,14 @@ namespace vlm {
 
 namespace {
 constexpr int kCtrlZ = 0x1A;
+// The streams open now, newest first (see Stream::openForReading).
+Stream* openStreams = nullptr;
+} // namespace
+
+bool Stream::openForReading(unsigned long long device, unsigned long long inode) {
+    for (const Stream* s = openStreams; s; s = s->nextOpen_)
+        if (s->canRead_ && s->device_ == device && s->inode_ == inode) return true;
+    return false;
 }
 
 Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError) {
@@ -39,6 +47,8 @@ Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError)
             flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
         } else if (*m == 'b') {
             text = false;
+        } else if (*m == 'x' && (flags & O_CREAT)) {
+            flags |= O_EXCL;
         }
     }
     void* raw = allocate(sizeof(Stream));
@@ -72,6 +82,11 @@ Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError)
     s->buf_ = buf;
     s->cap_ = kDefaultBuffer;
     s->fileEnd_ = st.st_size;
+    s->device_ = st.st_dev;
+    s->inode_ = st.st_ino;
+    s->nextOpen_ = openStreams;
+    if (openStreams) openStreams->prevOpen_ = s;
+    openStreams = s;
     return s;
 }
 
@@ -84,6 +99,12 @@ int Stream::close() {
     int result = flush();
     if (::close(fd_) != 0) result = -1;
     fd_ = -1;
+    if (prevOpen_)
+        prevOpen_->nextOpen_ = nextOpen_;
+    else if (openStreams == this)
+        openStreams = nextOpen_;
+    if (nextOpen_) nextOpen_->prevOpen_ = prevOpen_;
+    prevOpen_ = nextOpen_ = nullptr;
     release(buf_);
     buf_ = nullptr;
     return result;

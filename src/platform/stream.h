@@ -15,9 +15,15 @@ class Stream {
     static constexpr std::size_t kDefaultBuffer = 512;
 
     // Opens a host file. mode: "r", "w" (create or truncate) or "r+" (read and update),
-    // followed by "b" for an untranslated stream or "t" (or nothing) for text mode.
-    // Returns nullptr on failure; *hostError (if given) receives errno.
+    // followed by "b" for an untranslated stream or "t" (or nothing) for text mode, and
+    // "x" to create only a new file. Returns nullptr on failure; *hostError (if given)
+    // receives errno.
     static Stream* openHost(const char* hostPath, const char* mode, int* hostError = nullptr);
+
+    // True when some open stream of this program reads the host file with this device and
+    // inode number, whatever name it was opened by: such a file is not to be truncated or
+    // removed (DOS's sharing rule).
+    static bool openForReading(unsigned long long device, unsigned long long inode);
 
     ~Stream();
     Stream(const Stream&) = delete;
@@ -89,6 +95,10 @@ class Stream {
     long long bufPos_ = 0; // file offset of buf_[1] (reading) or buf_[0] (writing)
     long long fileEnd_ = 0;
     long long allowance_ = -1;
+    // The program's open streams, as DOS keeps its table of open files.
+    unsigned long long device_ = 0, inode_ = 0;
+    Stream* prevOpen_ = nullptr;
+    Stream* nextOpen_ = nullptr;
 };
 
 } // namespace vlm

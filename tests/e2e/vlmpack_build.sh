@@ -85,6 +85,13 @@ bad $'disk 1\narchive a.vlm number 96' "number takes 0 to 95"
 bad $'member x' "member outside an archive"
 bad $'disk 1\nfrobnicate' "unknown statement"
 bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' "longer than 48 bytes"
+# Member names that are not 8.3 DOS names: the installer would write and look for others.
+for name in 'INCLUDE\LONGNAME1.TXT:LONGNAME1.TXT' 'DOC\READ.ME.TXT:READ.ME.TXT' \
+    'LIB\MATHS.LIBR:MATHS.LIBR' 'CON.TXT:CON.TXT' 'SUB.\X.TXT:SUB.' 'A<B.TXT:A<B.TXT'; do
+  bad "disk 1
+archive a.vlm number 1
+  member files/readme.txt ${name%%:*}" "refused: '${name#*:}' is not an 8.3 DOS name"
+done
 "$bin" build "$WORK/nothing.manifest" "$WORK/bad" >/dev/null 2>"$WORK/err"; status=$?
 check '[ $status = 1 ] && grep -q "cannot read the manifest" "$WORK/err"'
 "$bin" frob >/dev/null 2>&1; status=$?

@@ -50,7 +50,7 @@ patch "$WORK/neg.vlm" 26 '\xF2\xFF'
 "$bin" test "$WORK/neg.vlm" >"$WORK/out"; status=$?
 check '[ $status = 1 ] && grep -q "negative name length" "$WORK/out"'
 
-# Unsafe names: built as safe names of the same header sum, then patched.
+# Unsafe names: built as safe DOS names of the same header sum, then patched.
 mkdir -p "$WORK/src"
 printf 'evil\n' >"$WORK/src/evil.txt"
 printf 'good\n' >"$WORK/src/good.txt"
@@ -60,9 +60,9 @@ version 23300
 time 1992-01-01
 disk 1
 archive evil.vlm number 1
-  member evil.txt ,0\EVIL.TXT
-  member evil.txt ]@EVIL.TXT
-  member evil.txt =@EVIL.TXT
+  member evil.txt $8\EVIL.TXT
+  member evil.txt MPEVIL.TXT
+  member evil.txt -PEVIL.TXT
   member good.txt GOOD.TXT
 MANIFEST
 "$bin" build "$WORK/evil.manifest" "$WORK/disks" >/dev/null; status=$?

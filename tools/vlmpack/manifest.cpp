@@ -77,6 +77,19 @@ std::string dosNameOf(const std::string& hostPath) {
     return name;
 }
 
+// The first component of a member name (code page 437 bytes) that is not an 8.3 DOS name as
+// it stands, or "" when every one is: the installer would read such a name differently.
+std::string firstNonDosPart(const std::string& name) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('\\', start);
+        const std::string part = name.substr(start, end - start);
+        if (!dos::isDosName(part)) return part;
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 bool parseTime(const std::string& text, TimeSpec& time) {
@@ -250,6 +263,12 @@ bool parseManifest(const std::string& path, Manifest& manifest, std::string& err
                 return fail("member name '" + name + "' refused: " + nameCheckText(check));
             if (member.dosName.size() + 1 > static_cast<std::size_t>(kMaxNameBytes))
                 return fail("member name '" + name + "' is longer than 48 bytes");
+            const std::string part = firstNonDosPart(member.dosName);
+            if (!part.empty())
+                return fail(
+                    "member name '" + name + "' refused: '" +
+                    cp437Text(reinterpret_cast<const unsigned char*>(part.data()), part.size()) +
+                    "' is not an 8.3 DOS name");
             manifest.disks.back().archives.back().members.push_back(member);
         } else {
             return fail("unknown statement '" + key + "'");

@@ -1,5 +1,7 @@
 #include "dos/dos_fixture.h"
 
+#include <algorithm>
+
 namespace vlm::dos::test {
 namespace {
 
@@ -160,14 +162,78 @@ TEST_F(DosSymlinks, SearchesDoNotListLinksLeadingOut) {
     EXPECT_EQ(names, (std::vector<std::string>{"in", "sub"}));
 }
 
-TEST_F(DosSymlinks, LinksInsideTheDriveWork) {
-    Stream* s = openFile("C:\\in\\file.txt", "wb");
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->puts("ok"), 0);
-    EXPECT_EQ(s->close(), 0);
-    destroy(s);
-    EXPECT_EQ(readHost(c_ + "/sub/file.txt"), "ok");
+TEST_F(DosSymlinks, LinksInsideTheDriveAreReadButNeverWrittenThrough) {
+    writeFile("drive/sub/file.txt", "ok");
+    Stream* in = openFile("C:\\in\\file.txt", "rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->length(), 2);
+    destroy(in);
+    EXPECT_EQ(fileSizeBySearch("C:\\in\\file.txt"), 2);
     EXPECT_EQ(hostPath("C:\\in\\..\\x"), c_ + "/x");
+    EXPECT_TRUE(throughLink("C:\\in\\file.txt"));
+    EXPECT_TRUE(throughLink("C:\\IN"));
+    EXPECT_FALSE(throughLink("C:\\sub\\file.txt"));
+    EXPECT_FALSE(throughLink("C:\\in\\..\\sub\\new.txt"));
+
+    int error = 0;
+    for (const char* mode : {"wb", "r+b", "wt"}) {
+        EXPECT_EQ(openFile("C:\\in\\file.txt", mode, &error), nullptr) << mode;
+        EXPECT_EQ(error, kAccessDenied) << mode;
+    }
+    EXPECT_EQ(openFile("C:\\in\\new.txt", "wb"), nullptr);
+    EXPECT_EQ(removeFile("C:\\in\\file.txt"), -1);
+    EXPECT_NE(makeDirectory("C:\\in\\dir"), 0);
+    EXPECT_EQ(setFileTime("C:\\in\\file.txt", DateTime{}), -1);
+    EXPECT_EQ(renameFile("C:\\in\\file.txt", "C:\\moved.txt"), -1);
+    EXPECT_EQ(readHost(c_ + "/sub/file.txt"), "ok");
+    EXPECT_FALSE(exists(c_ + "/sub/new.txt"));
+    EXPECT_FALSE(exists(c_ + "/sub/dir"));
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+// Components are read as DOS reads them, so that a name is created as DOS would create it
+// and found again by the same spelling; names that DOS refuses create nothing.
+TEST_F(DosPaths, NamesAreReadAndRefusedAsDosDoes) {
+    struct Case {
+        const char* dos;
+        int code;         // of makeDirectory
+        const char* host; // the directory made, or nullptr
+    } cases[] = {
+        {"C:\\velmora.", 5, "Velmora"}, // the fixture's Velmora
+        {"C:\\newdir. .", 0, "newdir"},
+        {"C:\\NEWDIR", 5, "newdir"},
+        {"C:\\Longname1.Text", 0, "Longname.Tex"},
+        {"C:\\LONGNAME.TEX", 5, "Longname.Tex"},
+        {"C:\\a<b>|", 3, nullptr},
+        {"C:\\con", 3, nullptr},
+        {"C:\\NUL.TXT", 3, nullptr},
+        {"C:\\lpt1\\x", 3, nullptr},
+        {"C:\\x\"y", 3, nullptr},
+        {"C:\\semi;colon", 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(makeDirectory(c.dos), c.code) << c.dos;
+        if (c.host) {
+            EXPECT_TRUE(fs::is_directory(c_ + "/" + c.host)) << c.dos;
+        }
+    }
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(c_)) made.push_back(e.path().filename());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"Longname.Tex", "Velmora", "newdir"}));
+
+    int error = 0;
+    for (const char* bad : {"C:\\con", "C:\\CON.TXT", "C:\\aux", "C:\\a|b.txt", "C:\\a?.txt"}) {
+        EXPECT_EQ(openFile(bad, "wb", &error), nullptr) << bad;
+        EXPECT_EQ(error, kPathNotFound) << bad;
+    }
+    Stream* s = openFile("C:\\velmora\\LONGNAME1.TXT", "wb");
+    ASSERT_NE(s, nullptr);
+    destroy(s);
+    EXPECT_TRUE(exists(c_ + "/Velmora/LONGNAME.TXT"));
+    EXPECT_EQ(fileSizeBySearch("C:\\velmora.\\LONGNAME1.TXT"), 0);
+    EXPECT_EQ(hostPath("C:\\VELMORA.\\bin\\Tool.exe."), c_ + "/Velmora/Bin/Tool.EXE");
+    EXPECT_TRUE(criticalLog().calls.empty());
 }
 
 } // namespace

@@ -277,6 +277,70 @@ TEST_F(ExtractTest, YesToTheHeaderQuestionAbortsTheInstallation) {
                 ::testing::ExitedWithCode(1), "");
 }
 
+// ---- names and files on the destination as DOS has them ----
+
+// Member names are read as DOS reads them: bytes from 0x80 up are spelled in UTF-8 on the
+// host, a long name part is cut to 8 characters and a long extension to 3. What is written
+// is found again by the size check, so no false full-disk error follows.
+TEST_F(ExtractTest, MemberNamesAreWrittenAsDosWritesThemAndFoundAgain) {
+    struct Case {
+        const char* member;
+        const char* host;
+    } cases[] = {
+        {"DOC\\ESPA\xa5OL\\L\x90"
+         "AME.TXT",
+         "c/VELMORA/DOC/ESPA\xc3\x91OL/L\xc3\x89"
+         "AME.TXT"},
+        {"\x8e\x99\x9a.DAT", "c/VELMORA/\xc3\x84\xc3\x96\xc3\x9c.DAT"},
+        {"INCLUDE\\LONGNAME1.TXT", "c/VELMORA/INCLUDE/LONGNAME.TXT"},
+        {"LIB\\MATHS.LIBRARY", "c/VELMORA/LIB/MATHS.LIB"},
+        {"DOTTED.\\X.TXT", "c/VELMORA/DOTTED/X.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        resetEngineValues();
+        const Bytes data = repeated(5000, c.member);
+        useArchive(archiveOf(0, 1, {{c.member, data}}));
+        EXPECT_EQ(extractAll(), (Results{1, 0}));
+        closeArchive();
+        ASSERT_TRUE(std::filesystem::exists(root_ + "/" + c.host));
+        EXPECT_EQ(readHostFile(root_ + "/" + c.host), std::string(data.begin(), data.end()));
+    }
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// A link planted in the directory to install into: no member is written through it.
+TEST_F(ExtractTest, AMemberThroughASymbolicLinkIsRefusedAsDamaged) {
+    makeDirectory("c/inner_target");
+    std::filesystem::create_directory_symlink("../inner_target", root_ + "/c/VELMORA/INNER");
+    std::vector<std::string> seen;
+    answerNoting('n', 17, seen);
+    useArchive(archiveOf(0, 1, {{"INNER\\X.TXT", text("x")}, {"GOOD.TXT", text("good")}}));
+    EXPECT_EQ(extractAll(), (Results{0}));
+    closeArchive();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
+    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_TRUE(filesUnder("c").empty());
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// A hard link planted in the directory to install into: replacing the file makes a new
+// one, and the other name keeps its bytes and date.
+TEST_F(ExtractTest, ReplacingAFileNeverWritesThroughAHardLink) {
+    writeFile("outside.txt", text("outside bytes"));
+    const auto before = std::filesystem::last_write_time(root_ + "/outside.txt");
+    std::filesystem::create_hard_link(root_ + "/outside.txt", root_ + "/c/VELMORA/X.TXT");
+    answer('y'); // overwrite
+    useArchive(archiveOf(0, 1, {{"X.TXT", text("member")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    closeArchive();
+    EXPECT_EQ(readFile("c/VELMORA/X.TXT"), text("member"));
+    EXPECT_EQ(readHostFile(root_ + "/outside.txt"), "outside bytes");
+    EXPECT_EQ(std::filesystem::last_write_time(root_ + "/outside.txt"), before);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
 // ---- data checksums ----
 
 // An archive whose first member's data has one byte changed in its first block.
