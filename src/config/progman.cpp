@@ -281,7 +281,13 @@ void registerGroup(const char* windowsDirectory) {
         return;
     }
     dos::setFileTime(backup, oldTime);
-    if (dos::removeFile(ini) != 0) return; // the new contents stay in progman.)(
+    // A progman.ini that cannot be removed (read-only, say) stays as it was, and so does
+    // the directory: the backup and the new contents go again.
+    if (dos::removeFile(ini) != 0) {
+        dos::removeFile(backup);
+        dos::removeFile(temp);
+        return;
+    }
     // Should the new file not take the old one's name, the backup does, so that the
     // Program Manager never finds its settings gone.
     if (dos::renameFile(temp, ini) != 0) dos::renameFile(backup, ini);

@@ -1,4 +1,5 @@
 #include "dos/dos_fixture.h"
+#include "support/read_only.h"
 
 #include <sys/stat.h>
 
@@ -85,6 +86,74 @@ TEST_F(DosFiles, RemoveAndRenameFollowDosRules) {
     EXPECT_EQ(removeFile("C:\\gone"), -1);
     EXPECT_EQ(removeFile("C:\\dir"), -1);
     EXPECT_TRUE(fs::is_directory(c_ + "/dir"));
+}
+
+// A file open for reading is never truncated or removed, by whatever name it is reached:
+// creating it or removing it is a sharing violation.
+TEST_F(DosFiles, AFileOpenForReadingIsNeitherTruncatedNorRemoved) {
+    writeFile("c/disk.vlm", "archive bytes");
+    ASSERT_EQ(::link((c_ + "/disk.vlm").c_str(), (c_ + "/other.vlm").c_str()), 0);
+    Stream* reading = openFile("C:\\DISK.VLM", "rb");
+    ASSERT_NE(reading, nullptr);
+    for (const char* name : {"C:\\disk.vlm", "C:\\OTHER.VLM", "c:\\.\\Disk.Vlm"}) {
+        int error = 0;
+        EXPECT_EQ(openFile(name, "wb", &error), nullptr) << name;
+        EXPECT_EQ(error, kSharingViolation) << name;
+        error = 0;
+        EXPECT_EQ(removeFile(name, &error), -1) << name;
+        EXPECT_EQ(error, kSharingViolation) << name;
+    }
+    char bytes[32] = {};
+    EXPECT_EQ(reading->read(bytes, sizeof bytes), 13u);
+    EXPECT_STREQ(bytes, "archive bytes");
+    EXPECT_EQ(readHost(c_ + "/disk.vlm"), "archive bytes");
+    EXPECT_EQ(readHost(c_ + "/other.vlm"), "archive bytes");
+    destroy(reading);
+    EXPECT_TRUE(criticalLog().calls.empty());
+
+    Stream* s = openFile("C:\\disk.vlm", "wb");
+    ASSERT_NE(s, nullptr);
+    destroy(s);
+    EXPECT_EQ(removeFile("C:\\other.vlm"), 0);
+}
+
+// Creating over an existing file makes a new file: another name of the old one (a hard
+// link) keeps its bytes.
+TEST_F(DosFiles, CreatingOverAFileNeverWritesThroughItsOtherNames) {
+    writeFile("outside.txt", "outside");
+    ASSERT_EQ(::link(at("outside.txt").c_str(), (c_ + "/x.txt").c_str()), 0);
+    for (const char* mode : {"wb", "wt"}) {
+        Stream* s = openFile("C:\\X.TXT", mode);
+        ASSERT_NE(s, nullptr) << mode;
+        EXPECT_EQ(s->puts("member\n"), 0);
+        EXPECT_EQ(s->close(), 0);
+        destroy(s);
+        EXPECT_EQ(readHost(at("outside.txt")), "outside") << mode;
+    }
+    EXPECT_EQ(readHost(c_ + "/x.txt"), "member\r\n");
+}
+
+// A file that is itself read-only, in a directory that is not: DOS's access denied, with
+// no question, whatever the mode that would change it.
+TEST_F(DosFiles, AReadOnlyFileIsAccessDeniedWithoutAQuestion) {
+    writeFile("c/wmt.ini", "AutoOpen=Yes");
+    if (!vlm::test::writeProtect(c_ + "/wmt.ini"))
+        GTEST_SKIP() << "running as root and the file system cannot make a file immutable";
+    cleanup_ = [this] { vlm::test::undoWriteProtect(c_ + "/wmt.ini"); };
+    int error = 0;
+    for (const char* mode : {"wb", "r+b", "wt", "r+t"}) {
+        error = 0;
+        EXPECT_EQ(openFile("C:\\WMT.INI", mode, &error), nullptr) << mode;
+        EXPECT_EQ(error, kAccessDenied) << mode;
+    }
+    error = 0;
+    EXPECT_EQ(removeFile("C:\\wmt.ini", &error), -1);
+    EXPECT_EQ(error, kAccessDenied);
+    Stream* in = openFile("C:\\wmt.ini", "rb");
+    ASSERT_NE(in, nullptr);
+    destroy(in);
+    EXPECT_EQ(readHost(c_ + "/wmt.ini"), "AutoOpen=Yes");
+    EXPECT_TRUE(criticalLog().calls.empty());
 }
 
 TEST_F(DosFiles, FileTimesRoundTripInLocalTime) {

@@ -6,6 +6,7 @@
 #include "app/version.h"
 #include "display/text.h"
 #include "options/format_kb.h"
+#include "support/read_only.h"
 
 namespace vlm::test {
 namespace {
@@ -338,6 +339,47 @@ TEST_F(ExtractTest, ReplacingAFileNeverWritesThroughAHardLink) {
     EXPECT_EQ(readFile("c/VELMORA/X.TXT"), text("member"));
     EXPECT_EQ(readHostFile(root_ + "/outside.txt"), "outside bytes");
     EXPECT_EQ(std::filesystem::last_write_time(root_ + "/outside.txt"), before);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// An installed file that the user let be overwritten but that cannot be replaced (read-only,
+// or the archive being read): a warning names it, it stays as it was, and the next member
+// is installed. Making directories would not help, so no "Can't create directory" follows.
+TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
+    struct Case {
+        const char* what;
+        const char* destination;
+        const char* member;
+        const char* hostFile;
+        bool readOnly;
+    } cases[] = {
+        {"read-only file", kDestination, "X.TXT", "c/VELMORA/X.TXT", true},
+        {"the archive being read", "D:\\", "TEST.VLM", "d/TEST.VLM", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEngineValues();
+        overwriteAll = 1;
+        const Bytes archive =
+            archiveOf(0, 1, {{c.member, text("member bytes")}, {"NEXT.TXT", text("next")}});
+        if (c.readOnly) writeFile(c.hostFile, text("kept"));
+        useArchive(archive);
+        const Bytes before = readFile(c.hostFile);
+        if (c.readOnly && !writeProtect(host(c.hostFile)))
+            GTEST_SKIP() << "this file system cannot write-protect a file for root";
+        std::vector<std::string> seen;
+        answerNoting(kKeyWordEnter, 21, seen);
+        EXPECT_EQ(extractAll(c.destination), (Results{1, 1, 0}));
+        closeArchive();
+        if (c.readOnly) undoWriteProtect(host(c.hostFile));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].find(std::string("Can't replace ") + c.destination), std::string::npos)
+            << seen[0];
+        EXPECT_EQ(readFile(c.hostFile), before);
+        const std::string next =
+            std::string(c.hostFile).substr(0, 2) + (c.readOnly ? "VELMORA/NEXT.TXT" : "NEXT.TXT");
+        EXPECT_EQ(readFile(next), text("next"));
+    }
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
