@@ -465,6 +465,63 @@ TEST_F(LocalCopyTest, FullDestinationDuringExtractionFromTheCopyGoesBackToTheFlo
     EXPECT_EQ(crcErrorSeen, 0);
 }
 
+// The disk's own directory as the place of the local copy (TEMP naming it, or no TEMP and
+// the disk's directory to install into): the archive being read is never created over, so
+// the copy goes to the next place or is not made. Every file is installed exactly, and the
+// disk's archives stay as they were.
+TEST_F(LocalCopyTest, TheArchiveBeingReadIsNeverCopiedOverItself) {
+    struct Case {
+        const char* what;
+        const char* temp; // "disk": the disk's host directory; nullptr: unset
+        const char* destination;
+        const char* after; // where the member AFTER.TXT exists already
+        std::vector<std::string> copies;
+    } cases[] = {
+        {"TEMP is the disk", "A:\\", "C:\\VELMORA", "c/VELMORA", {"c/VELMORA/A.VLM", "d1/A.VLM"}},
+        {"TEMP is the disk's host directory",
+         "disk",
+         "C:\\VELMORA",
+         "c/VELMORA",
+         {"c/VELMORA/A.VLM", "d1/A.VLM"}},
+        {"no TEMP, installing into the disk", nullptr, "A:\\", "d1", {"d1/A.VLM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEngineValues();
+        copiesSeen.clear();
+        inUseSeen = -1;
+        std::filesystem::remove_all(root_ + "/d1");
+        std::filesystem::remove_all(root_ + "/c/VELMORA");
+        makeDirectory("c/VELMORA");
+        ::unsetenv("TEMP");
+        makeProduct();
+        std::filesystem::remove(root_ + "/c/VELMORA/AFTER.TXT");
+        writeFile(std::string(c.after) + "/AFTER.TXT", text("old"));
+        std::map<std::string, Bytes> disk;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + "/d1"))
+            if (entry.path().filename() != "AFTER.TXT")
+                disk[entry.path().filename()] = readFile("d1/" + entry.path().filename().string());
+        if (c.temp)
+            ::setenv("TEMP", std::string(c.temp) == "disk" ? host("d1").c_str() : c.temp, 1);
+        std::strcpy(config.destinationPath, c.destination);
+        at(kAnyKey);
+        noteCopiesAtTheQuestion();
+        at(kKeyWordEscape);
+        run();
+        EXPECT_EQ(copiesSeen, c.copies);
+        EXPECT_EQ(crcErrorSeen, 0);
+        const std::string into = std::string(c.destination) == "A:\\" ? "d1/" : "c/VELMORA/";
+        EXPECT_EQ(readFile(into + "BIG.DAT"), noise(60000, 12));
+        EXPECT_EQ(readFile(into + "AFTER.TXT"), text("after"));
+        for (int k = 1; k < needed(); ++k)
+            EXPECT_EQ(readFile(into + productFile(k)),
+                      repeated(100 + k, "file " + std::to_string(k) + " "));
+        for (const auto& [name, bytes] : disk) EXPECT_EQ(readFile("d1/" + name), bytes) << name;
+        EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+        EXPECT_FALSE(machine.stepsLeft());
+    }
+}
+
 TEST_F(LocalCopyTest, EscapeDuringTheCopyDeletesIt) {
     makeProduct();
     // The Escape stays pending after the key that starts the installation.
