@@ -19,6 +19,9 @@
 #   windir    no win.ini on PATH: the Windows directory is asked for
 #   stopsignal SIGTERM, SIGHUP, SIGINT at the exit question during the copy to C:\TEMP
 #   filelimit files held to 1 Kb (ulimit -f): the write error, not SIGXFSZ
+#   highnames disks made by hand with member and archive names from code page 437's upper
+#             half, TEMP on the disk's own directory (as its host path, then as A:\): every
+#             file installed exactly, the disks' files unchanged
 # The installed tree is compared with what the manifest and the archive masks give for the
 # selection (install_helpers/install_check.py): exactly those files, with the original
 # contents and the manifest's times. On a failure the screen logs are kept and named;
@@ -179,9 +182,10 @@ EOF
 # run NAME DISKS_DIR [DISK...]: a fresh C: (unless keep_c=1), then the installer on the
 # script NAME.script with A: on the disks of DISKS_DIR (1 2 3 unless given; the first is
 # in the drive and is the current drive), PATH on C:\WINDOWS (host_path instead, when set)
-# and TEMP on C:\TEMP; C: is a disk of size_c bytes when that is set, and the files it
-# writes are held to limit_f Kb (ulimit -f) when that is set. Sets status; stdout and
-# stderr in NAME.out and NAME.err, the installer's process number in NAME.pid.
+# and TEMP on C:\TEMP (temp_dir instead, when set); C: is a disk of size_c bytes when that
+# is set, and the files it writes are held to limit_f Kb (ulimit -f) when that is set. Sets
+# status; stdout and stderr in NAME.out and NAME.err, the installer's process number in
+# NAME.pid.
 run() {
     local name=$1 disks=$2 a="" n
     shift 2
@@ -198,7 +202,7 @@ run() {
         [ -n "${limit_f:-}" ] && ulimit -f "$limit_f"
         cd "$disks/disk$1" || exit
         VLMSETUP_DRIVE_A="$a" \
-            VLMSETUP_DRIVE_C="$c" PATH="${host_path:-$c/WINDOWS:$PATH}" TEMP="$c/TEMP" \
+            VLMSETUP_DRIVE_C="$c" PATH="${host_path:-$c/WINDOWS:$PATH}" TEMP="${temp_dir:-$c/TEMP}" \
             VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
             "$bin" >"$work/$name.out" 2>"$work/$name.err" &
         echo $! >"$work/$name.pid"
@@ -637,7 +641,51 @@ case_filelimit() {
     no_local_copy
 }
 
-for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit; do
+# ---------------------------------------------------------------------------------------
+# Disks made by hand: member names with bytes from 0x80 up (on the readme disk, disk 2 and
+# disk 3) and an archive whose own name has one, installed with TEMP on the directory of the
+# disk being read, so that the local copy would be the archive itself.
+case_highnames() {
+    local manifest=$work/high.manifest variant
+    sed -e "s|^source product|source $src/demo/product|" \
+        -e 's|^  member readme/known.txt$|  member readme/known.txt README\\ÉTÉ.TXT|' \
+        -e 's|^  member include/stdio.h$|  member include/stdio.h INCLUDE\\ESPAÑOL\\LÉAME.H|' \
+        -e 's|^  member source/rtl/strlen.c$|  member source/rtl/strlen.c SOURCE\\RTL\\STRLÄNGE.C|' \
+        -e 's|^  member samples/winhello/hello.cpp$|  member samples/winhello/hello.cpp SAMPLES\\WINHELLO\\HÉLLO.CPP|' \
+        "$src/demo/disks.manifest" >"$manifest"
+    [ "$(grep -c 'É\|Ñ\|Ä' "$manifest")" = 4 ] || failed "the demo manifest no longer has those members"
+    rm -rf "$work/high"
+    "$pack" build "$manifest" "$work/high" >"$work/high.log" 2>&1 || failed "build: $(cat "$work/high.log")"
+    mv "$work/high/disk2/RTLSRC2.VLM" "$work/high/disk2/RTLSRÇ2.VLM" || return
+    (cd "$work/high" && find . -type f -exec sha256sum {} + | sort) >"$work/high.sums"
+    for variant in host dos; do
+        case=highnames_$variant
+        {
+            dialogue a yyyyyyyyy
+            next_disk 2
+            next_disk 3
+            complete "$(kb $full_mask "$work/high")"
+        } >"$work/$case.script"
+        if [ $variant = host ]; then
+            temp_dir=$work/high/disk1 run $case "$work/high"
+        else
+            temp_dir='A:\' run $case "$work/high"
+        fi
+        expect_status 0 || continue
+        clean_stderr
+        completed
+        tree $full_mask "$c"
+        windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+        no_local_copy
+        for f in "README/ÉTÉ.TXT" "INCLUDE/ESPAÑOL/LÉAME.H" "SOURCE/RTL/STRLÄNGE.C" "SAMPLES/WINHELLO/HÉLLO.CPP"; do
+            [ -f "$c/velmora/$f" ] || failed "no C:\\VELMORA\\$f"
+        done
+        (cd "$work/high" && find . -type f -exec sha256sum {} + | sort) | cmp -s - "$work/high.sums" ||
+            failed "the disks' files changed: $(cd "$work/high" && find . -type f | sort | tr '\n' ' ')"
+    done
+}
+
+for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
     "case_$case"
 done
 exit $fail
