@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vlm::pack {
@@ -157,8 +158,21 @@ class Walk {
                 bad(name, "cannot create directory " + error);
                 return -1;
             }
+            // A file already there is replaced by a new one, never written through another
+            // of its names (a hard link); the archive being read is not replaced at all.
+            struct stat st {};
+            if (::lstat(hostPath.c_str(), &st) == 0) {
+                if (Stream::openForReading(st.st_dev, st.st_ino)) {
+                    bad(name, "refused: " + hostPath + " is the archive being read");
+                    return -1;
+                }
+                if (::unlink(hostPath.c_str()) != 0) {
+                    bad(name, "cannot replace " + hostPath + ": " + std::strerror(errno));
+                    return -1;
+                }
+            }
             int hostError = 0;
-            output = Stream::openHost(hostPath.c_str(), "wb", &hostError);
+            output = Stream::openHost(hostPath.c_str(), "wbx", &hostError);
             if (!output) {
                 bad(name,
                     std::string("cannot create ") + hostPath + ": " + std::strerror(hostError));
