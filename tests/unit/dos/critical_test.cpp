@@ -103,6 +103,17 @@ TEST_F(DosWriteProtected, CreatesAndChangesAskTheHandlerAndIgnoreFails) {
     EXPECT_EQ(readHost(dir_ + "/readme.z"), "text");
 }
 
+// Replacing a file removes its entry first: in a directory that refuses that, the question
+// comes as for any other change of a write-protected disk, and the file keeps its bytes.
+TEST_F(DosWriteProtected, ReplacingAFileAsksTheHandlerAndIgnoreKeepsIt) {
+    int error = 0;
+    EXPECT_EQ(openFile("A:\\readme.z", "wb", &error), nullptr);
+    EXPECT_EQ(error, kWriteProtected);
+    ASSERT_EQ(criticalLog().calls.size(), 1u);
+    EXPECT_EQ(criticalLog().calls[0].kind, CriticalKind::WriteProtected);
+    EXPECT_EQ(readHost(dir_ + "/readme.z"), "text");
+}
+
 TEST_F(DosWriteProtected, ReadingNeedsNoQuestion) {
     Stream* s = openFile("A:\\README.Z", "rb");
     ASSERT_NE(s, nullptr);
