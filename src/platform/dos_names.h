@@ -29,7 +29,8 @@ bool codePageName(const std::string& hostName, std::string& out);
 // (hidden names with a leading dot included). *dosName receives those bytes.
 bool dosName(const std::string& hostName, bool* hidden = nullptr, std::string* dosName = nullptr);
 
-// True when two DOS names are the same name: letter case is ignored for A to Z only.
+// True when two names are the same ignoring the case of A to Z only (DOS names, or their
+// host spellings, in which every other byte keeps its case).
 bool sameName(const std::string& a, const std::string& b);
 
 // Matches a name against a DOS pattern field by field, as DOS does: base and extension are

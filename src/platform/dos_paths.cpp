@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +48,10 @@ bool lookup(const std::string& dir, const std::string& name, std::string& found)
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
     bool any = false;
-    std::string seen;
     while (dirent* e = ::readdir(d)) {
-        if (!detail::dosName(e->d_name, nullptr, &seen) || !detail::sameName(seen, name)) continue;
+        // Each byte has one spelling and case is ignored for A to Z only, so the same DOS
+        // name is the same spelling ignoring ASCII case; the entry must be one DOS sees.
+        if (!detail::sameName(e->d_name, spelled) || !detail::dosName(e->d_name)) continue;
         if (!any || found.compare(e->d_name) > 0) found = e->d_name;
         any = true;
     }
