@@ -32,6 +32,9 @@ TEST_F(DosEnv, VariablesAreSeenInDosForm) {
         {"TEMP", at("outside"), false, ""},
         {"TEMP", "", false, ""},
         {"INIT", c_ + "/new/place", true, "C:\\new\\place"},
+        {"TEMP", c_ + "/T\xc3\x89MP", true, "C:\\T\x90MP"}, // code page 437 bytes
+        {"TEMP", c_ + "/long directory", false, ""},        // not a name DOS sees
+        {"TEMP", c_ + "/t\xe9mp", false, ""},
         {"PATH", c_ + "/temp:/usr/bin::" + a_ + "/bin", true, "C:\\temp;A:\\bin"},
         {"PATH", "C:\\DOS;D:\\TOOLS;", true, "C:\\DOS;D:\\TOOLS;"},
         {"PATH", "/usr/bin:" + at("outside"), false, ""},
