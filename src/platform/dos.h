@@ -76,8 +76,8 @@ int renameFile(const std::string& from, const std::string& to);
 // 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
 // there), 80 the name exists, 3 path not found.
 int makeDirectory(const std::string& dosPath);
-// True when an existing component of the path is a symbolic link on the host: nothing is
-// written there.
+// True when an existing component of the path is a symbolic link on the host (one leading
+// inside the drive or out of it): nothing is written there.
 bool throughLink(const std::string& dosPath);
 // Size of a file found by directory search (hidden and system files included), -1 if none.
 long long fileSizeBySearch(const std::string& dosPath);

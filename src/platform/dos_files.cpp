@@ -158,7 +158,8 @@ int renameFile(const std::string& from, const std::string& to) {
 
 bool throughLink(const std::string& dosPath) {
     Target t;
-    return detail::locate(dosPath, t) == Reach::Ok && t.throughLink;
+    const Reach r = detail::locate(dosPath, t);
+    return r == Reach::Refused || (r == Reach::Ok && t.throughLink);
 }
 
 int makeDirectory(const std::string& dosPath) {

@@ -310,19 +310,32 @@ TEST_F(ExtractTest, MemberNamesAreWrittenAsDosWritesThemAndFoundAgain) {
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
-// A link planted in the directory to install into: no member is written through it.
+// A link planted in the directory to install into, leading inside the drive or out of it:
+// no member is written through it.
 TEST_F(ExtractTest, AMemberThroughASymbolicLinkIsRefusedAsDamaged) {
     makeDirectory("c/inner_target");
+    makeDirectory("outside");
     std::filesystem::create_directory_symlink("../inner_target", root_ + "/c/VELMORA/INNER");
-    std::vector<std::string> seen;
-    answerNoting('n', 17, seen);
-    useArchive(archiveOf(0, 1, {{"INNER\\X.TXT", text("x")}, {"GOOD.TXT", text("good")}}));
-    EXPECT_EQ(extractAll(), (Results{0}));
-    closeArchive();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
-    EXPECT_EQ(crcErrorSeen, 1);
-    EXPECT_TRUE(filesUnder("c").empty());
+    std::filesystem::create_directory_symlink(root_ + "/outside", root_ + "/c/VELMORA/OUT");
+    writeFile("c/inner_target/FILE.TXT", text("target"));
+    std::filesystem::create_symlink("../inner_target/FILE.TXT", root_ + "/c/VELMORA/LEAF.TXT");
+    for (const char* member : {"INNER\\X.TXT", "OUT\\X.TXT", "LEAF.TXT", "INNER\\NEW\\X.TXT"}) {
+        SCOPED_TRACE(member);
+        resetEngineValues();
+        overwriteAll = 1;
+        std::vector<std::string> seen;
+        answerNoting('n', 17, seen);
+        useArchive(archiveOf(0, 1, {{member, text("x")}, {"GOOD.TXT", text("good")}}));
+        EXPECT_EQ(extractAll(), (Results{0}));
+        closeArchive();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
+        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_EQ(filesUnder("c/inner_target"), std::vector<std::string>{"FILE.TXT"});
+        EXPECT_EQ(readFile("c/inner_target/FILE.TXT"), text("target"));
+        EXPECT_TRUE(filesUnder("outside").empty());
+        EXPECT_FALSE(exists("c/VELMORA/GOOD.TXT"));
+    }
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
