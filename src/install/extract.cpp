@@ -66,7 +66,9 @@ bool nameIsSafe(const unsigned char* name, int nameBytes) {
     if (checkMemberName(name, nameBytes) != NameCheck::Ok) return false;
     for (int i = 0; i < nameBytes && name[i] != 0; ++i)
         if (name[i] == '*' || name[i] == '?') return false;
-    return true;
+    // Nor may a part of it name nothing on DOS (a device such as CON, a character DOS
+    // refuses): no file could be made of the member.
+    return dos::namesFiles(reinterpret_cast<const char*>(name));
 }
 
 struct HookContext {

@@ -154,4 +154,15 @@ bool isDosName(const std::string& name) {
     return detail::validName(name, false);
 }
 
+bool namesFiles(const std::string& relativePath) {
+    std::string read;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = relativePath.find('\\', start);
+        if (!detail::readComponent(relativePath.substr(start, end - start), read)) return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 } // namespace vlm::dos

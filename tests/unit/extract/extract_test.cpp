@@ -251,7 +251,8 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
     makeDirectory("c/VELMORA/SUB");
     for (const char* name :
          {"..\\EVIL.TXT", "\\ABS.TXT", "C:EVIL.TXT", "SUB\\..\\..\\EVIL.TXT", "SUB\\\\EVIL.TXT",
-          "SUB\\", ".\\..\\EVIL.TXT", "A/../../EVIL.TXT", "*.TXT", "EV?L.TXT", "TAB\tNAME.TXT"}) {
+          "SUB\\", ".\\..\\EVIL.TXT", "A/../../EVIL.TXT", "*.TXT", "EV?L.TXT", "TAB\tNAME.TXT",
+          "CON", "SUB\\NUL.TXT", "LPT1\\X.TXT", "A<B.TXT", "A.B.C", "TWO WORDS.TXT", "A|B"}) {
         SCOPED_TRACE(name);
         resetEngineValues();
         std::vector<std::string> seen;
