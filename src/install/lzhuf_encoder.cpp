@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace vlm {
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHashSize = 1u << kHashBits;
-// Farthest match of the greedy parse: the window's positions that a decoder keeping only
-// 4096 - 60 bytes behind the write position would still hold.
+// Farthest match of the greedy parse, as the published encoder has it: the window less
+// the lookahead.
 constexpr std::int64_t kFastMaxDistance = RING_SIZE - MAX_MATCH;
 // Farthest match of the best parse: the whole window. A match that starts 4096 bytes back
 // reads each byte just before the decoder overwrites it.
@@ -38,6 +39,8 @@ constexpr unsigned kLengthShift = 12;
 // not reused while it may still be met; and how deep a walk goes at most.
 constexpr std::size_t kTreeSlots = 2 * RING_SIZE;
 constexpr unsigned kTreeDepth = 32;
+// The trees' hash: the window holds 4096 positions, so 4096 roots are enough.
+constexpr unsigned kTreeHashBits = 12;
 constexpr std::uint64_t kCostMask = ~std::uint64_t{0} << 32;
 
 inline std::uint64_t makeStep(unsigned bits, unsigned length, unsigned distance) {
@@ -52,7 +55,12 @@ inline unsigned commonLength(const unsigned char* a, const unsigned char* b, uns
         std::uint64_t x, y;
         std::memcpy(&x, a + n, 8);
         std::memcpy(&y, b + n, 8);
-        if (x != y) return std::min(limit, n + static_cast<unsigned>(std::countr_zero(x ^ y)) / 8);
+        if (x != y) {
+            // The first byte in memory is the low one on a little-endian machine.
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                       : std::countl_zero(x ^ y);
+            return std::min(limit, n + static_cast<unsigned>(bit) / 8);
+        }
         n += 8;
     }
     return limit;
@@ -70,6 +78,7 @@ struct LzhufEncoder::State {
         std::memset(text, 0, sizeof text);
         std::memset(text, INITIAL_FILL, START_POSITION);
         std::fill(head, head + kHashSize, -1);
+        std::fill(std::begin(root), std::end(root), -1);
         resetHuffmanModel(model);
     }
 
@@ -91,8 +100,8 @@ struct LzhufEncoder::State {
     // root of each hash, and each position's subtrees of smaller and larger followers.
     std::int64_t head[kHashSize];
     std::int64_t prev[RING_SIZE];
-    std::int64_t left[kTreeSlots];
-    std::int64_t right[kTreeSlots];
+    std::int64_t root[std::size_t{1} << kTreeHashBits];
+    std::int64_t tree[kTreeSlots][2];
     HuffmanModel model;
 
     unsigned char output[kOutputBytes];
@@ -123,6 +132,12 @@ struct LzhufEncoder::State {
     unsigned hashAt(std::int64_t p) const {
         const unsigned char* t = at(p);
         return ((unsigned{t[0]} << 10) ^ (unsigned{t[1]} << 5) ^ t[2]) & (kHashSize - 1);
+    }
+
+    unsigned treeHashAt(std::int64_t p) const {
+        const unsigned char* t = at(p);
+        const std::uint32_t key = unsigned{t[0]} << 16 | unsigned{t[1]} << 8 | t[2];
+        return (key * 2654435761u) >> (32 - kTreeHashBits);
     }
 
     void insert(std::int64_t p) {
@@ -230,20 +245,22 @@ struct LzhufEncoder::State {
     template <bool kInsert> unsigned treeMatches(std::int64_t r) {
         const unsigned limit = static_cast<unsigned>(std::min<std::int64_t>(filled - r, MAX_MATCH));
         const unsigned char* const key = at(r);
-        const unsigned h = hashAt(r);
-        std::int64_t c = head[h];
-        std::int64_t* smallerHook = &left[treeSlot(r)];
-        std::int64_t* largerHook = &right[treeSlot(r)];
-        if constexpr (kInsert) head[h] = r;
-        unsigned smallerLength = 0, largerLength = 0;
+        const unsigned h = treeHashAt(r);
+        std::int64_t c = root[h];
+        if constexpr (kInsert) root[h] = r;
+        // Where the next node of the walk goes, on the side of the nodes before r and on
+        // that of the nodes after it, and how far all nodes below agree with r there.
+        std::int64_t* beforeHook = &tree[treeSlot(r)][0];
+        std::int64_t* afterHook = &tree[treeSlot(r)][1];
+        unsigned beforeLength = 0, afterLength = 0;
         unsigned count = 0, best = MATCH_THRESHOLD;
         for (unsigned depth = 0;; ++depth) {
             if (c < 0 || r - c > kBestMaxDistance || depth == kTreeDepth) {
-                if constexpr (kInsert) *smallerHook = *largerHook = -1;
+                if constexpr (kInsert) *beforeHook = *afterHook = -1;
                 break;
             }
             const unsigned char* const candidate = at(c);
-            unsigned n = std::min(smallerLength, largerLength);
+            unsigned n = std::min(beforeLength, afterLength);
             n += commonLength(candidate + n, key + n, limit - n);
             if (n > best) {
                 best = n;
@@ -251,28 +268,31 @@ struct LzhufEncoder::State {
                 matchDistance[count] = static_cast<unsigned>(r - c - 1);
                 ++count;
             }
+            std::int64_t* const children = tree[treeSlot(c)];
             if (n == limit) {
                 // r takes the place of c, whose bytes are the same as far as they count.
                 if constexpr (kInsert) {
-                    *smallerHook = left[treeSlot(c)];
-                    *largerHook = right[treeSlot(c)];
+                    *beforeHook = children[0];
+                    *afterHook = children[1];
                 }
                 break;
             }
+            // A node before r goes to r's side of those, and the walk goes on among the
+            // nodes after it; and the other way round.
             if (candidate[n] < key[n]) {
                 if constexpr (kInsert) {
-                    *smallerHook = c;
-                    smallerHook = &right[treeSlot(c)];
+                    *beforeHook = c;
+                    beforeHook = &children[1];
                 }
-                c = right[treeSlot(c)];
-                smallerLength = n;
+                c = children[1];
+                beforeLength = n;
             } else {
                 if constexpr (kInsert) {
-                    *largerHook = c;
-                    largerHook = &left[treeSlot(c)];
+                    *afterHook = c;
+                    afterHook = &children[0];
                 }
-                c = left[treeSlot(c)];
-                largerLength = n;
+                c = children[0];
+                afterLength = n;
             }
         }
         return count;
