@@ -64,15 +64,18 @@ find /usr/include -type f \( -name '*.h' -o -name '*.hpp' \) | LC_ALL=C sort | p
     find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +4k | LC_ALL=C sort |
         pick $((bytes / 2))
 } >"$work/binary.files"
+# cat_files FILE: the files named in FILE, one after the other (cut short on purpose).
+cat_files() { tr '\n' '\0' <"$1" | xargs -0 cat 2>/dev/null; }
 for kind in text binary; do
     if [ "$kind" = binary ]; then
         # Each half cut to its share.
         n=$(find /usr/bin -maxdepth 1 -type f -size +4k | LC_ALL=C sort | pick $((bytes / 2)) | wc -l)
-        { head -n "$n" "$work/binary.files" | tr '\n' '\0' | xargs -0 cat | head -c $((bytes / 2))
-          tail -n +"$((n + 1))" "$work/binary.files" | tr '\n' '\0' | xargs -0 cat |
-              head -c $((bytes - bytes / 2)); } >"$work/binary" 2>/dev/null || true
+        head -n "$n" "$work/binary.files" >"$work/half1"
+        tail -n +"$((n + 1))" "$work/binary.files" >"$work/half2"
+        { cat_files "$work/half1" | head -c $((bytes / 2))
+          cat_files "$work/half2" | head -c $((bytes - bytes / 2)); } >"$work/binary"
     else
-        tr '\n' '\0' <"$work/text.files" | xargs -0 cat | head -c "$bytes" >"$work/text" 2>/dev/null || true
+        cat_files "$work/text.files" | head -c "$bytes" >"$work/text"
     fi
     echo "$kind: $(wc -l <"$work/$kind.files") files, from $(head -n 1 "$work/$kind.files") to" \
         "$(tail -n 1 "$work/$kind.files") ($(stat -c %s "$work/$kind") bytes; list in $kind.files)"
