@@ -54,4 +54,11 @@ check 'cmp -s "$WORK/outdefault/disk1/all.vlm" "$WORK/out--fast/disk1/all.vlm" |
 "$bin" build --smallest "$WORK/manifest" "$WORK/outbad" >"$WORK/log" 2>&1; status=$?
 check '[ $status = 2 ] && grep -q "unknown option --smallest" "$WORK/log" && [ ! -e "$WORK/outbad" ]'
 
+# An archive that cannot be finished (its second member is missing) is not left behind.
+printf 'source files\ndisk 1\narchive part.vlm number 2\n  member text\n  member missing\n' \
+    >"$WORK/broken.manifest"
+"$bin" build --best "$WORK/broken.manifest" "$WORK/outbroken" >"$WORK/log" 2>&1; status=$?
+check '[ $status = 1 ] && grep -q "cannot read member file" "$WORK/log"'
+check '[ ! -e "$WORK/outbroken/disk1/part.vlm" ]'
+
 exit $failed
