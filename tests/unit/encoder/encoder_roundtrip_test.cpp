@@ -147,6 +147,51 @@ TEST_F(EncoderRoundTripTest, BothDecodersExpandEveryParseToTheOriginal) {
     }
 }
 
+// Data made of pieces copied from 1 to 4096 bytes back (as far as the window reaches, and
+// overlapping themselves), runs of spaces and noise, of many sizes.
+Bytes mixture(std::uint32_t seed) {
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const std::size_t size = next(12000);
+    Bytes out;
+    while (out.size() < size) {
+        const std::uint32_t kind = next(8);
+        const std::size_t length = 1 + next(kind < 5 ? 70 : 20);
+        if (kind < 5 && !out.empty()) {
+            const std::size_t back =
+                1 + next(static_cast<std::uint32_t>(std::min<std::size_t>(out.size(), 4100)));
+            for (std::size_t k = 0; k < length; ++k) out.push_back(out[out.size() - back]);
+        } else if (kind == 5) {
+            out.insert(out.end(), length, ' ');
+        } else {
+            for (std::size_t k = 0; k < length; ++k)
+                out.push_back(static_cast<unsigned char>(next(256)));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST_F(EncoderRoundTripTest, MixturesOfCopiesRunsAndNoise) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        const Bytes data = mixture(seed);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        for (const Parse& p : kParses) {
+            SCOPED_TRACE(std::to_string(seed) + ", " + p.name);
+            const Bytes stream = encodeInPieces(data, p.parse, 1 + seed * 37);
+            Bytes framed;
+            frameStream(stream.data(), stream.size(), framed);
+            ArchiveFile archive(framed);
+            EXPECT_TRUE(expandAt(archive, 0, size).bytes == data);
+            const BaselineResult b = baseline(framed, size);
+            EXPECT_TRUE(b.bytes == data);
+            EXPECT_FALSE(b.sumFailed);
+        }
+    }
+}
+
 TEST_F(EncoderRoundTripTest, StreamDoesNotDependOnHowTheDataIsCut) {
     for (const Input& input : inputs()) {
         if (input.data.size() > 70000) continue; // one byte at a time is slow there
