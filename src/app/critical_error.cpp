@@ -1,10 +1,10 @@
 #include "app/critical_error.h"
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "platform/host.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 namespace vlm {
 

@@ -5,13 +5,14 @@
 #include "app/critical_error.h"
 #include "app/dialog_test_stage.h"
 #include "app/exits.h"
-#include "app/program.h"
 #include "app/test_stage.h"
 #include "app/title.h"
 #include "app/version.h"
 #include "config/envreset.h"
+#include "install/extract.h"
 #include "install/installloop.h"
 #include "options/dialogue.h"
+#include "options/dialogue_screen.h"
 #include "options/install_config.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -21,6 +22,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <cstdio>
 #include <cstdlib>

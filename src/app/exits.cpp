@@ -2,7 +2,6 @@
 
 #include "app/critical_error.h"
 
-#include "app/program.h"
 #include "display/display_event.h"
 #include "install/current_archive.h"
 #include "install/local_copy.h"
@@ -13,6 +12,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "display/installdisplay.h"
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "containers/bitset.h"
 #include "display/text.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 #include "ui/menu.h"
+#include "ui/program.h"
 
 #include <cstdarg>
 #include <cstdio>

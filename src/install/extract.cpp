@@ -1,7 +1,6 @@
 #include "install/extract.h"
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "app/version.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
@@ -29,6 +28,7 @@ std::int32_t installedBytes = 0;
 std::uint16_t overwriteAll = 0;
 std::uint32_t lastMemberVersion = 0;
 std::uint32_t progressMark = 0;
+std::uint16_t crcErrorSeen = 0;
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "install/installloop.h"
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "config/progman.h"
 #include "config/wmtini.h"
 #include "containers/bitset.h"
@@ -27,6 +26,7 @@
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/menu.h"
+#include "ui/program.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,12 +1,13 @@
 #include "options/dialogue_screen.h"
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
 
 namespace vlm {
+
+char* installerTitle = nullptr;
 
 namespace {
 

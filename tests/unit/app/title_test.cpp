@@ -1,5 +1,5 @@
-#include "app/program.h"
 #include "app/title.h"
+#include "options/dialogue_screen.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 

@@ -4,7 +4,6 @@
 // matched.
 #include "app/exits.h"
 
-#include "app/program.h"
 #include "install/local_copy.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -14,6 +13,7 @@
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 
 #include "app/critical_error.h"
 #include "app/exits.h"
-#include "app/program.h"
 #include "install/local_copy.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -16,6 +15,7 @@
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

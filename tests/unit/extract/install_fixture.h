@@ -5,7 +5,6 @@
 #pragma once
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "display/installdisplay.h"
 #include "install/archive.h"
 #include "install/current_archive.h"
@@ -28,6 +27,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

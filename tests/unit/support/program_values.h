@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/exits.h"
-#include "app/program.h"
 #include "install/local_copy.h"
+#include "ui/program.h"
 
 namespace vlm::test {
 
