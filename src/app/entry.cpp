@@ -11,6 +11,7 @@
 #include "config/envreset.h"
 #include "install/extract.h"
 #include "install/installloop.h"
+#include "install/version_text.h"
 #include "options/dialogue.h"
 #include "options/dialogue_screen.h"
 #include "options/install_config.h"

@@ -1,7 +1,6 @@
 #include "install/extract.h"
 
 #include "app/exits.h"
-#include "app/version.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
 #include "install/archive.h"
@@ -10,6 +9,7 @@
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "install/tree.h"
+#include "install/version_text.h"
 #include "options/drives.h"
 #include "options/format_kb.h"
 #include "platform/dos.h"

@@ -3,8 +3,8 @@
 // damaged and unsafe headers, the full disk, progress and user input during expansion.
 #include "extract/install_fixture.h"
 
-#include "app/version.h"
 #include "display/text.h"
+#include "install/version_text.h"
 #include "options/format_kb.h"
 
 namespace vlm::test {
