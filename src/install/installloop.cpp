@@ -176,6 +176,7 @@ void InstallationRun::setUp() {
     installed_->setTitle("Installed :");
     showInstalledSize(*installed_, 0);
 
+    destinationDepth = config_.destinationDepth;
     startDirTree(config_.destinationPath);
     archivesRemaining_ = selectionArchives(config_.selection);
 }

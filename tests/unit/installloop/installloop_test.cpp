@@ -33,6 +33,7 @@ class InstallLoopTest : public InstallTest {
         machine.onExhausted = [] { throw UnansweredWait{}; };
         config.sourceDrive = 'a';
         std::strcpy(config.destinationPath, "C:\\VELMORA");
+        config.destinationDepth = 1;
         config.selection = SEL_COMMON | OPT_DOS16 | SEL_CONFIRMED;
         config.requiredKb = 0;
         std::strcpy(windowsDirectory, "C:\\WINDOWS");
