@@ -4,7 +4,6 @@
 #include "app/configuration_table.h"
 #include "app/critical_error.h"
 #include "app/dialog_test_stage.h"
-#include "app/exits.h"
 #include "app/test_stage.h"
 #include "app/title.h"
 #include "app/version.h"
@@ -23,6 +22,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/program.h"
 
 #include <cstdio>
@@ -74,7 +74,7 @@ void openConsole(const CommandLine& line) {
 void showChecksumNotice() {
     MessageWindow box(nullptr, 2, 5, messageScheme, kChecksumNotice);
     if (box.status != 0) fatalOutOfMemory();
-    waitForInput(nullptr, 0);
+    waitForInput(0);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "display/installdisplay.h"
 
-#include "app/exits.h"
 #include "containers/bitset.h"
 #include "display/text.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
+#include "ui/exits.h"
 #include "ui/menu.h"
 #include "ui/program.h"
 

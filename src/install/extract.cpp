@@ -1,6 +1,6 @@
 #include "install/extract.h"
 
-#include "app/exits.h"
+#include "display/display_event.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
 #include "install/archive.h"
@@ -18,6 +18,7 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #include "install/installloop.h"
 
-#include "app/exits.h"
 #include "config/progman.h"
 #include "config/wmtini.h"
 #include "containers/bitset.h"
@@ -25,6 +24,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/menu.h"
 #include "ui/program.h"
 
@@ -213,7 +213,7 @@ void InstallationRun::readmeStep() {
     status_->puts("Press\nany key to commence installation");
     display_->currentViewer->goToStart();
     placeHardwareCursor();
-    waitForInput(nullptr, 1);
+    waitForInput(1);
 
     drawDirTree(*display_, &dirTreeRoot, 2);
     display_->currentViewer->goToStart();
@@ -414,8 +414,7 @@ void InstallationRun::makeLocalCopy() {
 // Copies the archive from its current position (after its header) into the new file, then
 // reads the copy instead. Pending input is handed to the display between blocks.
 void InstallationRun::copyArchive(char* path, Stream* copy) {
-    localCopyPath = path;
-    localCopyStream = copy;
+    adoptLocalCopy(path, copy);
     copy->setBuffer(kArchiveBufferBytes);
     unsigned char* buffer = static_cast<unsigned char*>(allocate(kArchiveBufferBytes));
     if (!buffer) fatalOutOfMemory();

@@ -1,9 +1,9 @@
 #include "options/dialogue_screen.h"
 
-#include "app/exits.h"
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 namespace vlm {
 
@@ -77,7 +77,7 @@ void showWelcomePages() {
     for (const char* text : kWelcomePages) {
         MessageWindow page(nullptr, kPageTop, kPageLeft, messageScheme, text);
         if (page.status) fatalOutOfMemory();
-        waitForInput(nullptr, 0);
+        waitForInput(0);
     }
 }
 

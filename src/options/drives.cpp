@@ -1,6 +1,5 @@
 #include "options/drives.h"
 
-#include "app/exits.h"
 #include "options/format_kb.h"
 #include "options/pathname.h"
 #include "platform/dos.h"
@@ -8,6 +7,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/interactor.h"
 #include "ui/lineedit.h"
 

@@ -1,8 +1,8 @@
 #include "ui/boxes.h"
 
-#include "app/exits.h"
 #include "platform/memory.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/program.h"
 
 #include <cstring>

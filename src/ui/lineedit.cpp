@@ -1,9 +1,9 @@
 #include "ui/lineedit.h"
 
-#include "app/exits.h"
 #include "platform/memory.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 #include <cstring>
 
@@ -38,7 +38,7 @@ LineEditor::~LineEditor() {
 }
 
 int LineEditor::getKey() {
-    return waitForInput(nullptr, 0);
+    return waitForInput(0);
 }
 
 int LineEditor::acceptChar(int ch, const char*, int) {

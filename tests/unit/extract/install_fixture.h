@@ -4,7 +4,6 @@
 // their start values in every test.
 #pragma once
 
-#include "app/exits.h"
 #include "display/installdisplay.h"
 #include "install/archive.h"
 #include "install/current_archive.h"
@@ -27,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/program.h"
 
 #include <gtest/gtest.h>
