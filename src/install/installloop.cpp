@@ -25,6 +25,7 @@
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/exits.h"
+#include "ui/interactor.h"
 #include "ui/menu.h"
 #include "ui/program.h"
 
@@ -42,7 +43,6 @@ std::uint16_t localCopyInUse = 0;
 namespace {
 
 constexpr int kPathBytes = 128;
-constexpr int kEscapeCode = 3;
 // The windows of the installation screen.
 constexpr int kSummaryTop = 2, kSummaryLeft = 56;
 constexpr int kStatusTop = 17, kStatusLeft = 42, kStatusHeight = 5, kStatusWidth = 37;
@@ -448,7 +448,7 @@ void InstallationRun::completion() {
         }
     }
     statusMessage(*status_, "Installation complete. Press\nEscape to exit to system");
-    while (displayEventStep(display_) != kEscapeCode) {
+    while (displayEventStep(display_) != kAnswerEscape) {
     }
 
     releaseDecoder();
