@@ -1,7 +1,7 @@
 #include "app/critical_error.h"
 #include "ui/exits.h"
 
-#include "boxes_fixture.h"
+#include "boxes/boxes_fixture.h"
 #include "display/display_event.h"
 #include "platform/dos.h"
 
