@@ -8,7 +8,8 @@ namespace vlm {
 
 class InstallDisplay;
 
-// The columns of the display's title (screen row 1) that switch views.
+// The display's title row, and the columns of the title that switch views.
+constexpr int kTitleRow = kColumnPressRow;
 constexpr int kTitleFirstCol = 9;
 constexpr int kTitleLastCol = 34;
 

@@ -12,7 +12,7 @@ bool waitCode(const Event& event, int& code) {
     switch (event.kind) {
     case kMouseEvent:
         if (isMotionOrRelease(event.code)) return false;
-        code = event.row == kTitleRow ? -int(event.col) : kPressElsewhere;
+        code = event.row == kColumnPressRow ? -int(event.col) : kPressElsewhere;
         return true;
     case kKeyEvent:
         code = event.code == kKeyEscape ? kAnswerEscape : event.code;

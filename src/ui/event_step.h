@@ -7,8 +7,8 @@ namespace vlm {
 
 // Code that a press elsewhere than on screen row 1 reports.
 constexpr int kPressElsewhere = -100;
-// The screen row whose presses report their column.
-constexpr int kTitleRow = 1;
+// The screen row whose presses report their column (the title row of the screens).
+constexpr int kColumnPressRow = 1;
 
 // Mouse movement and the releases: a wait passes over them.
 bool isMotionOrRelease(int code);
