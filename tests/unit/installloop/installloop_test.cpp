@@ -159,6 +159,22 @@ TEST_F(InstallLoopTest, ReadmeThenEveryDiskInAnyOrderThenCompletion) {
     EXPECT_FALSE(machine.stepsLeft());
 }
 
+// The tree starts from the destination's depth as the dialogue's results give it: a
+// destination two directories deep is shortened to "..." before its last directory.
+TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
+    config.selection = SEL_CONFIRMED; // nothing to install
+    makeDirectory("c/VELMORA/LIB");
+    std::strcpy(config.destinationPath, "C:\\VELMORA\\LIB");
+    config.destinationDepth = 2;
+    destinationDepth = 0;
+    makeDisks({Disk{{"readme.z", readme()}}});
+    at(kAnyKey); // commence
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(destinationDepth, 2);
+    EXPECT_STREQ(dirTreeRoot.name, "...VELMORA");
+}
+
 TEST_F(InstallLoopTest, MissingReadmeArchiveWarnsAndSaysSo) {
     config.selection = SEL_CONFIRMED; // nothing to install
     ASSERT_EQ(needed(), 0);
