@@ -1,10 +1,10 @@
 #include "app/critical_error.h"
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "platform/host.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 namespace vlm {
 
@@ -104,7 +104,7 @@ dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error) {
     drawQuestion();
     beep(kBeepDivisor);
     CriticalAction action = CriticalAction::Ignore;
-    while (!answerOf(waitForInput(nullptr, 0), action)) {
+    while (!answerOf(waitForInput(0), action)) {
     }
     if (action == CriticalAction::Abort) abortFromHandler();
     clearQuestion();
@@ -115,6 +115,7 @@ dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error) {
 void installCriticalErrorHandler() {
     const dos::CriticalHandler replaced = dos::setCriticalHandler(criticalErrorHandler);
     if (replaced != criticalErrorHandler) previousHandler = replaced;
+    setRestoreCleanUp(removeCriticalErrorHandler);
 }
 
 void removeCriticalErrorHandler() {

@@ -14,7 +14,7 @@ namespace vlm {
 dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error);
 
 // Makes criticalErrorHandler the answer to every critical error, keeping the handler it
-// replaces.
+// replaces; the screen restore at the end of the program removes it again.
 void installCriticalErrorHandler();
 // Gives the replaced handler back; nothing changes while another handler is in place.
 void removeCriticalErrorHandler();

@@ -1,11 +1,11 @@
 #include "app/dialog_test_stage.h"
 
-#include "app/exits.h"
 #include "containers/bitset.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
+#include "ui/exits.h"
 #include "ui/menu.h"
 
 #include <cstdio>
@@ -56,7 +56,7 @@ namespace {
         MessageWindow box(nullptr, 3, 5, messageScheme,
                           "This is a test message.\n\tPress any key or click.");
         if (box.status) fatalOutOfMemory();
-        const int result = waitForInput(nullptr, 0);
+        const int result = waitForInput(0);
         std::snprintf(code, sizeof code, "%d", result);
     }
     finish("Wait ended with code %s\n", code);

@@ -4,14 +4,15 @@
 #include "app/configuration_table.h"
 #include "app/critical_error.h"
 #include "app/dialog_test_stage.h"
-#include "app/exits.h"
-#include "app/program.h"
 #include "app/test_stage.h"
 #include "app/title.h"
 #include "app/version.h"
 #include "config/envreset.h"
+#include "install/extract.h"
 #include "install/installloop.h"
+#include "install/version_text.h"
 #include "options/dialogue.h"
+#include "options/dialogue_screen.h"
 #include "options/install_config.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -21,6 +22,8 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +74,7 @@ void openConsole(const CommandLine& line) {
 void showChecksumNotice() {
     MessageWindow box(nullptr, 2, 5, messageScheme, kChecksumNotice);
     if (box.status != 0) fatalOutOfMemory();
-    waitForInput(nullptr, 0);
+    waitForInput(0);
 }
 
 } // namespace

@@ -14,10 +14,6 @@ static_assert(std::endian::native == std::endian::little);
 
 std::uint16_t containerError = 0;
 
-namespace {
-
-// The bytes of `other` that fit in `bytes` bytes of a fixed-size set's value, rest zero.
-// A smaller set (or one without storage) gives only the bytes it holds.
 template <class Value> Value firstMembersOf(const BitSet& other) {
     Value value = 0;
     const std::uint8_t* source = other.storage();
@@ -28,77 +24,10 @@ template <class Value> Value firstMembersOf(const BitSet& other) {
     return value;
 }
 
-} // namespace
-
-// BitSet16
-
-BitSet16::BitSet16(const BitSet& other) : value_(firstMembersOf<std::uint16_t>(other)) {}
-
-BitSet16& BitSet16::operator=(const BitSet& other) {
-    value_ = firstMembersOf<std::uint16_t>(other);
-    return *this;
-}
-
-BitSet16& BitSet16::operator=(const BitSet16& other) {
-    value_ = other.value_;
-    return *this;
-}
-
-std::uint16_t BitSet16::test(std::uint16_t n) const {
-    return (value_ >> (n % 16)) & 1u;
-}
-
-std::uint16_t BitSet16::add(std::uint16_t n) {
-    value_ = std::uint16_t(value_ | (1u << (n % 16)));
-    return 0;
-}
-
-std::uint16_t BitSet16::remove(std::uint16_t n) {
-    value_ = std::uint16_t(value_ & ~(1u << (n % 16)));
-    return 0;
-}
-
-std::uint8_t* BitSet16::storage() {
-    return reinterpret_cast<std::uint8_t*>(&value_);
-}
-const std::uint8_t* BitSet16::storage() const {
-    return reinterpret_cast<const std::uint8_t*>(&value_);
-}
-
-// BitSet32
-
-BitSet32::BitSet32(const BitSet& other) : value_(firstMembersOf<std::uint32_t>(other)) {}
-
-BitSet32& BitSet32::operator=(const BitSet& other) {
-    value_ = firstMembersOf<std::uint32_t>(other);
-    return *this;
-}
-
-BitSet32& BitSet32::operator=(const BitSet32& other) {
-    value_ = other.value_;
-    return *this;
-}
-
-std::uint16_t BitSet32::test(std::uint16_t n) const {
-    return (value_ >> (n % 32)) & 1u;
-}
-
-std::uint16_t BitSet32::add(std::uint16_t n) {
-    value_ |= std::uint32_t(1) << (n % 32);
-    return 0;
-}
-
-std::uint16_t BitSet32::remove(std::uint16_t n) {
-    value_ &= ~(std::uint32_t(1) << (n % 32));
-    return 0;
-}
-
-std::uint8_t* BitSet32::storage() {
-    return reinterpret_cast<std::uint8_t*>(&value_);
-}
-const std::uint8_t* BitSet32::storage() const {
-    return reinterpret_cast<const std::uint8_t*>(&value_);
-}
+template std::uint16_t firstMembersOf<std::uint16_t>(const BitSet&);
+template std::uint32_t firstMembersOf<std::uint32_t>(const BitSet&);
+template class FixedBitSet<std::uint16_t>;
+template class FixedBitSet<std::uint32_t>;
 
 // BitSetN
 

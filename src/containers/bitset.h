@@ -1,6 +1,6 @@
 // Sets of small non-negative numbers kept as bits: member n is bit (n mod 8) of byte
-// (n div 8) of the set's storage. Two fixed-size variants hold 16 or 32 members in one
-// value; BitSetN holds any multiple of 8 in storage of its own.
+// (n div 8) of the set's storage. The fixed-size sets (one template, BitSet16 and BitSet32)
+// hold 16 or 32 members in one value; BitSetN holds any multiple of 8 in storage of its own.
 //
 // Lifetime: a set lives either in its owner's storage (a member, a local, a static),
 // where only its destructor runs, or is made with vlm::create and given back with
@@ -47,53 +47,56 @@ class BitSet {
     BitSet& operator=(const BitSet&) = default;
 };
 
-// Members 0 to 15 in one 16-bit value (member n is bit n); numbers are taken modulo 16.
-class BitSet16 final : public BitSet {
+// The bytes of `other` that fit in a fixed-size set's value, the rest zero. A smaller set
+// (or one without storage) gives only the bytes it holds.
+template <class Value> Value firstMembersOf(const BitSet& other);
+
+// Members 0 to N - 1 in one N-bit value (member n is bit n); numbers are taken modulo N.
+// Value is std::uint16_t (BitSet16) or std::uint32_t (BitSet32).
+template <class Value> class FixedBitSet final : public BitSet {
   public:
-    explicit BitSet16(std::uint16_t value = 0) : value_(value) {}
-    // Takes the other set's first 16 members.
-    explicit BitSet16(const BitSet& other);
-    BitSet16(const BitSet16& other) : BitSet(), value_(other.value_) {}
-    BitSet16& operator=(const BitSet& other);
-    BitSet16& operator=(const BitSet16& other);
+    static constexpr std::uint16_t kRoom = sizeof(Value) * 8;
 
-    std::uint16_t test(std::uint16_t n) const override;
+    explicit FixedBitSet(Value value = 0) : value_(value) {}
+    // Starts empty and takes the other set's first min(its room, N) members.
+    explicit FixedBitSet(const BitSet& other) : value_(firstMembersOf<Value>(other)) {}
+    FixedBitSet(const FixedBitSet& other) : BitSet(), value_(other.value_) {}
+    FixedBitSet& operator=(const BitSet& other) {
+        value_ = firstMembersOf<Value>(other);
+        return *this;
+    }
+    FixedBitSet& operator=(const FixedBitSet& other) {
+        value_ = other.value_;
+        return *this;
+    }
+
+    std::uint16_t test(std::uint16_t n) const override { return (value_ >> (n % kRoom)) & 1u; }
     std::uint16_t isMember(std::uint16_t n) const override { return test(n); }
-    std::uint16_t add(std::uint16_t n) override;
-    std::uint16_t remove(std::uint16_t n) override;
-    std::uint16_t room() const override { return 16; }
-    std::uint8_t* storage() override;
-    const std::uint8_t* storage() const override;
+    std::uint16_t add(std::uint16_t n) override {
+        value_ = Value(value_ | (Value(1) << (n % kRoom)));
+        return 0;
+    }
+    std::uint16_t remove(std::uint16_t n) override {
+        value_ = Value(value_ & ~(Value(1) << (n % kRoom)));
+        return 0;
+    }
+    std::uint16_t room() const override { return kRoom; }
+    // The value's own bytes: the byte layout of BitSetN on a little-endian machine.
+    std::uint8_t* storage() override { return reinterpret_cast<std::uint8_t*>(&value_); }
+    const std::uint8_t* storage() const override {
+        return reinterpret_cast<const std::uint8_t*>(&value_);
+    }
 
-    std::uint16_t value() const { return value_; }
+    Value value() const { return value_; }
 
   private:
-    std::uint16_t value_;
+    Value value_;
 };
 
-// Members 0 to 31 in one 32-bit value (member n is bit n); numbers are taken modulo 32.
-class BitSet32 final : public BitSet {
-  public:
-    explicit BitSet32(std::uint32_t value = 0) : value_(value) {}
-    // Starts empty and takes the other set's first min(its room, 32) members.
-    explicit BitSet32(const BitSet& other);
-    BitSet32(const BitSet32& other) : BitSet(), value_(other.value_) {}
-    BitSet32& operator=(const BitSet& other);
-    BitSet32& operator=(const BitSet32& other);
-
-    std::uint16_t test(std::uint16_t n) const override;
-    std::uint16_t isMember(std::uint16_t n) const override { return test(n); }
-    std::uint16_t add(std::uint16_t n) override;
-    std::uint16_t remove(std::uint16_t n) override;
-    std::uint16_t room() const override { return 32; }
-    std::uint8_t* storage() override;
-    const std::uint8_t* storage() const override;
-
-    std::uint32_t value() const { return value_; }
-
-  private:
-    std::uint32_t value_;
-};
+using BitSet16 = FixedBitSet<std::uint16_t>;
+using BitSet32 = FixedBitSet<std::uint32_t>;
+extern template class FixedBitSet<std::uint16_t>;
+extern template class FixedBitSet<std::uint32_t>;
 
 // Members 0 to room - 1 in storage from vlm::allocate, room a multiple of 8.
 // A set whose storage could not be allocated has room 0 and no storage: it holds no

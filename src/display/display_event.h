@@ -1,15 +1,15 @@
-// The event step behind every plain wait of the installer: it takes the next event and,
-// when the install display is given, lets the display answer it first.
+// The event step of the waits during the installation: it takes the next event and, when
+// the install display is given, lets the display answer it first.
 #pragma once
+
+#include "ui/event_step.h"
 
 namespace vlm {
 
 class InstallDisplay;
 
-// Code that a press elsewhere than on the display's title line reports.
-constexpr int kPressElsewhere = -100;
-// The screen row of the display's title, and the columns of the title that switch views.
-constexpr int kTitleRow = 1;
+// The display's title row, and the columns of the title that switch views.
+constexpr int kTitleRow = kColumnPressRow;
 constexpr int kTitleFirstCol = 9;
 constexpr int kTitleLastCol = 34;
 
@@ -22,6 +22,11 @@ constexpr int kTitleLastCol = 34;
 //   when there is a display; any other press on row 1 gives minus its column, a press on
 //   any other row -100;
 // - Escape and the break event give 3, any other key its code.
+// Without a display it is plainEventStep.
 int displayEventStep(InstallDisplay* display);
+
+// waitForInput with displayEventStep as its step: the display scrolls and switches views
+// while the wait goes on. A null display is the plain wait.
+int waitForInput(InstallDisplay* display, int flushAndBeep);
 
 } // namespace vlm

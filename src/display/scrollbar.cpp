@@ -218,7 +218,7 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
             break;
         }
         const int t = trackPointer(e, buttons);
-        if (t == kTrackFirstArrow || t == kTrackSecondArrow || t == 3) {
+        if (t == kTrackFirstArrow || t == kTrackSecondArrow) {
             result = t + (vertical ? kScrollFirstArrow - 1 : kScrollFirstArrowH - 1);
             break;
         }

@@ -7,6 +7,7 @@
 
 #include "containers/list.h"
 #include "ui/event.h"
+#include "ui/interactor.h"
 
 #include <cstdint>
 
@@ -33,7 +34,7 @@ constexpr int kTextErrorCut = 3;
 constexpr int kTextErrorCopy = 4;
 
 // Answers of handleViewerEvent besides 0 (handled) and kAnswerIgnored (-4).
-constexpr int kViewerEscape = 3;
+constexpr int kViewerEscape = kAnswerEscape;
 constexpr int kViewerSwitch = -5;
 
 // Shows the shortage message at row 24, column 25, moves the visible cursor there and

@@ -1,8 +1,6 @@
 #include "install/extract.h"
 
-#include "app/exits.h"
-#include "app/program.h"
-#include "app/version.h"
+#include "display/display_event.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
 #include "install/archive.h"
@@ -11,6 +9,7 @@
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "install/tree.h"
+#include "install/version_text.h"
 #include "options/drives.h"
 #include "options/format_kb.h"
 #include "platform/dos.h"
@@ -19,6 +18,7 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 #include <cstring>
 
@@ -29,6 +29,7 @@ std::int32_t installedBytes = 0;
 std::uint16_t overwriteAll = 0;
 std::uint32_t lastMemberVersion = 0;
 std::uint32_t progressMark = 0;
+std::uint16_t crcErrorSeen = 0;
 
 namespace {
 
@@ -164,14 +165,32 @@ int reportChecksumFailure(int atEnd) {
     return 1;
 }
 
-int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
-                  InstallDisplay* display) {
-    Stream& archive = *currentArchive;
-    resetInput();
-    progressMark = kProgressStep;
+namespace {
 
+// The answer of a step after which the extraction goes on.
+constexpr int kGoOn = -1;
+
+// The destination and a backslash at the start of path; answers where the name goes. A
+// destination that leaves no room for the longest name ends the program.
+std::size_t startPath(const char* destination, char* path) {
+    std::size_t at = 0;
+    if (destination) {
+        at = std::strlen(destination);
+        if (at + 1 + kMaxNameBytes + 1 > kPathBytes)
+            fatalError("Unable to open file ", destination);
+        std::memcpy(path, destination, at);
+        if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
+    }
+    path[at] = '\0';
+    return at;
+}
+
+// The header check: the fixed part (the end of the list, or an archive that ends early),
+// then the name after the destination in path, its sum and its safety. kGoOn with header,
+// path and the position after the header filled in, else the result of extractMember.
+int readCheckedHeader(Stream& archive, const char* destination, MemberHeader& header, char* path,
+                      long long& afterHeader) {
     memberHeaderPos = static_cast<std::uint32_t>(archive.tell());
-    MemberHeader header;
     const bool complete = readMemberHeader(archive, header);
     if (std::uint64_t{memberHeaderPos} + kMemberFixedBytes > currentArchiveSize ||
         (complete && header.size == kEndOfMembersSize))
@@ -179,17 +198,7 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     // A local copy that ends early has failed; the floppy's archive simply ends.
     if (!complete) return localCopyInUse ? kLocalCopyFailed : kArchiveFinished;
 
-    char path[kPathBytes];
-    std::size_t at = 0;
-    if (destination) {
-        at = std::strlen(destination);
-        if (at + 1 + kMaxNameBytes + 1 > sizeof path)
-            fatalError("Unable to open file ", destination);
-        std::memcpy(path, destination, at);
-        if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
-    }
-    path[at] = '\0';
-
+    const std::size_t at = startPath(destination, path);
     unsigned char field[4];
     if (archive.read(field, kNameLengthBytes) != kNameLengthBytes) return damagedHeader();
     const int nameBytes = nameByteCount(static_cast<std::int16_t>(field[0] | field[1] << 8));
@@ -204,31 +213,44 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     if (!nameIsSafe(name, nameBytes)) return damagedHeader();
     // A member is never written through a link on the disk, wherever the link leads.
     if (dos::throughLink(path)) return damagedHeader();
-    const long long afterHeader = archive.tell();
+    afterHeader = archive.tell();
+    return kGoOn;
+}
 
-    if (lastMemberVersion != 0 && lastMemberVersion != header.versionStamp) {
+// The version warning when this member's stamp differs from the last member's.
+void warnOfVersionChange(std::uint32_t versionStamp) {
+    if (lastMemberVersion != 0 && lastMemberVersion != versionStamp) {
         char* now = static_cast<char*>(allocate(kVersionTextSize));
         char* before = static_cast<char*>(allocate(kVersionTextSize));
         if (!now || !before) fatalOutOfMemory();
-        formatVersionText(static_cast<std::uint16_t>(header.versionStamp), now);
+        formatVersionText(static_cast<std::uint16_t>(versionStamp), now);
         formatVersionText(static_cast<std::uint16_t>(lastMemberVersion), before);
         showWarning(kVersionWarning, now, before);
         release(now);
         release(before);
     }
-    lastMemberVersion = header.versionStamp;
+    lastMemberVersion = versionStamp;
+}
 
-    if (!overwriteAll && dos::fileSizeBySearch(path) >= 0) {
-        if (statusWindow) showMemberName(*statusWindow, path);
-        QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
-        if (box.boxStatus) fatalOutOfMemory();
-        if (!runQuestion(box)) {
-            skipMember(afterHeader, header.recordLength);
-            return kMemberDone;
-        }
-        overwriteAll = 1;
+// The overwrite question for a file that is there (until a Yes answers it for the rest of
+// the run). kMemberDone after a No, the member passed over; else kGoOn.
+int askOverwrite(const char* path, const MemberHeader& header, long long afterHeader,
+                 FrameWindow* statusWindow) {
+    if (overwriteAll || dos::fileSizeBySearch(path) < 0) return kGoOn;
+    if (statusWindow) showMemberName(*statusWindow, path);
+    QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
+    if (box.boxStatus) fatalOutOfMemory();
+    if (!runQuestion(box)) {
+        skipMember(afterHeader, header.recordLength);
+        return kMemberDone;
     }
+    overwriteAll = 1;
+    return kGoOn;
+}
 
+// The file's directory goes into the tree (unless the archive keeps out of it), which is
+// redrawn when it gained a node; without a display the file is a readme.
+void noteDirectory(char* path, InstallDisplay* display) {
     char* slash = std::strrchr(path, '\\');
     if (slash) *slash = '\0';
     const int gained = (archiveOptionMask & 1u) == 0 && slash ? recordDirectory(path) : 0;
@@ -238,19 +260,23 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     } else {
         registerReadme(path);
     }
+}
 
+// Opens the output file, making the missing directories (one cluster each) when it cannot
+// be opened at once; a file that cannot be made ends the program. A file that is there but
+// cannot be replaced (read-only, or open for reading) is passed over with a warning naming
+// it: nullptr, and the archive is at the next record.
+Stream* openOutput(char* path, const MemberHeader& header, long long afterHeader) {
     int openError = 0;
     Stream* output = dos::openFile(path, "wb", &openError);
     if (!output && (openError == dos::kAccessDenied || openError == dos::kSharingViolation) &&
         dos::fileSizeBySearch(path) >= 0) {
-        // The file is there but read-only or open for reading: making directories would not
-        // help. It is left as it was, and the user is told which file that is.
         showWarning(kCannotReplaceWarning, path);
         skipMember(afterHeader, header.recordLength);
-        return kMemberDone;
+        return nullptr;
     }
     if (!output) {
-        slash = std::strrchr(path, '\\');
+        char* slash = std::strrchr(path, '\\');
         if (slash) *slash = '\0';
         const int made = slash ? makePath(path) : 0;
         if (made == 0) fatalError("Can't create directory - ", path);
@@ -260,43 +286,77 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
         if (!output) fatalError("Unable to open file ", "");
     }
     output->setBuffer(kOutputBufferBytes);
+    return output;
+}
 
-    if (statusWindow) showMemberName(*statusWindow, path);
-
-    std::uint32_t amount = 0;
-    if (header.size != 0) {
-        HookContext context{display, statusWindow};
-        ExpandHooks hooks;
-        hooks.interrupt = pollUser;
-        hooks.progress = showProgress;
-        hooks.context = &context;
-        expandMember(header.size, *output, &hooks);
-        amount = clusterAmount(header.size, clusterBytes);
-        addInstalled(amount);
-        checkFinalSum();
-        const int r = reportChecksumFailure(1);
-        if (r != 0) {
-            // The written file cannot be trusted; a damaged size field must not leave a
-            // large file behind either.
-            closeAndRemove(output, path);
-            takeOffInstalled(amount);
-            return r == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
-        }
-        if (storedSum == 0) archive.getc(); // the pad byte after a zero final sum
+// Expands the member's data into output with progress and user input, counts its clusters
+// in `amount` and checks its sums. A failed sum removes the file (closing output) and gives
+// the result of extractMember; else kGoOn.
+int expandAndVerify(Stream& archive, Stream*& output, const char* path, const MemberHeader& header,
+                    InstallDisplay* display, FrameWindow* statusWindow, std::uint32_t& amount) {
+    amount = 0;
+    if (header.size == 0) return kGoOn;
+    HookContext context{display, statusWindow};
+    ExpandHooks hooks;
+    hooks.interrupt = pollUser;
+    hooks.progress = showProgress;
+    hooks.context = &context;
+    expandMember(header.size, *output, &hooks);
+    amount = clusterAmount(header.size, clusterBytes);
+    addInstalled(amount);
+    checkFinalSum();
+    const int r = reportChecksumFailure(1);
+    if (r != 0) {
+        // The written file cannot be trusted; a damaged size field must not leave a large
+        // file behind either.
+        closeAndRemove(output, path);
+        takeOffInstalled(amount);
+        return r == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
     }
+    if (storedSum == 0) archive.getc(); // the pad byte after a zero final sum
+    return kGoOn;
+}
 
+// Closes the file, gives it the member's time and checks its size: a short file is a full
+// disk (the end of the program), or a failed local copy. kMemberDone when it is whole.
+int finishFile(Stream* output, const char* path, const MemberHeader& header, std::uint32_t amount,
+               FrameWindow* installedWindow) {
     destroy(output);
     dos::setFileTime(path, memberDateTime(header.modificationTime));
-
     if (dos::fileSizeBySearch(path) < static_cast<long long>(header.size)) {
         if (!localCopyInUse) fatalError("Error writing file (Full disk?) - ", path);
         takeOffInstalled(amount);
         dos::removeFile(path);
         return kLocalCopyFailed;
     }
-
     if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
     return kMemberDone;
+}
+
+} // namespace
+
+int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
+                  InstallDisplay* display) {
+    Stream& archive = *currentArchive;
+    resetInput();
+    progressMark = kProgressStep;
+
+    MemberHeader header;
+    char path[kPathBytes];
+    long long afterHeader = 0;
+    int r = readCheckedHeader(archive, destination, header, path, afterHeader);
+    if (r != kGoOn) return r;
+    warnOfVersionChange(header.versionStamp);
+    r = askOverwrite(path, header, afterHeader, statusWindow);
+    if (r != kGoOn) return r;
+    noteDirectory(path, display);
+    Stream* output = openOutput(path, header, afterHeader);
+    if (!output) return kMemberDone;
+    if (statusWindow) showMemberName(*statusWindow, path);
+    std::uint32_t amount = 0;
+    r = expandAndVerify(archive, output, path, header, display, statusWindow, amount);
+    if (r != kGoOn) return r;
+    return finishFile(output, path, header, amount, installedWindow);
 }
 
 } // namespace vlm

@@ -23,6 +23,8 @@ extern std::uint16_t overwriteAll;
 extern std::uint32_t lastMemberVersion;
 // Output count after which the next progress block is shown.
 extern std::uint32_t progressMark;
+// Set when a checksum failure was passed over; a notice follows the installation.
+extern std::uint16_t crcErrorSeen;
 
 // Results of extractMember.
 constexpr int kArchiveFinished = 0;

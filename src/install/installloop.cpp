@@ -1,7 +1,5 @@
 #include "install/installloop.h"
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "config/progman.h"
 #include "config/wmtini.h"
 #include "containers/bitset.h"
@@ -26,7 +24,10 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/interactor.h"
 #include "ui/menu.h"
+#include "ui/program.h"
 
 #include <cctype>
 #include <cstdio>
@@ -42,7 +43,6 @@ std::uint16_t localCopyInUse = 0;
 namespace {
 
 constexpr int kPathBytes = 128;
-constexpr int kEscapeCode = 3;
 // The windows of the installation screen.
 constexpr int kSummaryTop = 2, kSummaryLeft = 56;
 constexpr int kStatusTop = 17, kStatusLeft = 42, kStatusHeight = 5, kStatusWidth = 37;
@@ -176,6 +176,7 @@ void InstallationRun::setUp() {
     installed_->setTitle("Installed :");
     showInstalledSize(*installed_, 0);
 
+    destinationDepth = config_.destinationDepth;
     startDirTree(config_.destinationPath);
     archivesRemaining_ = selectionArchives(config_.selection);
 }
@@ -212,7 +213,7 @@ void InstallationRun::readmeStep() {
     status_->puts("Press\nany key to commence installation");
     display_->currentViewer->goToStart();
     placeHardwareCursor();
-    waitForInput(nullptr, 1);
+    waitForInput(1);
 
     drawDirTree(*display_, &dirTreeRoot, 2);
     display_->currentViewer->goToStart();
@@ -413,8 +414,7 @@ void InstallationRun::makeLocalCopy() {
 // Copies the archive from its current position (after its header) into the new file, then
 // reads the copy instead. Pending input is handed to the display between blocks.
 void InstallationRun::copyArchive(char* path, Stream* copy) {
-    localCopyPath = path;
-    localCopyStream = copy;
+    adoptLocalCopy(path, copy);
     copy->setBuffer(kArchiveBufferBytes);
     unsigned char* buffer = static_cast<unsigned char*>(allocate(kArchiveBufferBytes));
     if (!buffer) fatalOutOfMemory();
@@ -448,7 +448,7 @@ void InstallationRun::completion() {
         }
     }
     statusMessage(*status_, "Installation complete. Press\nEscape to exit to system");
-    while (displayEventStep(display_) != kEscapeCode) {
+    while (displayEventStep(display_) != kAnswerEscape) {
     }
 
     releaseDecoder();

@@ -1,8 +1,43 @@
 #include "install/local_copy.h"
 
+#include "install/current_archive.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "ui/console.h"
+#include "ui/exits.h"
+
 namespace vlm {
 
 char* localCopyPath = nullptr;
 Stream* localCopyStream = nullptr;
+
+namespace {
+
+constexpr const char* kDeletedText = "\nDeleted temporary file ";
+constexpr const char* kNotDeletedText = "\nUnable to delete temporary file ";
+
+} // namespace
+
+void adoptLocalCopy(char* path, Stream* stream) {
+    localCopyPath = path;
+    localCopyStream = stream;
+    setAbortCleanUp(deleteLocalCopy);
+}
+
+void deleteLocalCopy() {
+    if (!localCopyPath) return;
+    if (localCopyStream) {
+        if (currentArchive == localCopyStream) currentArchive = nullptr;
+        destroy(localCopyStream);
+        localCopyStream = nullptr;
+    }
+    if (dos::removeFile(localCopyPath) == 0) {
+        consolePrintf("%s%s\n", kDeletedText, localCopyPath);
+        release(localCopyPath);
+        localCopyPath = nullptr;
+    } else {
+        consolePrintf("%s%s\n", kNotDeletedText, localCopyPath);
+    }
+}
 
 } // namespace vlm

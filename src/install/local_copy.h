@@ -1,6 +1,6 @@
 // The local copy of the archive being installed: a temporary file on the hard disk that
 // the installation loop may read instead of the floppy. Every abort and fatal end deletes
-// it, so that no temporary file is left behind.
+// it (the abort clean-up of ui/exits.h), so that no temporary file is left behind.
 #pragma once
 
 #include "platform/stream.h"
@@ -13,5 +13,11 @@ extern char* localCopyPath;
 // The open stream of the local copy (made by dos::openFile, closed with vlm::destroy), or
 // nullptr whenever no stream of it is open.
 extern Stream* localCopyStream;
+
+// Takes path and stream as the local copy and makes deleteLocalCopy the abort clean-up.
+void adoptLocalCopy(char* path, Stream* stream);
+// Closes and deletes the local copy, naming it on the console ("Deleted temporary file"
+// and the path, or "Unable to delete temporary file" and the path, which is then kept).
+void deleteLocalCopy();
 
 } // namespace vlm

@@ -1,11 +1,11 @@
 #include "install/tree.h"
 
-#include "app/exits.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/memory.h"
+#include "ui/exits.h"
 
 #include <cstdio>
 #include <cstring>

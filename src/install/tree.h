@@ -23,8 +23,8 @@ struct DirTree {
 extern DirTree dirTreeRoot;
 // Position in the destination path at which it was shortened to "...".
 extern std::uint16_t shortenAt;
-// Number of backslashes in the destination path; set by the option dialogue when it
-// builds the path.
+// Number of backslashes in the destination path; the installation takes it from the
+// option dialogue's results when it starts the tree.
 extern std::uint16_t destinationDepth;
 // Drawing state: 2 plus the lines drawn during a drawing, -1 after a failed drawing
 // (which stays for the rest of the run).

@@ -1,6 +1,5 @@
 #include "options/dialogue.h"
 
-#include "app/exits.h"
 #include "options/dialogue_screen.h"
 #include "options/drives.h"
 #include "options/models.h"
@@ -13,6 +12,7 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
+#include "ui/exits.h"
 
 #include <optional>
 

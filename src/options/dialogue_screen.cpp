@@ -1,12 +1,13 @@
 #include "options/dialogue_screen.h"
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 namespace vlm {
+
+char* installerTitle = nullptr;
 
 namespace {
 
@@ -76,7 +77,7 @@ void showWelcomePages() {
     for (const char* text : kWelcomePages) {
         MessageWindow page(nullptr, kPageTop, kPageLeft, messageScheme, text);
         if (page.status) fatalOutOfMemory();
-        waitForInput(nullptr, 0);
+        waitForInput(0);
     }
 }
 

@@ -10,6 +10,10 @@
 
 namespace vlm {
 
+// "Velmora C++ V%s Installation Program" with the product version, set by the entry; the
+// dialogue shows it as its screen title. nullptr outside the dialogue.
+extern char* installerTitle;
+
 // Writes text on screen row `row` from column `col` in the attribute of the cell found at
 // (row, col), with the mouse pointer hidden: labels that sit on a frame line.
 void writeOnFrame(int row, int col, const char* text);

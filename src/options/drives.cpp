@@ -1,7 +1,5 @@
 #include "options/drives.h"
 
-#include "app/exits.h"
-#include "install/tree.h"
 #include "options/format_kb.h"
 #include "options/pathname.h"
 #include "platform/dos.h"
@@ -9,6 +7,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/interactor.h"
 #include "ui/lineedit.h"
 
@@ -159,7 +158,7 @@ void buildDestinationPath(InstallConfig& config, char letter) {
     std::uint16_t depth = 0;
     for (const char* p = out; *p; ++p)
         if (*p == '\\') ++depth;
-    destinationDepth = depth;
+    config.destinationDepth = depth;
 }
 
 bool createDestinationDirectory(const char* destinationPath) {

@@ -75,7 +75,7 @@ char* findOnPath(const char* fileName);
 void trimLeading(char* text);
 
 // destinationPath = letter, ':', a '\' unless baseDirectory starts with one, baseDirectory;
-// destinationDepth = its number of backslashes.
+// config.destinationDepth = its number of backslashes.
 void buildDestinationPath(InstallConfig& config, char letter);
 // Creates the last directory of the path. true when it is there (created, or codes 5 and
 // 80); false after the warning "Unable to create directory ".

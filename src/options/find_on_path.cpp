@@ -1,8 +1,8 @@
 #include "options/drives.h"
 
-#include "app/exits.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "ui/exits.h"
 
 #include <cstring>
 #include <string>

@@ -1,10 +1,10 @@
 #include "options/models.h"
 
-#include "app/exits.h"
 #include "containers/bitset.h"
 #include "options/option_table.h"
 #include "options/selection_state.h"
 #include "ui/colours.h"
+#include "ui/exits.h"
 #include "ui/interactor.h"
 
 namespace vlm {

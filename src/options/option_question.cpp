@@ -2,11 +2,11 @@
 // for an installable option, and the yes/no box.
 #include "options/dialogue.h"
 
-#include "app/exits.h"
 #include "options/dialogue_screen.h"
 #include "options/option_table.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
+#include "ui/exits.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,6 +1,5 @@
 #include "options/windows_settings.h"
 
-#include "app/exits.h"
 #include "options/drives.h"
 #include "options/option_table.h"
 #include "options/pathname.h"
@@ -11,6 +10,7 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 #include "ui/lineedit.h"
 
 #include <cstring>

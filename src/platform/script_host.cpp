@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace vlm {
 
@@ -94,6 +95,124 @@ bool isInputLine(Kind kind) {
     }
 }
 
+namespace {
+
+// Sets the reason and refuses the line.
+bool refuse(std::string& error, std::string why) {
+    error = std::move(why);
+    return false;
+}
+
+// The readers of the words after each command; `rest` is the line after the command and
+// one space. Each fills `out` (whose kind the command table has set) or refuses the line.
+using LineReader = bool (*)(std::string_view rest, ScriptLine& out, std::string& error);
+
+bool readKeyLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    std::uint16_t word = 0;
+    const std::u32string chars = utf8ToUnicode(rest);
+    if (rest == "Break") {
+        out.kind = Kind::Break;
+    } else if (rest == "F12") {
+        out.kind = Kind::DiskKey;
+    } else if (keys::keyWordForName(rest, word)) {
+        out.key = word;
+    } else if (chars.size() == 1 && unicodeToCp437(chars[0]) > 0) {
+        out.key = keys::keyWordForChar(static_cast<std::uint8_t>(unicodeToCp437(chars[0])));
+    } else {
+        return refuse(error, "unknown key \"" + std::string(rest) + "\"");
+    }
+    return true;
+}
+
+bool readTypeLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    for (char32_t u : utf8ToUnicode(rest))
+        if (unicodeToCp437(u) <= 0)
+            return refuse(error, "a character of the text is not in code page 437");
+    out.text = std::string(rest);
+    if (out.text.empty()) return refuse(error, "type needs a text");
+    return true;
+}
+
+// press, release and click: ROW COL [BUTTON].
+bool readButtonLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!readCell(rest, out, error)) return false;
+    if (!readButton(nextWord(rest), out.button) || !rest.empty())
+        return refuse(error, "BUTTON must be left, right or middle");
+    return true;
+}
+
+bool readMoveLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!readCell(rest, out, error)) return false;
+    if (!rest.empty()) return refuse(error, "move takes ROW and COL only");
+    return true;
+}
+
+bool readDiskLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!rest.empty() && (!readNumber(rest, 999, out.count) || out.count == 0))
+        return refuse(error, "N must be a disk number from 1");
+    return true;
+}
+
+bool readExpectLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    out.text = std::string(rest);
+    if (out.text.empty()) return refuse(error, "expect needs a text");
+    return true;
+}
+
+bool readExpectAtLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!readCell(rest, out, error)) return false;
+    out.text = std::string(rest);
+    if (out.text.empty()) return refuse(error, "expect-at needs a text");
+    return true;
+}
+
+bool readExpectAttrLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!readCell(rest, out, error)) return false;
+    if (rest.size() != 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0)
+        return refuse(error, "HEX must be two hexadecimal digits");
+    out.attr = hexDigit(rest[0]) * 16 + hexDigit(rest[1]);
+    return true;
+}
+
+bool readSnapshotLine(std::string_view rest, ScriptLine& out, std::string&) {
+    out.text = std::string(rest);
+    return true;
+}
+
+bool readIdleLine(std::string_view rest, ScriptLine& out, std::string& error) {
+    if (!readNumber(rest, 1000000, out.count)) return refuse(error, "idle needs a count");
+    return true;
+}
+
+struct Command {
+    std::string_view word;
+    Kind kind;
+    LineReader read;
+};
+
+constexpr Command kCommands[] = {
+    {"key", Kind::Key, readKeyLine},
+    {"type", Kind::Type, readTypeLine},
+    {"press", Kind::Press, readButtonLine},
+    {"release", Kind::Release, readButtonLine},
+    {"click", Kind::Click, readButtonLine},
+    {"move", Kind::Move, readMoveLine},
+    {"disk", Kind::Disk, readDiskLine},
+    {"expect", Kind::Expect, readExpectLine},
+    {"expect-at", Kind::ExpectAt, readExpectAtLine},
+    {"expect-attr", Kind::ExpectAttr, readExpectAttrLine},
+    {"snapshot", Kind::Snapshot, readSnapshotLine},
+    {"idle", Kind::Idle, readIdleLine},
+};
+
+const Command* commandNamed(std::string_view word) {
+    for (const Command& command : kCommands)
+        if (command.word == word) return &command;
+    return nullptr;
+}
+
+} // namespace
+
 int parseScriptLine(std::string_view line, int number, ScriptLine& out, std::string& error) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(" \t");
@@ -102,99 +221,18 @@ int parseScriptLine(std::string_view line, int number, ScriptLine& out, std::str
     out.number = number;
     out.source = std::string(line);
     std::string_view rest = line.substr(first);
-    std::string_view command = nextWord(rest);
-    if (command == "now") {
+    std::string_view word = nextWord(rest);
+    if (word == "now") {
         out.now = true;
-        command = nextWord(rest);
+        word = nextWord(rest);
     }
-    if (command == "key") {
-        std::uint16_t word = 0;
-        const std::u32string chars = utf8ToUnicode(rest);
-        if (rest == "Break") {
-            out.kind = Kind::Break;
-        } else if (rest == "F12") {
-            out.kind = Kind::DiskKey;
-        } else if (keys::keyWordForName(rest, word)) {
-            out.kind = Kind::Key;
-            out.key = word;
-        } else if (chars.size() == 1 && unicodeToCp437(chars[0]) > 0) {
-            out.kind = Kind::Key;
-            out.key = keys::keyWordForChar(static_cast<std::uint8_t>(unicodeToCp437(chars[0])));
-        } else {
-            error = "unknown key \"" + std::string(rest) + "\"";
-            return -1;
-        }
-    } else if (command == "type") {
-        out.kind = Kind::Type;
-        for (char32_t u : utf8ToUnicode(rest)) {
-            if (unicodeToCp437(u) <= 0) {
-                error = "a character of the text is not in code page 437";
-                return -1;
-            }
-        }
-        out.text = std::string(rest);
-        if (out.text.empty()) {
-            error = "type needs a text";
-            return -1;
-        }
-    } else if (command == "press" || command == "release" || command == "click") {
-        out.kind = command == "press"     ? Kind::Press
-                   : command == "release" ? Kind::Release
-                                          : Kind::Click;
-        if (!readCell(rest, out, error)) return -1;
-        if (!readButton(nextWord(rest), out.button) || !rest.empty()) {
-            error = "BUTTON must be left, right or middle";
-            return -1;
-        }
-    } else if (command == "move") {
-        out.kind = Kind::Move;
-        if (!readCell(rest, out, error)) return -1;
-        if (!rest.empty()) {
-            error = "move takes ROW and COL only";
-            return -1;
-        }
-    } else if (command == "disk") {
-        out.kind = Kind::Disk;
-        if (!rest.empty() && (!readNumber(rest, 999, out.count) || out.count == 0)) {
-            error = "N must be a disk number from 1";
-            return -1;
-        }
-    } else if (command == "expect") {
-        out.kind = Kind::Expect;
-        out.text = std::string(rest);
-        if (out.text.empty()) {
-            error = "expect needs a text";
-            return -1;
-        }
-    } else if (command == "expect-at") {
-        out.kind = Kind::ExpectAt;
-        if (!readCell(rest, out, error)) return -1;
-        out.text = std::string(rest);
-        if (out.text.empty()) {
-            error = "expect-at needs a text";
-            return -1;
-        }
-    } else if (command == "expect-attr") {
-        out.kind = Kind::ExpectAttr;
-        if (!readCell(rest, out, error)) return -1;
-        if (rest.size() != 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0) {
-            error = "HEX must be two hexadecimal digits";
-            return -1;
-        }
-        out.attr = hexDigit(rest[0]) * 16 + hexDigit(rest[1]);
-    } else if (command == "snapshot") {
-        out.kind = Kind::Snapshot;
-        out.text = std::string(rest);
-    } else if (command == "idle") {
-        out.kind = Kind::Idle;
-        if (!readNumber(rest, 1000000, out.count)) {
-            error = "idle needs a count";
-            return -1;
-        }
-    } else {
-        error = "unknown command \"" + std::string(command) + "\"";
+    const Command* command = commandNamed(word);
+    if (!command) {
+        error = "unknown command \"" + std::string(word) + "\"";
         return -1;
     }
+    out.kind = command->kind;
+    if (!command->read(rest, out, error)) return -1;
     if (out.now && !isInputLine(out.kind)) {
         error = "now goes only before an input line";
         return -1;

@@ -1,9 +1,9 @@
 #include "ui/boxes.h"
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "platform/memory.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 #include <cstring>
 

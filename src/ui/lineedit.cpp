@@ -1,9 +1,9 @@
 #include "ui/lineedit.h"
 
-#include "app/exits.h"
 #include "platform/memory.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
 
 #include <cstring>
 
@@ -38,7 +38,7 @@ LineEditor::~LineEditor() {
 }
 
 int LineEditor::getKey() {
-    return waitForInput(nullptr, 0);
+    return waitForInput(0);
 }
 
 int LineEditor::acceptChar(int ch, const char*, int) {
@@ -118,7 +118,10 @@ int LineEditor::finish(int result) {
     return result;
 }
 
-int LineEditor::edit(int row, int col, char* text, int redraw, int startPos) {
+// Takes the text and the field for an edit: a text longer than the field is cut to it, the
+// start offset is kept within the text; the field is drawn (with redraw) and the text kept
+// for Escape.
+void LineEditor::start(int row, int col, char* text, int redraw, int startPos) {
     row_ = row;
     col_ = col;
     text_ = text;
@@ -130,94 +133,135 @@ int LineEditor::edit(int row, int col, char* text, int redraw, int startPos) {
     length = static_cast<std::int16_t>(len);
     pos_ = startPos < 0 ? 0 : (startPos > len ? len : startPos);
 
-    {
-        MouseHidden hidden;
-        if (redraw) {
-            const int blanks = maxLen - len > 1 ? maxLen - len : 1;
-            redrawFrom(0, blanks);
-        }
-        if (backup) std::memcpy(backup, text, static_cast<std::size_t>(len) + 1);
-        placeCursor();
+    MouseHidden hidden;
+    if (redraw) {
+        const int blanks = maxLen - len > 1 ? maxLen - len : 1;
+        redrawFrom(0, blanks);
     }
+    if (backup) std::memcpy(backup, text, static_cast<std::size_t>(len) + 1);
+    placeCursor();
+}
 
+// The next key as the editor acts on it: a mouse press is the Enter key word, the
+// translation applies, and in overwrite mode Delete types a space.
+int LineEditor::nextKey() {
+    int key = getKey();
+    if (key < 0) key = kWordEnterKey;
+    key = translateKey(key, text_, pos_);
+    if (!insertMode && key == kKeyDelete) key = kWordSpaceKey;
+    return key;
+}
+
+namespace {
+
+// The keys that end an edit, with the answer each gives.
+bool endingKey(int key, int& result) {
+    switch (key) {
+    case kWordEnterKey:
+        result = kEditConfirmed;
+        return true;
+    case kKeyUp:
+        result = kEditUp;
+        return true;
+    case kKeyEnter:
+    case kKeyDown:
+        result = kEditNext;
+        return true;
+    case kWordEscapeKey:
+        result = kEditEscaped;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void LineEditor::backspace() {
+    if (pos_ == 0) return;
+    --pos_;
+    if (insertMode) {
+        removeAt(pos_);
+    } else {
+        text_[pos_] = ' ';
+        redrawFrom(pos_, 0);
+    }
+}
+
+void LineEditor::cutToStart() {
+    const int cut = pos_;
+    std::memmove(text_, text_ + cut, static_cast<std::size_t>(length - cut + 1));
+    length = static_cast<std::int16_t>(length - cut);
+    pos_ = 0;
+    redrawFrom(0, cut);
+}
+
+void LineEditor::cutToEnd() {
+    const int cut = length - pos_;
+    text_[pos_] = '\0';
+    length = static_cast<std::int16_t>(pos_);
+    redrawFrom(pos_, cut);
+}
+
+void LineEditor::moveTo(int pos) {
+    pos_ = pos;
+    placeCursor();
+}
+
+// The editing and movement keys. False for a key that is none of them, and for a
+// movement that cannot be made (at an end of the text): its character code then decides.
+bool LineEditor::applyEditingKey(int key) {
+    switch (key) {
+    case kKeyBackspace:
+    case kWordBackspaceKey:
+        backspace();
+        return true;
+    case kKeyDelete:
+        if (pos_ < length) removeAt(pos_);
+        return true;
+    case kKeyCtrlHome:
+        cutToStart();
+        return true;
+    case kKeyCtrlEnd:
+        cutToEnd();
+        return true;
+    case kKeyInsert:
+        insertMode = insertMode ? 0 : 1;
+        return true;
+    case kKeyLeft:
+        if (pos_ == 0) return false;
+        moveTo(pos_ - 1);
+        return true;
+    case kKeyRight:
+        if (pos_ >= length) return false;
+        moveTo(pos_ + 1);
+        return true;
+    case kKeyCtrlLeft:
+        if (pos_ == 0) return false;
+        moveWord(-1);
+        return true;
+    case kKeyCtrlRight:
+        if (pos_ >= length) return false;
+        moveWord(1);
+        return true;
+    case kKeyHome:
+        moveTo(0);
+        return true;
+    case kKeyEnd:
+        moveTo(length);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int LineEditor::edit(int row, int col, char* text, int redraw, int startPos) {
+    start(row, col, text, redraw, startPos);
     for (;;) {
-        int key = getKey();
-        if (key < 0) key = kWordEnterKey;
-        key = translateKey(key, text_, pos_);
-        if (!insertMode && key == kKeyDelete) key = kWordSpaceKey;
-
-        switch (key) {
-        case kKeyBackspace:
-        case kWordBackspaceKey:
-            if (pos_ == 0) continue;
-            --pos_;
-            if (insertMode) {
-                removeAt(pos_);
-            } else {
-                text_[pos_] = ' ';
-                redrawFrom(pos_, 0);
-            }
-            continue;
-        case kKeyDelete:
-            if (pos_ < length) removeAt(pos_);
-            continue;
-        case kKeyCtrlHome: {
-            const int cut = pos_;
-            std::memmove(text_, text_ + cut, static_cast<std::size_t>(length - cut + 1));
-            length = static_cast<std::int16_t>(length - cut);
-            pos_ = 0;
-            redrawFrom(0, cut);
-            continue;
-        }
-        case kKeyCtrlEnd: {
-            const int cut = length - pos_;
-            text_[pos_] = '\0';
-            length = static_cast<std::int16_t>(pos_);
-            redrawFrom(pos_, cut);
-            continue;
-        }
-        case kKeyInsert:
-            insertMode = insertMode ? 0 : 1;
-            continue;
-        case kKeyLeft:
-            if (pos_ == 0) break;
-            --pos_;
-            placeCursor();
-            continue;
-        case kKeyRight:
-            if (pos_ >= length) break;
-            ++pos_;
-            placeCursor();
-            continue;
-        case kKeyCtrlLeft:
-            if (pos_ == 0) break;
-            moveWord(-1);
-            continue;
-        case kKeyCtrlRight:
-            if (pos_ >= length) break;
-            moveWord(1);
-            continue;
-        case kKeyHome:
-            pos_ = 0;
-            placeCursor();
-            continue;
-        case kKeyEnd:
-            pos_ = length;
-            placeCursor();
-            continue;
-        case kWordEnterKey:
-            return finish(kEditConfirmed);
-        case kKeyUp:
-            return finish(kEditUp);
-        case kKeyEnter:
-        case kKeyDown:
-            return finish(kEditNext);
-        case kWordEscapeKey:
-            return finish(kEditEscaped);
-        default:
-            break;
-        }
-
+        const int key = nextKey();
+        int result = kEditEscaped;
+        if (endingKey(key, result)) return finish(result);
+        if (applyEditingKey(key)) continue;
         // Typing, and every key that could not be applied: its character code decides.
         const int ch = key & 0xFF;
         if (!acceptChar(ch, text_, pos_))

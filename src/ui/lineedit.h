@@ -63,6 +63,13 @@ class LineEditor {
     int row_ = 0, col_ = 0, pos_ = 0;
     char* text_ = nullptr;
 
+    void start(int row, int col, char* text, int redraw, int startPos);
+    int nextKey();
+    bool applyEditingKey(int key);
+    void backspace();
+    void cutToStart();
+    void cutToEnd();
+    void moveTo(int pos);
     void placeCursor();
     // Draws text from offset `from` to its end and blanks `blanks` cells after it.
     void redrawFrom(int from, int blanks);

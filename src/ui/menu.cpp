@@ -1,8 +1,8 @@
 #include "ui/menu.h"
 
-#include "app/program.h"
 #include "ui/boxes.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <cstring>
 

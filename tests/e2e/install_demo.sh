@@ -259,88 +259,61 @@ snapshot_text() {
 }
 
 # ---------------------------------------------------------------------------------------
-case_full() {
-    case=full
-    {
-        dialogue a yyyyyyyyy
-        next_disk 2 "disk 1 done"
-        next_disk 3
-        complete "$(kb $full_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks"
-    expect_status 0 || return
+# Installations that run to the end and differ only in the selection and the disk order.
+# name | model keys | answers | disks inserted at the prompts, in order (N, or N:SNAPSHOT to
+# take a snapshot at that prompt first) | selection mask | Windows directory check | how
+# the demo disks split the selection (check disks) | snapshot at a prompt that must not show
+# "Disk not needed" | snapshot at a prompt that must show it
+plain_cases=(
+    "full|a|yyyyyyyyy|2:disk 1 done,3|$full_mask|--progman --autoopen-no --bmp $bmp --ico $bmp||disk 1 done|"
+    "order|a|yyyyyyyyy|3,2|$full_mask|--progman --autoopen-no --bmp $bmp --ico $bmp|||"
+    # OS/2 needs the shared part on disk 1 and the rest on disk 2; disk 3 has nothing for it.
+    "small|s|nnynnnnnn|3:disk 1 done,2:disk 3 not needed|$small_mask|--unchanged|1 1 2 5 3 0|disk 1 done|disk 3 not needed"
+    # The 32-bit DOS target alone (its memory models add nothing): all three archives are on
+    # disk 2, so the readme disk, scanned first, is not needed.
+    "nodisk1|l|nynnnnnnn|2:disk 1 not needed|$dos32_mask|--unchanged|1 0 2 3 3 0||disk 1 not needed"
+)
+
+# The checks after an installation that ran to its end: status 0, every script line used,
+# the completion text and the thanks, the installed tree for MASK, the Windows directory
+# (the further arguments), no local copy left.
+completed_checks() {
+    local mask=$1
+    shift
+    expect_status 0 || return 1
     clean_stderr
     completed
-    tree $full_mask "$c"
-    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
-    no_local_copy
-    snapshot_text $case "disk 1 done" | grep -q "Disk not needed" && failed "disk 1 was needed"
     grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
-}
-
-# ---------------------------------------------------------------------------------------
-case_order() {
-    case=order
-    {
-        dialogue a yyyyyyyyy
-        next_disk 3
-        next_disk 2
-        complete "$(kb $full_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks"
-    expect_status 0 || return
-    clean_stderr
-    completed
-    tree $full_mask "$c"
-    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    tree "$mask" "$c"
+    windows "$@"
     no_local_copy
 }
 
-# ---------------------------------------------------------------------------------------
-# OS/2 needs the shared part on disk 1 and the rest on disk 2; disk 3 has nothing for it.
-case_small() {
-    case=small
-    [ "$(check disks "$manifest" $small_mask | tr '\n' ' ')" = "1 1 2 5 3 0 " ] ||
-        failed "the demo disks no longer split this selection 1/5/0"
+plain_case() {
+    local models answers disks mask windows_check split needed not_needed entry prompts
+    IFS='|' read -r case models answers disks mask windows_check split needed not_needed <<<"$1"
+    if [ -n "$split" ]; then
+        [ "$(check disks "$manifest" "$mask" | tr '\n' ' ')" = "$split " ] ||
+            failed "the demo disks no longer split this selection as $split"
+    fi
     {
-        dialogue s nnynnnnnn
-        next_disk 3 "disk 1 done"
-        next_disk 2 "disk 3 not needed"
-        complete "$(kb $small_mask "$work/disks")"
+        dialogue "$models" "$answers"
+        IFS=, read -r -a prompts <<<"$disks"
+        for entry in "${prompts[@]}"; do
+            if [[ $entry == *:* ]]; then next_disk "${entry%%:*}" "${entry#*:}"; else next_disk "$entry"; fi
+        done
+        complete "$(kb "$mask" "$work/disks")"
     } >"$work/$case.script"
-    run $case "$work/disks"
-    expect_status 0 || return
-    clean_stderr
-    completed
-    tree $small_mask "$c"
-    windows --unchanged
-    no_local_copy
-    snapshot_text $case "disk 1 done" | grep -q "Disk not needed" && failed "disk 1 was needed"
-    snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
-        failed "no \" Disk not needed.\" after disk 3"
-}
-
-# ---------------------------------------------------------------------------------------
-# The 32-bit DOS target alone (its memory models add nothing): all three archives are on
-# disk 2, so the readme disk, scanned first, is not needed.
-case_nodisk1() {
-    case=nodisk1
-    [ "$(check disks "$manifest" $dos32_mask | tr '\n' ' ')" = "1 0 2 3 3 0 " ] ||
-        failed "the demo disks no longer split this selection 0/3/0"
-    {
-        dialogue l nynnnnnnn
-        next_disk 2 "disk 1 not needed"
-        complete "$(kb $dos32_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks"
-    expect_status 0 || return
-    clean_stderr
-    completed
-    tree $dos32_mask "$c"
-    windows --unchanged
-    no_local_copy
-    snapshot_text $case "disk 1 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
-        failed "no \" Disk not needed.\" after disk 1"
+    run "$case" "$work/disks"
+    # shellcheck disable=SC2086 # the check's options are words
+    completed_checks "$mask" $windows_check || return
+    if [ -n "$needed" ]; then
+        snapshot_text "$case" "$needed" | grep -q "Disk not needed" && failed "a needed disk was not needed at \"$needed\""
+    fi
+    if [ -n "$not_needed" ]; then
+        snapshot_text "$case" "$not_needed" | grep -q "│ Disk not needed. Insert next disk" ||
+            failed "no \" Disk not needed.\" at \"$not_needed\""
+    fi
 }
 
 # ---------------------------------------------------------------------------------------
@@ -685,7 +658,10 @@ case_highnames() {
     done
 }
 
-for case in full order small nodisk1 noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
+for entry in "${plain_cases[@]}"; do
+    plain_case "$entry"
+done
+for case in noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
     "case_$case"
 done
 exit $fail

@@ -92,6 +92,28 @@ for name in 'INCLUDE\LONGNAME1.TXT:LONGNAME1.TXT' 'DOC\READ.ME.TXT:READ.ME.TXT' 
 archive a.vlm number 1
   member files/readme.txt ${name%%:*}" "refused: '${name#*:}' is not an 8.3 DOS name"
 done
+bad $'disk 1\narchive "a.vlm number 1' "bad.manifest:2: unclosed quote"
+bad $'source a b\ndisk 1' ":1: source takes one directory"
+bad $'version -1\ndisk 1' "version takes a number from 0 to 4294967295"
+bad $'time 2001-13-01\ndisk 1' "time takes YYYY-MM-DDTHH:MM:SS, YYYY-MM-DD, @SECONDS or file"
+bad $'disk 100' "disk takes a number from 1 to 99"
+bad $'disk 0' "disk takes a number from 1 to 99"
+bad $'disk 1\ndisk 1' ":2: disk 1 appears twice"
+bad $'notice Insert disk 2' "notice before the first disk"
+bad $'disk 1\nnotice \xe2\x82\xac' "notice text has characters outside code page 437"
+bad $'readme' "readme before the first disk"
+bad $'disk 1\nreadme\nreadme' ":3: a second readme archive"
+bad $'disk 1\narchive' "archive takes a file name"
+bad $'disk 1\narchive a.vlm number' "'number' needs a value"
+bad $'disk 1\narchive a.vlm number 1 mask 0x100000000' "mask takes a 32-bit number"
+bad $'disk 1\narchive a.vlm number 1 colour red' "unknown archive setting 'colour'"
+bad $'disk 1\narchive a.vlm number 1\narchive A.vlm number 2\narchive a.vlm number 3' "two archives named a.vlm on one disk"
+bad $'disk 1\narchive a.vlm number 1\n  member' "member takes a host file"
+bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt version x' "bad version"
+bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt time never' "bad time 'never'"
+bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt R.TXT size 3' "unknown member setting 'size'"
+bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt \xe2\x82\xac.TXT' "has characters outside code page 437"
+bad $'# nothing but a comment' "bad.manifest:0: no disk in the manifest"
 "$bin" build "$WORK/nothing.manifest" "$WORK/bad" >/dev/null 2>"$WORK/err"; status=$?
 check '[ $status = 1 ] && grep -q "cannot read the manifest" "$WORK/err"'
 "$bin" frob >/dev/null 2>&1; status=$?

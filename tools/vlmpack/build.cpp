@@ -1,4 +1,5 @@
 // vlmpack build: the master disk set of a manifest.
+#include "archive_file.h"
 #include "commands.h"
 #include "host_files.h"
 #include "manifest.h"
@@ -11,6 +12,9 @@
 namespace vlm::pack {
 
 namespace {
+
+// Member files are read and compressed a piece of this size at a time.
+constexpr std::size_t kReadPiece = 1u << 16;
 
 // The installer shows a notice of 1 to 199 bytes, the last of which it never shows, wrapped
 // at 33 columns into at most 7 lines. True when the text would be shown.
@@ -36,56 +40,102 @@ bool noticeFits(const std::string& text) {
     return true;
 }
 
-bool buildArchive(const ManifestArchive& archive, const std::string& path) {
-    Bytes out;
-    appendArchiveHeader(archive.optionMask, archive.number, out);
-    for (const ManifestMember& m : archive.members) {
-        Bytes data;
-        std::string error;
-        if (!readWholeFile(m.hostPath, data, error)) {
+// Compresses one member file into the archive as it is read.
+bool writeMember(const ManifestMember& m, LzhufParse parse, ArchiveFileWriter& out) {
+    MemberFileReader file;
+    std::uint64_t size = 0;
+    std::string error;
+    if (!file.open(m.hostPath, size, error)) {
+        std::fprintf(stderr, "vlmpack: cannot read member file %s (manifest line %d): %s\n",
+                     m.hostPath.c_str(), m.line, error.c_str());
+        return false;
+    }
+    std::int64_t time = m.time.value;
+    if (m.time.fromFile) {
+        dos::DateTime when;
+        if (!fileDateTime(m.hostPath, when)) {
+            std::fprintf(stderr, "vlmpack: cannot read the time of %s\n", m.hostPath.c_str());
+            return false;
+        }
+        time = modificationTimeOf(when);
+    }
+    const std::uint64_t start = out.position();
+    MemberRecordWriter writer(out, parse);
+    MemberBuild result =
+        writer.begin(m.dosName.c_str(), m.versionStamp, static_cast<std::int32_t>(time), size);
+    if (result == MemberBuild::SizeNotStorable) {
+        std::fprintf(stderr,
+                     "vlmpack: %s (manifest line %d) cannot be stored: a member of %llu bytes "
+                     "%s\n",
+                     m.hostPath.c_str(), m.line, static_cast<unsigned long long>(size),
+                     size == kEndOfMembersSize ? "would read as the end of the list"
+                                               : "is too large");
+        return false;
+    }
+    if (result != MemberBuild::Ok) {
+        std::fprintf(stderr, "vlmpack: bad member name on manifest line %d\n", m.line);
+        return false;
+    }
+    std::vector<unsigned char> buffer(kReadPiece);
+    for (;;) {
+        std::size_t count = 0;
+        if (!file.read(buffer.data(), buffer.size(), count, error)) {
             std::fprintf(stderr, "vlmpack: cannot read member file %s (manifest line %d): %s\n",
                          m.hostPath.c_str(), m.line, error.c_str());
             return false;
         }
-        std::int64_t time = m.time.value;
-        if (m.time.fromFile) {
-            dos::DateTime when;
-            if (!fileDateTime(m.hostPath, when)) {
-                std::fprintf(stderr, "vlmpack: cannot read the time of %s\n", m.hostPath.c_str());
-                return false;
-            }
-            time = modificationTimeOf(when);
-        }
-        const MemberBuild result =
-            appendMemberRecord(m.dosName.c_str(), m.versionStamp, static_cast<std::int32_t>(time),
-                               data.data(), data.size(), out);
-        if (result == MemberBuild::SizeNotStorable) {
-            std::fprintf(stderr,
-                         "vlmpack: %s (manifest line %d) cannot be stored: a member of %zu bytes "
-                         "%s\n",
-                         m.hostPath.c_str(), m.line, data.size(),
-                         data.size() == kEndOfMembersSize ? "would read as the end of the list"
-                                                          : "is too large");
-            return false;
-        }
-        if (result != MemberBuild::Ok) {
-            std::fprintf(stderr, "vlmpack: bad member name on manifest line %d\n", m.line);
-            return false;
-        }
+        if (count == 0) break;
+        writer.write(buffer.data(), count);
     }
-    appendEndRecord(out);
+    std::uint32_t recordLength = 0;
+    result = writer.finish(recordLength);
+    if (result == MemberBuild::SizeChanged) {
+        std::fprintf(stderr, "vlmpack: %s (manifest line %d) changed size while it was read\n",
+                     m.hostPath.c_str(), m.line);
+        return false;
+    }
+    if (result != MemberBuild::Ok) {
+        std::fprintf(stderr,
+                     "vlmpack: %s (manifest line %d) cannot be stored: its record would be "
+                     "4 GiB or more\n",
+                     m.hostPath.c_str(), m.line);
+        return false;
+    }
+    out.patch32(start + kRecordLengthOffset, recordLength);
+    return true;
+}
+
+bool buildArchive(const ManifestArchive& archive, const std::string& path, LzhufParse parse) {
+    ArchiveFileWriter out;
     std::string error;
-    if (!writeWholeFile(path, out, error)) {
+    if (!out.open(path, error)) {
         std::fprintf(stderr, "vlmpack: cannot write %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::printf("%s: %zu members, %zu bytes\n", path.c_str(), archive.members.size(), out.size());
+    Bytes bytes;
+    appendArchiveHeader(archive.optionMask, archive.number, bytes);
+    out.put(bytes.data(), bytes.size());
+    for (const ManifestMember& m : archive.members)
+        if (!writeMember(m, parse, out)) {
+            out.discard();
+            return false;
+        }
+    bytes.clear();
+    appendEndRecord(bytes);
+    out.put(bytes.data(), bytes.size());
+    const std::uint64_t total = out.position();
+    if (!out.close(error)) {
+        std::fprintf(stderr, "vlmpack: cannot write %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    std::printf("%s: %zu members, %llu bytes\n", path.c_str(), archive.members.size(),
+                static_cast<unsigned long long>(total));
     return true;
 }
 
 } // namespace
 
-int buildCommand(const char* manifestPath, const char* outDir) {
+int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse) {
     Manifest manifest;
     std::string error;
     if (!parseManifest(manifestPath, manifest, error)) {
@@ -99,7 +149,7 @@ int buildCommand(const char* manifestPath, const char* outDir) {
             return 1;
         }
         for (const ManifestArchive& archive : disk.archives)
-            if (!buildArchive(archive, joinPath(dir, archive.fileName))) return 1;
+            if (!buildArchive(archive, joinPath(dir, archive.fileName), parse)) return 1;
         if (!disk.notice.empty()) {
             if (!noticeFits(disk.notice))
                 std::fprintf(stderr,

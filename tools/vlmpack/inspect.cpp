@@ -2,11 +2,11 @@
 #include "commands.h"
 #include "host_files.h"
 
-#include "app/version.h"
 #include "install/archive.h"
 #include "install/current_archive.h"
 #include "install/lzhuf.h"
 #include "install/member_name.h"
+#include "install/version_text.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -1,10 +1,11 @@
 #include "app/arguments.h"
 #include "app/entry.h"
-#include "app/program.h"
+#include "install/extract.h"
 #include "options/install_config.h"
 #include "platform/memory_host.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // wait.
 #include "app/arguments.h"
 #include "app/entry.h"
-#include "app/program.h"
 #include "options/install_config.h"
 #include "platform/terminal_host.h"
 #include "support/pty_child.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

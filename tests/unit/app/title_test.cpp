@@ -1,7 +1,8 @@
-#include "app/program.h"
 #include "app/title.h"
+#include "options/dialogue_screen.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -18,10 +18,12 @@ namespace fs = std::filesystem;
 class TitleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("vlmtitle" + std::to_string(getpid()));
+        root = vlm::test::makeTempDirectory("vlm-title-");
+        ASSERT_FALSE(root.empty());
         fs::create_directories(root / "a");
         fs::create_directories(root / "c");
         saved = fs::current_path();
+        environment_.save();
         setenv("VLMSETUP_DRIVE_A", (root / "a").c_str(), 1);
         setenv("VLMSETUP_DRIVE_C", (root / "c").c_str(), 1);
         fs::current_path(root / "c");
@@ -29,12 +31,11 @@ class TitleTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(saved);
-        unsetenv("VLMSETUP_DRIVE_A");
-        unsetenv("VLMSETUP_DRIVE_C");
+        environment_.restore();
         vlm::dos::initDrives();
         vlm::release(vlm::installerTitle);
         vlm::installerTitle = nullptr;
-        fs::remove_all(root);
+        vlm::test::removeTempDirectory(root);
     }
     // An archive start: header, then a member header whose version field is `version`.
     void writeArchive(const fs::path& file, long version, std::size_t length = 18) {
@@ -49,6 +50,9 @@ class TitleTest : public ::testing::Test {
         return vlm::installerTitle;
     }
     fs::path root, saved;
+
+  private:
+    vlm::test::SavedEnvironment environment_{vlm::test::isDriveVariable};
 };
 
 TEST_F(TitleTest, VersionComesFromTheFirstArchiveOfTheStartUpDrive) {

@@ -3,22 +3,14 @@
 
 #include "install/lzhuf_encoder.h"
 #include "install/member_writer.h"
+#include "support/generated_data.h"
 
 #include <cstring>
 
 namespace vlm::test {
 namespace {
 
-// Deterministic bytes of a chosen kind.
-Bytes noise(std::size_t n, std::uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<unsigned char>(seed >> 16);
-    }
-    return out;
-}
-
+// Text-like bytes of the given length.
 Bytes text(std::size_t n, std::uint32_t seed) {
     static const char* const words[] = {"the ",    "installer ", "expands ", "every ",
                                         "member ", "of ",        "an ",      "archive ",
@@ -65,30 +57,6 @@ RoundTrip roundTrip(const char* name, const Bytes& data, std::uint32_t version =
     return result;
 }
 
-// Finds a length of `make` output whose compressed stream is exactly `target` bytes: the
-// stream grows with the length by about a byte a step, so a binary search comes close and
-// a short scan around it hits the target.
-template <class Make> Bytes dataWithStreamSize(std::size_t target, Make make) {
-    auto streamSize = [&](std::size_t n) {
-        const Bytes data = make(n);
-        Bytes stream;
-        lzhufEncode(data.data(), data.size(), stream);
-        return stream.size();
-    };
-    std::size_t lo = 1, hi = target * 4;
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (streamSize(mid) < target)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (std::size_t n = lo > 32 ? lo - 32 : 1; n < lo + 32; ++n)
-        if (streamSize(n) == target) return make(n);
-    ADD_FAILURE() << "no data found for a stream of " << target << " bytes";
-    return {};
-}
-
 class RoundTripTest : public DecoderTest {};
 
 TEST_F(RoundTripTest, SizesAndKinds) {
@@ -128,8 +96,7 @@ TEST_F(RoundTripTest, EmptyMemberIsHeaderOnly) {
 
 TEST_F(RoundTripTest, StreamsOfWholeBlocks) {
     for (std::size_t blocks : {1u, 2u}) {
-        const Bytes data =
-            dataWithStreamSize(blocks * BLOCK_SIZE, [](std::size_t n) { return noise(n, 99); });
+        const Bytes data = noiseWithStreamSize(blocks * BLOCK_SIZE);
         ASSERT_FALSE(data.empty());
         const RoundTrip t = roundTrip("BLOCKS.DAT", data);
         EXPECT_EQ(t.expansion.bytes, data) << blocks;

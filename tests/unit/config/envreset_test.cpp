@@ -23,7 +23,7 @@ class EnvResetTest : public testing::DriveC {
         setenv("INIT", value.c_str(), 1);
         dos::initDrives();
     }
-    InstallConfig config_{'a', {}, 0, 0};
+    InstallConfig config_{'a', {}, 0, 0, 0};
 };
 
 TEST_F(EnvResetTest, WithoutInitOnlyTheDestinationsFileGoes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "options/dialogue.h"
+#include "options/dialogue_screen.h"
 #include "options/drives.h"
 #include "options/models.h"
 #include "options/selection_state.h"

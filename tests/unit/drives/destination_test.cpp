@@ -2,7 +2,6 @@
 // and cluster size of its drive, and the Kb format of the free space.
 #include "drives/stage_fixture.h"
 
-#include "install/tree.h"
 #include "options/format_kb.h"
 
 #include <cstdio>
@@ -29,10 +28,10 @@ TEST_F(DestinationTest, PathIsLetterColonBackslashAndBaseDirectoryWithItsDepth) 
         std::strcpy(baseDirectory, c.base);
         InstallConfig config{};
         std::memset(config.destinationPath, 'X', sizeof config.destinationPath);
-        destinationDepth = 99;
+        config.destinationDepth = 99;
         buildDestinationPath(config, c.letter);
         EXPECT_STREQ(config.destinationPath, c.path);
-        EXPECT_EQ(destinationDepth, c.depth) << c.path;
+        EXPECT_EQ(config.destinationDepth, c.depth) << c.path;
     }
 }
 
@@ -71,7 +70,7 @@ TEST_F(DestinationTest, PrepareCreatesTheDirectoryAndReadsTheSpace) {
     std::uint32_t free = 0;
     ASSERT_TRUE(prepareDestination(config, 'd', free));
     EXPECT_STREQ(config.destinationPath, "d:\\velmora");
-    EXPECT_EQ(destinationDepth, 1);
+    EXPECT_EQ(config.destinationDepth, 1);
     EXPECT_TRUE(fs::is_directory(root / "D" / "velmora"));
     EXPECT_EQ(free, 2097152u);
     EXPECT_STREQ(availableText, " 2048 Kb");

@@ -3,8 +3,8 @@
 // damaged and unsafe headers, the full disk, progress and user input during expansion.
 #include "extract/install_fixture.h"
 
-#include "app/version.h"
 #include "display/text.h"
+#include "install/version_text.h"
 #include "options/format_kb.h"
 #include "support/read_only.h"
 
@@ -202,7 +202,7 @@ TEST_F(ExtractTest, MissingDirectoriesAreMadeAndCountOneClusterEach) {
 }
 
 TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
-    const Bytes whole = dataWithStreamSize(BLOCK_SIZE);
+    const Bytes whole = noiseWithStreamSize(BLOCK_SIZE);
     ASSERT_FALSE(whole.empty());
     useArchive(archiveOf(0, 1, {{"BLOCK.DAT", whole}, {"AFTER.TXT", text("after")}}));
     EXPECT_EQ(extractAll(), (Results{1, 1, 0}));

@@ -4,8 +4,6 @@
 // their start values in every test.
 #pragma once
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "display/installdisplay.h"
 #include "install/archive.h"
 #include "install/current_archive.h"
@@ -21,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "platform/stream.h"
+#include "support/generated_data.h"
 #include "support/host_files.h"
 #include "support/program_values.h"
 #include "support/temp_drive.h"
@@ -28,6 +27,8 @@
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,6 @@ constexpr std::uint16_t kKeyWordEscape = 0x011B;
 constexpr std::uint16_t kKeyWordEnter = 0x1C0D;
 constexpr std::uint32_t kVersion300r5 = 23300;
 constexpr std::int32_t kSomeTime = 700000000;
-
-inline Bytes noise(std::size_t n, std::uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<unsigned char>(seed >> 16);
-    }
-    return out;
-}
 
 inline Bytes text(const std::string& s) {
     return Bytes(s.begin(), s.end());
@@ -88,27 +80,6 @@ inline Bytes archiveOf(std::uint32_t mask, std::uint16_t number, const std::vect
     for (const Member& m : members) appendMember(m, out);
     if (endRecord) appendEndRecord(out);
     return out;
-}
-
-// Data whose compressed stream is exactly `target` bytes long (a whole number of blocks).
-inline Bytes dataWithStreamSize(std::size_t target) {
-    auto streamSize = [](std::size_t n) {
-        const Bytes data = noise(n, 99);
-        Bytes stream;
-        lzhufEncode(data.data(), data.size(), stream);
-        return stream.size();
-    };
-    std::size_t lo = 1, hi = target * 4;
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (streamSize(mid) < target)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (std::size_t n = lo; n < lo + 64; ++n)
-        if (streamSize(n) == target) return noise(n, 99);
-    return {};
 }
 
 class InstallTest : public ::testing::Test {

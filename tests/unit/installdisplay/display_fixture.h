@@ -2,7 +2,6 @@
 // readme registry and the reader state back at their start values.
 #pragma once
 
-#include "app/program.h"
 #include "display/installdisplay.h"
 #include "display/scrollbar.h"
 #include "display/text.h"
@@ -11,6 +10,7 @@
 #include "support/host_files.h"
 #include "support/temp_drive.h"
 #include "ui/colours.h"
+#include "ui/program.h"
 #include "ui/ui_fixture.h"
 
 #include <gtest/gtest.h>

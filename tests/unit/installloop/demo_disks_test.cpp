@@ -36,6 +36,7 @@ TEST_F(DemoDisksTest, WholeProductFromThreeDisks) {
     InstallConfig config{};
     config.sourceDrive = 'a';
     std::strcpy(config.destinationPath, "C:\\VELMORA");
+    config.destinationDepth = 1;
     config.selection = 0x000FFFFF; // every option, model and processor part
     std::strcpy(windowsDirectory, "C:\\WINDOWS");
     updateProgramManager = 1;

@@ -33,6 +33,7 @@ class InstallLoopTest : public InstallTest {
         machine.onExhausted = [] { throw UnansweredWait{}; };
         config.sourceDrive = 'a';
         std::strcpy(config.destinationPath, "C:\\VELMORA");
+        config.destinationDepth = 1;
         config.selection = SEL_COMMON | OPT_DOS16 | SEL_CONFIRMED;
         config.requiredKb = 0;
         std::strcpy(windowsDirectory, "C:\\WINDOWS");
@@ -156,6 +157,22 @@ TEST_F(InstallLoopTest, ReadmeThenEveryDiskInAnyOrderThenCompletion) {
     EXPECT_EQ(currentArchive, nullptr);
     EXPECT_EQ(crcErrorSeen, 0);
     EXPECT_FALSE(machine.stepsLeft());
+}
+
+// The tree starts from the destination's depth as the dialogue's results give it: a
+// destination two directories deep is shortened to "..." before its last directory.
+TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
+    config.selection = SEL_CONFIRMED; // nothing to install
+    makeDirectory("c/VELMORA/LIB");
+    std::strcpy(config.destinationPath, "C:\\VELMORA\\LIB");
+    config.destinationDepth = 2;
+    destinationDepth = 0;
+    makeDisks({Disk{{"readme.z", readme()}}});
+    at(kAnyKey); // commence
+    at(kKeyWordEscape);
+    run();
+    EXPECT_EQ(destinationDepth, 2);
+    EXPECT_STREQ(dirTreeRoot.name, "...VELMORA");
 }
 
 TEST_F(InstallLoopTest, MissingReadmeArchiveWarnsAndSaysSo) {

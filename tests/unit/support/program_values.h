@@ -1,11 +1,11 @@
 // The program-wide values that the boxes and the ends of the program read, back at their
 // start values: the exit question allowed, a colour screen, the video mode and attribute
-// the end gives back, and no local copy of an archive.
+// the end gives back, no local copy of an archive and no clean-ups registered.
 #pragma once
 
-#include "app/exits.h"
-#include "app/program.h"
 #include "install/local_copy.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 namespace vlm::test {
 
@@ -16,6 +16,8 @@ inline void resetExitValues() {
     savedAttribute = 0x07;
     localCopyPath = nullptr;
     localCopyStream = nullptr;
+    setRestoreCleanUp(nullptr);
+    setAbortCleanUp(nullptr);
 }
 
 } // namespace vlm::test

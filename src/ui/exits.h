@@ -1,14 +1,14 @@
 // Every way out of the installer, and every plain wait for the user: the final screen
 // restore, the wait for one key or click with its Escape handling, the exit question, the
-// fatal-error and warning windows, and the stop for exhausted memory. An abort or a fatal
-// end also deletes the local copy of the archive being installed.
+// fatal-error and warning windows, and the stop for exhausted memory. The layers above add
+// what only they know through two clean-ups: one at every screen restore (the entry's
+// critical-error handler is removed there) and one at an abort or a fatal end (the
+// installation deletes its local copy of the archive there).
 #pragma once
 
 #include <cstdint>
 
 namespace vlm {
-
-class InstallDisplay;
 
 // 0 while the exit question is on the screen, so that it never opens on top of itself.
 extern std::uint16_t exitQuestionAllowed;
@@ -24,24 +24,36 @@ inline constexpr const char* kAbortedText = "\nInstallation aborted at user requ
 // The line restoreScreen writes after its thanks.
 inline constexpr const char* kCreditLine = "VLMSETUP for text terminals.\n";
 
+// A step that one of the clean-ups runs; nullptr runs nothing.
+using CleanUp = void (*)();
+// The step of every screen restore, run after the start-up mode is back and before a
+// many-line screen is; it replaces the one set before.
+void setRestoreCleanUp(CleanUp step);
+// The step of an abort at the user's request (between the two abort texts) and of a fatal
+// end (after the screen restore); it replaces the one set before.
+void setAbortCleanUp(CleanUp step);
+
 // Gives the screen back for the final texts: clears it in savedAttribute, writes the
-// completion texts (complete != 0) or the thanks alone, puts back a 40-column start-up mode
-// and a many-line screen, removes the critical-error handler and shows the cursor.
+// completion texts (complete != 0) or the thanks alone, puts back a 40-column start-up mode,
+// runs the restore clean-up, puts back a many-line screen and shows the cursor.
 void restoreScreen(int complete);
-// "FATAL ERROR :\n\nOut of memory", exit status 1. The local copy is left alone.
+// "FATAL ERROR :\n\nOut of memory", exit status 1. The abort clean-up is not run.
 [[noreturn]] void fatalOutOfMemory();
+// The source of a wait's codes: step(context) waits for the next event and reports it.
+using EventStep = int (*)(void* context);
 // Waits for one key or press (with flushAndBeep: pending input is dropped and the speaker
-// beeps first) and returns its code as displayEventStep reports it. Escape opens the exit
-// question; after a no, input that is already waiting is read by this same wait, otherwise
-// 3 is returned.
-int waitForInput(InstallDisplay* display, int flushAndBeep);
+// beeps first) and returns its code as plainEventStep reports it, or as `step` does. Escape
+// (code 3) opens the exit question; after a no, input that is already waiting is read by
+// this same wait, otherwise 3 is returned.
+int waitForInput(int flushAndBeep);
+int waitForInput(int flushAndBeep, EventStep step, void* context);
 // The exit question. Returns after a no; a yes ends the program (abortAtUserRequest).
 void confirmExit();
 // The end after a yes to the exit question, also used when the host is told to stop:
-// restores the screen, writes the abort texts, deletes the local copy, exit status 1.
+// restores the screen, writes the abort texts, runs the abort clean-up, exit status 1.
 [[noreturn]] void abortAtUserRequest();
 // Shows the two texts in the fatal-error window, waits for Escape (nothing else), then
-// restores the screen, deletes the local copy and ends with exit status 1.
+// restores the screen, runs the abort clean-up and ends with exit status 1.
 [[noreturn]] void fatalError(const char* first, const char* second);
 // Shows a formatted warning (at most 79 characters; a longer text is cut) and waits for a
 // key or press.

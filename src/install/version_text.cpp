@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "install/version_text.h"
 
 #include <cstdio>
 

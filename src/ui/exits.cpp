@@ -1,18 +1,13 @@
-#include "app/exits.h"
+#include "ui/exits.h"
 
-#include "app/critical_error.h"
-
-#include "app/program.h"
-#include "display/display_event.h"
-#include "install/current_archive.h"
-#include "install/local_copy.h"
-#include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/memory.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/event_step.h"
+#include "ui/interactor.h"
+#include "ui/program.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,34 +21,22 @@ namespace {
 
 constexpr const char* kCompleteText = "\n\nVLMSETUP complete.";
 constexpr const char* kThanksText = "Thank you for supporting our products.\n\n";
-constexpr const char* kDeletedText = "\nDeleted temporary file ";
-constexpr const char* kNotDeletedText = "\nUnable to delete temporary file ";
 constexpr const char* kExitQuestion = "       Are you sure you\n          want to exit ?";
 constexpr const char* kFatalTitle = "Fatal Error - Press Escape to Exit to System";
 constexpr const char* kWarningTitle = "Warning - Press any key to continue";
 constexpr const char* kOutOfMemoryText = "FATAL ERROR :\n\nOut of memory";
 
 constexpr int kBeepDivisor = 0x533;
-constexpr int kEscapeCode = 3;
 // The alert window of fatal errors and warnings.
 constexpr int kAlertTop = 20, kAlertLeft = 2, kAlertHeight = 3, kAlertWidth = 75;
 constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 
-// Closes and deletes the local copy of the archive, naming it on the console.
-void deleteLocalCopy() {
-    if (!localCopyPath) return;
-    if (localCopyStream) {
-        if (currentArchive == localCopyStream) currentArchive = nullptr;
-        destroy(localCopyStream);
-        localCopyStream = nullptr;
-    }
-    if (dos::removeFile(localCopyPath) == 0) {
-        consolePrintf("%s%s\n", kDeletedText, localCopyPath);
-        release(localCopyPath);
-        localCopyPath = nullptr;
-    } else {
-        consolePrintf("%s%s\n", kNotDeletedText, localCopyPath);
-    }
+// The clean-ups the layers above registered.
+CleanUp restoreCleanUp = nullptr;
+CleanUp abortCleanUp = nullptr;
+
+void run(CleanUp step) {
+    if (step) step();
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -75,6 +58,14 @@ int askExitQuestion() {
 
 } // namespace
 
+void setRestoreCleanUp(CleanUp step) {
+    restoreCleanUp = step;
+}
+
+void setAbortCleanUp(CleanUp step) {
+    abortCleanUp = step;
+}
+
 void restoreScreen(int complete) {
     EventQueue::hideMouse();
     mouseReset(); // also drops the press handler of the installation loop
@@ -87,7 +78,7 @@ void restoreScreen(int complete) {
     consolePuts(kCreditLine);
     const int startMode = savedVideoMode & 0x7F;
     if (startMode < 2) setVideoMode(startMode);
-    removeCriticalErrorHandler();
+    run(restoreCleanUp);
     if (savedVideoMode & 0x80) {
         consoleClose();
         moreLines();
@@ -104,16 +95,20 @@ void fatalOutOfMemory() {
     leave();
 }
 
-int waitForInput(InstallDisplay* display, int flushAndBeep) {
+int waitForInput(int flushAndBeep) {
+    return waitForInput(flushAndBeep, nullptr, nullptr);
+}
+
+int waitForInput(int flushAndBeep, EventStep step, void* context) {
     if (flushAndBeep) {
         eventQueue().flush(kAllEvents);
         beep(kBeepDivisor);
     }
     for (;;) {
-        const int code = displayEventStep(display);
-        if (code != kEscapeCode) return code;
+        const int code = step ? step(context) : plainEventStep();
+        if (code != kAnswerEscape) return code;
         confirmExit();
-        if (!inputPending()) return kEscapeCode;
+        if (!inputPending()) return kAnswerEscape;
     }
 }
 
@@ -130,7 +125,7 @@ void abortAtUserRequest() {
         consoleOpen();
     }
     consolePuts(kUnwantedText);
-    deleteLocalCopy();
+    run(abortCleanUp);
     consolePuts(kAbortedText);
     leave();
 }
@@ -143,11 +138,11 @@ void fatalError(const char* first, const char* second) {
         window.setTitle(kFatalTitle);
         if (first) window.puts(first);
         if (second) window.puts(second);
-        while (displayEventStep(nullptr) != kEscapeCode) {
+        while (plainEventStep() != kAnswerEscape) {
         }
     }
     restoreScreen(0);
-    deleteLocalCopy();
+    run(abortCleanUp);
     leave();
 }
 
@@ -164,7 +159,7 @@ void showWarning(const char* format, ...) {
     if (window.status) fatalOutOfMemory();
     window.setTitle(kWarningTitle);
     window.puts(text);
-    waitForInput(nullptr, 1);
+    waitForInput(1);
 }
 
 } // namespace vlm

@@ -5,8 +5,6 @@
 #pragma once
 
 #include "app/critical_error.h"
-#include "app/exits.h"
-#include "app/program.h"
 #include "install/local_copy.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -16,6 +14,8 @@
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/exits.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

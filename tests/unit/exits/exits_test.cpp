@@ -1,7 +1,7 @@
 #include "app/critical_error.h"
-#include "app/exits.h"
+#include "ui/exits.h"
 
-#include "boxes_fixture.h"
+#include "boxes/boxes_fixture.h"
 #include "display/display_event.h"
 #include "platform/dos.h"
 
@@ -21,7 +21,7 @@ TEST_F(WaitTest, EscapeThenNoWithAKeyWaitingReadsThatKey) {
     machine.pushKey(kWordEscape);
     machine.pushKey('n'); // no to the exit question
     machine.pushKey('x'); // already waiting when the question is gone
-    EXPECT_EQ(waitForInput(nullptr, 0), 'x');
+    EXPECT_EQ(waitForInput(0), 'x');
     EXPECT_EQ(screenDump(), before) << "the exit question is gone";
     EXPECT_EQ(machine.beeps(), 0);
 }
@@ -32,26 +32,26 @@ TEST_F(WaitTest, EscapeThenNoWithNothingWaitingAnswersEscape) {
         EXPECT_TRUE(screenShows("Are you sure you"));
         m.pushKey('N');
     });
-    EXPECT_EQ(waitForInput(nullptr, 0), 3);
+    EXPECT_EQ(waitForInput(0), 3);
     EXPECT_FALSE(machine.stepsLeft());
 }
 
 TEST_F(WaitTest, FlushAndBeepDropsPendingInputFirst) {
     machine.pushKey('q');
     machine.queueStep([](MemoryHost& m) { m.pushKey('z'); });
-    EXPECT_EQ(waitForInput(nullptr, 1), 'z');
+    EXPECT_EQ(waitForInput(1), 'z');
     EXPECT_EQ(machine.beeps(), 1);
     EXPECT_EQ(machine.lastBeepDivisor(), 0x533);
 
     machine.pushKey('q');
-    EXPECT_EQ(waitForInput(nullptr, 0), 'q') << "without the flag the waiting key counts";
+    EXPECT_EQ(waitForInput(0), 'q') << "without the flag the waiting key counts";
     EXPECT_EQ(machine.beeps(), 1);
 }
 
 TEST_F(WaitTest, BreakIsAnsweredLikeEscape) {
     machine.pressBreak();
     machine.pushKey('n');
-    EXPECT_EQ(waitForInput(nullptr, 0), 3);
+    EXPECT_EQ(waitForInput(0), 3);
 }
 
 TEST_F(DisplayEventTest, ReportsKeysPressesAndBreakAndPassesOverTheRest) {

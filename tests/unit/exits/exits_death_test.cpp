@@ -2,9 +2,8 @@
 // exhausted memory. Each runs in a child process; its host writes the final console text
 // on standard error (line breaks as '|') when the program ends, so that the texts can be
 // matched.
-#include "app/exits.h"
+#include "ui/exits.h"
 
-#include "app/program.h"
 #include "install/local_copy.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -14,6 +13,7 @@
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 
@@ -76,14 +76,18 @@ class ExitsDeathTest : public ::testing::Test {
         removeTempDirectory(dir_);
     }
 
-    // A half-written local copy on drive C, open for writing.
+    // A half-written local copy on drive C, open for writing, taken as the installation
+    // takes it.
     void makeLocalCopy() {
-        const char* path = "C:\\COPY.VLM";
-        localCopyPath = static_cast<char*>(allocate(std::strlen(path) + 1));
-        std::strcpy(localCopyPath, path);
-        localCopyStream = dos::openFile(path, "wb");
-        ASSERT_NE(localCopyStream, nullptr);
-        localCopyStream->write("partial", 7);
+        Stream* stream = dos::openFile("C:\\COPY.VLM", "wb");
+        ASSERT_NE(stream, nullptr);
+        stream->write("partial", 7);
+        adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
+    }
+    static char* copyOf(const char* path) {
+        char* copy = static_cast<char*>(allocate(std::strlen(path) + 1));
+        std::strcpy(copy, path);
+        return copy;
     }
     bool copyExists() const { return fs::exists(dir_ + "/COPY.VLM"); }
 
@@ -97,7 +101,7 @@ class ExitsDeathTest : public ::testing::Test {
 TEST_F(ExitsDeathTest, YesToTheExitQuestionPrintsTheAbortTexts) {
     machine.pushKey(0x011B);
     machine.pushKey('y');
-    EXPECT_EXIT(waitForInput(nullptr, 0), testing::ExitedWithCode(1),
+    EXPECT_EXIT(waitForInput(0), testing::ExitedWithCode(1),
                 "final text: Thank you for supporting our products.\\|\\|VLMSETUP for text "
                 "terminals.\\|NB VLMSETUP may have created some unwanted subdirectories "
                 "and.or files\\|\\|Installation aborted at user request\\|");
@@ -108,16 +112,14 @@ TEST_F(ExitsDeathTest, AbortDeletesTheLocalCopyBetweenTheAbortTexts) {
     ASSERT_TRUE(copyExists());
     machine.pushKey(0x011B);
     machine.pushKey(0x1C0D); // Enter: YES is the default
-    EXPECT_EXIT(waitForInput(nullptr, 0), testing::ExitedWithCode(1),
+    EXPECT_EXIT(waitForInput(0), testing::ExitedWithCode(1),
                 "and.or files\\|\\|Deleted temporary file C:.COPY.VLM\\|\\|Installation "
                 "aborted at user request");
     EXPECT_FALSE(copyExists());
 }
 
 TEST_F(ExitsDeathTest, AnUndeletableLocalCopyIsNamed) {
-    const char* path = "C:\\GONE.VLM";
-    localCopyPath = static_cast<char*>(allocate(std::strlen(path) + 1));
-    std::strcpy(localCopyPath, path);
+    adoptLocalCopy(copyOf("C:\\GONE.VLM"), nullptr);
     EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
                 "\\|\\|Unable to delete temporary file C:.GONE.VLM\\|\\|Installation aborted");
 }
@@ -174,6 +176,38 @@ TEST_F(ExitsDeathTest, AFatalErrorWindowWithoutMemoryStopsForOutOfMemory) {
 TEST_F(ExitsDeathTest, AWarningWithoutMemoryStopsForOutOfMemory) {
     failAllocationsAfter(0);
     EXPECT_EXIT(showWarning("x"), testing::ExitedWithCode(1), "Out of memory");
+}
+
+// The clean-ups that higher layers register run where the ends used to do their work: the
+// restore clean-up inside every screen restore, the abort clean-up between the abort texts
+// and after a fatal end's restore, neither at the stop for exhausted memory.
+void markRestore() {
+    consolePuts("<restore>");
+}
+void markAbort() {
+    consolePuts("<abort>");
+}
+
+TEST_F(ExitsDeathTest, RegisteredCleanUpsRunAtTheirPlaceInEachEnd) {
+    const struct {
+        const char* name;
+        void (*end)();
+        const char* text;
+    } cases[] = {
+        {"abort", [] { abortAtUserRequest(); },
+         "terminals.\\|<restore>NB VLMSETUP may have created some unwanted subdirectories "
+         "and.or files\\|<abort>\\|Installation aborted at user request\\|"},
+        {"fatal error", [] { fatalError("a", "b"); }, "terminals.\\|<restore><abort>\\|\n"},
+        {"out of memory", [] { fatalOutOfMemory(); },
+         "terminals.\\|<restore>FATAL ERROR :\\|\\|Out of memory\\|\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRestoreCleanUp(markRestore);
+        setAbortCleanUp(markAbort);
+        machine.pushKey(0x011B); // ends the fatal-error window
+        EXPECT_EXIT(c.end(), testing::ExitedWithCode(1), c.text);
+    }
 }
 
 } // namespace

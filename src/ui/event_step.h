@@ -1,0 +1,25 @@
+// The event step behind every plain wait: the next event, as the code the wait reports.
+#pragma once
+
+#include "ui/event.h"
+
+namespace vlm {
+
+// Code that a press elsewhere than on screen row 1 reports.
+constexpr int kPressElsewhere = -100;
+// The screen row whose presses report their column (the title row of the screens).
+constexpr int kColumnPressRow = 1;
+
+// Mouse movement and the releases: a wait passes over them.
+bool isMotionOrRelease(int code);
+
+// The code a plain wait reports for an event, in `code`: Escape and the break event give
+// kAnswerEscape (3), any other key its code; a press on screen row 1 gives minus its column,
+// a press on any other row kPressElsewhere. False for movement, releases and events of
+// other kinds, which the wait passes over.
+bool waitCode(const Event& event, int& code);
+
+// Waits for the next event that has a wait code and returns that code.
+int plainEventStep();
+
+} // namespace vlm
