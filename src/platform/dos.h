@@ -51,6 +51,9 @@ std::string dosPathOf(const std::string& hostPath);
 // refuses, or a device name (CON, NUL, LPT1, ...), names nothing (path not found).
 // True when a component of code page 437 bytes is an 8.3 DOS name as it stands.
 bool isDosName(const std::string& name);
+// The host spelling of a name of code page 437 bytes: each byte from 0x80 up as its Unicode
+// character in UTF-8, the others as they are.
+std::string hostSpelling(const std::string& name);
 // True when every backslash-separated component of a relative path names a file once read
 // as DOS reads it (LONGNAME1.TXT does; CON, A<B.TXT and A.B.C do not).
 bool namesFiles(const std::string& relativePath);

@@ -154,6 +154,10 @@ bool isDosName(const std::string& name) {
     return detail::validName(name, false);
 }
 
+std::string hostSpelling(const std::string& name) {
+    return detail::hostSpelling(name);
+}
+
 bool namesFiles(const std::string& relativePath) {
     std::string read;
     std::size_t start = 0;

@@ -7,6 +7,7 @@
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "install/version_text.h"
+#include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -39,8 +40,11 @@ std::string memberName(const MemberRecord& r) {
 }
 
 // The host path below the output directory for a checked member name.
+// Its bytes are spelled on the host as the installer spells them (from 0x80 up in UTF-8).
 std::string hostRelativePath(const MemberRecord& r) {
-    std::string path = memberName(r);
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(r.nameBytes) && r.name[n] != 0) ++n;
+    std::string path = dos::hostSpelling(std::string(reinterpret_cast<const char*>(r.name), n));
     for (char& c : path)
         if (c == '\\') c = '/';
     return path;
