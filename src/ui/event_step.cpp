@@ -2,6 +2,8 @@
 
 #include "ui/interactor.h"
 
+#include <cstdint>
+
 namespace vlm {
 
 bool isMotionOrRelease(int code) {
@@ -15,7 +17,9 @@ bool waitCode(const Event& event, int& code) {
         code = event.row == kColumnPressRow ? -int(event.col) : kPressElsewhere;
         return true;
     case kKeyEvent:
-        code = event.code == kKeyEscape ? kAnswerEscape : event.code;
+        // The key word as the keyboard gave it: one from 0x8000 up is a key like any
+        // other, and only mouse presses report negative codes.
+        code = event.code == kKeyEscape ? kAnswerEscape : static_cast<std::uint16_t>(event.code);
         return true;
     case kBreakEvent:
         code = kAnswerEscape;

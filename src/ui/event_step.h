@@ -14,9 +14,10 @@ constexpr int kColumnPressRow = 1;
 bool isMotionOrRelease(int code);
 
 // The code a plain wait reports for an event, in `code`: Escape and the break event give
-// kAnswerEscape (3), any other key its code; a press on screen row 1 gives minus its column,
-// a press on any other row kPressElsewhere. False for movement, releases and events of
-// other kinds, which the wait passes over.
+// kAnswerEscape (3), any other key its code (the key word read unsigned, so every key is 0
+// or more); a press on screen row 1 gives minus its column, a press on any other row
+// kPressElsewhere. False for movement, releases and events of other kinds, which the wait
+// passes over.
 bool waitCode(const Event& event, int& code);
 
 // Waits for the next event that has a wait code and returns that code.

@@ -293,6 +293,29 @@ TEST_F(LineEditTest, EnterFromTheKeyboardArrivesAsCharacterCodeAndGives3) {
     EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditUp);
 }
 
+// Keys without a character code, as the keyboard delivers them: those whose key word has
+// its top bit set are keys like any other and never a mouse press.
+TEST_F(LineEditTest, KeysWithoutACharacterBeepWhateverTheirKeyWord) {
+    struct Case {
+        const char* name;
+        std::uint16_t word;
+    };
+    for (const Case& c :
+         {Case{"F1", 0x3B00}, Case{"Ctrl+PgUp", 0x8400}, Case{"F11", 0x8500},
+          Case{"Ctrl+Up", 0x8D00}, Case{"Ctrl+Down", 0x9100}, Case{"top word", 0xFF00}}) {
+        machine.flushKeys();
+        LineEditor editor(10, 0);
+        auto text = buffer("ab", 10);
+        const int beepsBefore = machine.beeps();
+        machine.pushKey(c.word);
+        machine.pushKey('x');
+        machine.pushKey(kWordEnter);
+        EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditNext) << c.name;
+        EXPECT_STREQ(text.data(), "abx") << c.name;
+        EXPECT_EQ(machine.beeps(), beepsBefore + 1) << c.name;
+    }
+}
+
 TEST_F(LineEditTest, MousePressEndsTheEditLikeTheEnterKeyWord) {
     LineEditor editor(10, 0);
     auto text = buffer("abc ", 10);
