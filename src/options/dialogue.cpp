@@ -119,7 +119,7 @@ class SelectionPass {
     }
 
     bool shortOfSpace() const {
-        return freeBytes_ != 0 && static_cast<std::int64_t>(freeBytes_ / 1024) < config_.requiredKb;
+        return spaceCheck_ && static_cast<std::int64_t>(freeBytes_ / 1024) < config_.requiredKb;
     }
 
     // The option questions under the summary list and the two space panels.
@@ -154,6 +154,7 @@ class SelectionPass {
                 if (shortOfSpace()) {
                     if (ask(kShortageQuestion)) return PassEnd::Restart;
                     freeBytes_ = 0;
+                    spaceCheck_ = false;
                 }
             }
             if (answer != kOptionNo) {
@@ -167,6 +168,9 @@ class SelectionPass {
     InstallConfig& config_;
     OptionEstimate estimate_;
     std::uint32_t freeBytes_ = 0;
+    // Off for the rest of the pass once the user goes on despite a shortage; a drive
+    // with no free byte at all is still checked.
+    bool spaceCheck_ = true;
     bool reselect_ = false;
     char source_ = 0;
     char destination_ = 0;

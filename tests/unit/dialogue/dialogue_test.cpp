@@ -197,6 +197,24 @@ TEST_F(DialogueTest, ShortageAnsweredNoStopsTheCheckForThePassOnly) {
     EXPECT_EQ(config.requiredKb, selectionKb(config.selection));
 }
 
+// A destination without a single free byte (or less than one Kb) is short of space like any
+// other; only the user's No switches the check off.
+class NoFreeSpaceTest : public DialogueTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoFreeSpaceTest, StillGetsTheShortageQuestion) {
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", GetParam(), 1);
+    dos::initDrives();
+    welcome();
+    drivesAndModels();
+    keys({'n', 'n'}); // row 1 No: the 160 Kb of the base are still short; go on
+    options("nnnnnnnn", 'y');
+    ASSERT_TRUE(run());
+    EXPECT_EQ(count("Insufficient free disk space"), 1u);
+    EXPECT_EQ(config.selection, kCpu | SEL_CONFIRMED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacities, NoFreeSpaceTest, ::testing::Values("0", "1023"));
+
 TEST_F(DialogueTest, NoToTheFinalAndToExitReselectsWithEverythingCleared) {
     welcome();
     keys({'a', 'c', kEnter, 'a', 'e'}); // all memory models
