@@ -37,6 +37,15 @@ namespace {
 
 constexpr const char* kPressEnterText = "Press enter or click with mouse";
 constexpr const char* kCreateFailedText = "Unable to create directory ";
+constexpr int kAccessDenied = 5, kFileExists = 80;
+
+// True when a directory search finds the path as a directory.
+bool isDirectory(const char* path) {
+    constexpr unsigned kEveryEntry = dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem;
+    dos::FindData found;
+    return dos::findFirst(path, kEveryEntry, found) == 0 && (found.attrib & dos::kAttrDirectory);
+}
+
 constexpr const char* kDriveAccessText = "Drive access Error";
 constexpr int kMoreDrivesEntry = 5;
 constexpr int kExtraDriveCount = 22; // E: to Z:
@@ -163,7 +172,10 @@ void buildDestinationPath(InstallConfig& config, char letter) {
 
 bool createDestinationDirectory(const char* destinationPath) {
     const int code = dos::makeDirectory(destinationPath);
-    if (code == 0 || code == 5 || code == 80) return true;
+    if (code == 0) return true;
+    // "Access denied" and "file exists" mean the directory is already there only when the
+    // name is a directory; a file of that name is nothing to install into.
+    if ((code == kAccessDenied || code == kFileExists) && isDirectory(destinationPath)) return true;
     showWarning("%s", kCreateFailedText);
     return false;
 }

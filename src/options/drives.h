@@ -77,8 +77,9 @@ void trimLeading(char* text);
 // destinationPath = letter, ':', a '\' unless baseDirectory starts with one, baseDirectory;
 // config.destinationDepth = its number of backslashes.
 void buildDestinationPath(InstallConfig& config, char letter);
-// Creates the last directory of the path. true when it is there (created, or codes 5 and
-// 80); false after the warning "Unable to create directory ".
+// Creates the last directory of the path. true when it is there: created, or codes 5 and
+// 80 for a name that is a directory; false after the warning "Unable to create directory "
+// (a file of that name included).
 bool createDestinationDirectory(const char* destinationPath);
 // Free bytes of the drive (1 = A), with clusterBytes and availableText set from it; an
 // inaccessible drive ends the program with "Drive access Error".

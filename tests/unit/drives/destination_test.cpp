@@ -35,13 +35,42 @@ TEST_F(DestinationTest, PathIsLetterColonBackslashAndBaseDirectoryWithItsDepth) 
     }
 }
 
-TEST_F(DestinationTest, ANewOrExistingDirectoryIsAcceptedAndAFileOfThatNameToo) {
+TEST_F(DestinationTest, ANewOrExistingDirectoryIsAccepted) {
     EXPECT_TRUE(createDestinationDirectory("c:\\velmora"));
     EXPECT_TRUE(fs::is_directory(root / "C" / "velmora"));
     EXPECT_TRUE(createDestinationDirectory("C:\\VELMORA")) << "already there: code 5";
-    makeFile(root / "C" / "plain");
-    EXPECT_TRUE(createDestinationDirectory("c:\\plain")) << "the name exists: code 80";
+    fs::create_directories(root / "C" / "windows" / "system");
+    EXPECT_TRUE(createDestinationDirectory("c:\\windows\\system"));
     EXPECT_EQ(machine.beeps(), 0) << "no warning";
+}
+
+// A name that is already taken by a file is no directory to install into: the warning,
+// and the pass starts again.
+TEST_F(DestinationTest, AFileOfThatNameWarnsAndIsNoDirectory) {
+    makeFile(root / "C" / "plain");
+    fs::create_directories(root / "C" / "windows");
+    makeFile(root / "C" / "windows" / "win.ini");
+    for (const char* path : {"c:\\plain", "C:\\PLAIN", "c:\\windows\\win.ini"}) {
+        SCOPED_TRACE(path);
+        bool warned = false;
+        atNextWait([&] { warned = screenShows("Unable to create directory "); }, {' '});
+        EXPECT_FALSE(createDestinationDirectory(path));
+        EXPECT_TRUE(warned);
+        EXPECT_FALSE(machine.stepsLeft());
+    }
+    EXPECT_TRUE(fs::is_regular_file(root / "C" / "plain"));
+    EXPECT_TRUE(fs::is_regular_file(root / "C" / "windows" / "win.ini"));
+}
+
+TEST_F(DestinationTest, PrepareRefusesABaseDirectoryThatNamesAFile) {
+    fs::create_directories(root / "C" / "windows");
+    makeFile(root / "C" / "windows" / "win.ini");
+    std::strcpy(baseDirectory, "\\windows\\win.ini");
+    InstallConfig config{};
+    std::uint32_t free = 7;
+    atNextWait({' '});
+    EXPECT_FALSE(prepareDestination(config, 'c', free));
+    EXPECT_EQ(free, 7u) << "the space is not read";
 }
 
 TEST_F(DestinationTest, OnlyTheLastDirectoryIsCreatedAndAMissingParentWarns) {
