@@ -40,11 +40,20 @@ constexpr std::uint32_t kRoundingBlock = 4096;
 // Output buffer of an extracted file; the default one is kept when this cannot be had.
 constexpr std::size_t kOutputBufferBytes = 16384;
 
-// Asks a yes/no question of extraction; Yes is the abort ending, No returns.
-void askExitToSystem(const char* text) {
+void closeAndRemove(Stream*& output, const char* path) {
+    destroy(output);
+    output = nullptr;
+    dos::removeFile(path);
+}
+
+// Asks a yes/no question of extraction; Yes is the abort ending, No returns. A damaged
+// file being written (output, at path) is closed and deleted before that ending.
+void askExitToSystem(const char* text, Stream** output = nullptr, const char* path = nullptr) {
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
-    if (runQuestion(box)) abortAtUserRequest();
+    if (!runQuestion(box)) return;
+    if (output && *output) closeAndRemove(*output, path);
+    abortAtUserRequest();
 }
 
 // A member whose header cannot be trusted: its sum is wrong, its fields cannot be read, or
@@ -98,12 +107,6 @@ void takeOffInstalled(std::uint32_t amount) {
     installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) - amount);
 }
 
-void closeAndRemove(Stream*& output, const char* path) {
-    destroy(output);
-    output = nullptr;
-    dos::removeFile(path);
-}
-
 // The directory part of the path gained a new node: the tree is drawn again and, when it
 // is shown, redrawn where the user was looking.
 void redrawTree(InstallDisplay& display) {
@@ -149,20 +152,30 @@ void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes) {
     installedWindow.puts(availableText);
 }
 
-int reportChecksumFailure(int atEnd) {
-    if (!atEnd) {
-        if (blockSumFailed == 0) blockSumFailed = 1;
-        return 0;
-    }
+namespace {
+
+// The report at the end of a member; the file written from the member (if given) is
+// deleted before a Yes ends the program.
+int reportAtEnd(Stream** output, const char* path) {
     if (blockSumFailed == 0) return 0;
     if (localCopyInUse) {
         blockSumFailed = 0;
         return kLocalCopyFailed;
     }
-    askExitToSystem(kDataCrcQuestion);
+    askExitToSystem(kDataCrcQuestion, output, path);
     blockSumFailed = 0;
     crcErrorSeen = 1;
     return 1;
+}
+
+} // namespace
+
+int reportChecksumFailure(int atEnd) {
+    if (!atEnd) {
+        if (blockSumFailed == 0) blockSumFailed = 1;
+        return 0;
+    }
+    return reportAtEnd(nullptr, nullptr);
 }
 
 namespace {
@@ -305,7 +318,7 @@ int expandAndVerify(Stream& archive, Stream*& output, const char* path, const Me
     amount = clusterAmount(header.size, clusterBytes);
     addInstalled(amount);
     checkFinalSum();
-    const int r = reportChecksumFailure(1);
+    const int r = reportAtEnd(&output, path);
     if (r != 0) {
         // The written file cannot be trusted; a damaged size field must not leave a large
         // file behind either.

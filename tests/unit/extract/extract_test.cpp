@@ -433,11 +433,13 @@ TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
     EXPECT_EQ(machine.waits(), 0);
 }
 
-TEST_F(ExtractTest, YesToTheDataQuestionAbortsTheInstallation) {
+// The damaged file is closed and deleted before the abort ending, as after a No.
+TEST_F(ExtractTest, YesToTheDataQuestionDeletesTheFileAndAbortsTheInstallation) {
     useArchive(archiveWithBadData());
     answer('y');
     EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
                 ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
 }
 
 TEST_F(ExtractTest, ReportChecksumFailureForms) {
