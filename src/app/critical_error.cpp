@@ -80,14 +80,15 @@ bool answerOf(int code, CriticalAction& action) {
     return false;
 }
 
-// Abort: the screen goes back to DOS, the two texts follow, and the program ends. The
-// local copy of an archive is left on this path.
+// Abort: the screen goes back to DOS, the two texts follow with the local copy of an
+// archive deleted between them, as at every abort, and the program ends.
 [[noreturn]] void abortFromHandler() {
     restoreScreen(0);
     placeHardwareCursor();
     consoleClose();
     if ((savedVideoMode & 0x7F) < 2) consoleOpen(); // the restored 40-column mode
     consolePrintf("%s\n", kAbortedText);
+    runAbortCleanUp();
     consolePrintf("%s\n", kUnwantedText);
     placeHardwareCursor();
     consoleClose();

@@ -8,9 +8,9 @@
 namespace vlm {
 
 // Asks the question for a disk error (no disk, write-protected disk) and answers Retry or
-// Ignore; an Abort ends the program here with status 1 after the abort texts. An error on a
-// character device goes to the fatal-error window. Escape during the question opens the exit
-// question.
+// Ignore; an Abort ends the program here with status 1 after the abort texts, deleting the
+// local copy of an archive between them. An error on a character device goes to the
+// fatal-error window. Escape during the question opens the exit question.
 dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error);
 
 // Makes criticalErrorHandler the answer to every critical error, keeping the handler it

@@ -1,6 +1,9 @@
 // The local copy of the archive being installed: a temporary file on the hard disk that
-// the installation loop may read instead of the floppy. Every abort and fatal end deletes
-// it (the abort clean-up of ui/exits.h), so that no temporary file is left behind.
+// the installation loop may read instead of the floppy. Every abort (the exit question's
+// yes, the checksum questions' yes, the critical-error handler's Abort, a stop from the
+// host) and every fatal error deletes it and names it on the console, also when it cannot
+// be deleted (the abort clean-up of ui/exits.h); only the out-of-memory stop leaves it
+// where it is.
 #pragma once
 
 #include "platform/stream.h"

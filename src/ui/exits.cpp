@@ -66,6 +66,10 @@ void setAbortCleanUp(CleanUp step) {
     abortCleanUp = step;
 }
 
+void runAbortCleanUp() {
+    run(abortCleanUp);
+}
+
 void restoreScreen(int complete) {
     EventQueue::hideMouse();
     mouseReset(); // also drops the press handler of the installation loop

@@ -32,6 +32,9 @@ void setRestoreCleanUp(CleanUp step);
 // The step of an abort at the user's request (between the two abort texts) and of a fatal
 // end (after the screen restore); it replaces the one set before.
 void setAbortCleanUp(CleanUp step);
+// Runs the abort clean-up, for an abort ended outside this file (the critical-error
+// handler's Abort), after the screen restore.
+void runAbortCleanUp();
 
 // Gives the screen back for the final texts: clears it in savedAttribute, writes the
 // completion texts (complete != 0) or the thanks alone, puts back a 40-column start-up mode,

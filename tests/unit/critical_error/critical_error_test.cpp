@@ -204,14 +204,50 @@ TEST_F(CriticalDeathTest, AbortByKeyOrPressEndsWithStatusOneAndTheTwoTexts) {
     }
 }
 
-TEST_F(CriticalDeathTest, AbortLeavesTheLocalCopyOnTheDisk) {
-    std::ofstream(hard_ + "/VLM00001.TMP", std::ios::binary) << "half";
-    char path[] = "C:\\VLM00001.TMP";
-    localCopyPath = path;
-    machine.pushKey('a');
-    EXPECT_EXIT(openOnFloppy(), ::testing::ExitedWithCode(1),
-                "^FINAL\\[" + literal(abortFinalText()) + "\\]END\n$");
-    EXPECT_TRUE(fs::exists(hard_ + "/VLM00001.TMP"));
+// An Abort deletes the local copy of an archive like every other abort (a copy still open
+// for writing is closed first), naming it between the two texts, or names it when it
+// cannot be deleted.
+TEST_F(CriticalDeathTest, AbortDeletesTheLocalCopyOrNamesIt) {
+    const struct {
+        const char* name;
+        bool onDisk;
+        bool open;
+        const char* line;
+    } cases[] = {
+        {"closed copy", true, false, "\nDeleted temporary file C:\\VLM00001.TMP\n"},
+        {"copy open for writing", false, true, "\nDeleted temporary file C:\\VLM00001.TMP\n"},
+        {"copy already gone", false, false, "\nUnable to delete temporary file C:\\VLM00001.TMP\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onDisk) std::ofstream(hard_ + "/VLM00001.TMP", std::ios::binary) << "half";
+        const char path[] = "C:\\VLM00001.TMP";
+        char* copyPath = static_cast<char*>(allocate(sizeof path));
+        std::memcpy(copyPath, path, sizeof path);
+        Stream* stream = nullptr;
+        if (c.open) {
+            stream = dos::openFile(path, "wb");
+            ASSERT_NE(stream, nullptr);
+            stream->write("half", 4);
+        }
+        adoptLocalCopy(copyPath, stream);
+        machine.pushKey('a');
+        EXPECT_EXIT(openOnFloppy(), ::testing::ExitedWithCode(1),
+                    "^FINAL\\[" +
+                        literal(std::string("Thank you for supporting our products.\n\n") +
+                                kCreditLine + "\nInstallation aborted at user request\n\n" +
+                                c.line +
+                                "NB VLMSETUP may have created some unwanted subdirectories "
+                                "and\\or files\n\n") +
+                        "\\]END\n$");
+        EXPECT_FALSE(fs::exists(hard_ + "/VLM00001.TMP"));
+        machine.flushKeys();
+        if (localCopyStream) destroy(localCopyStream);
+        localCopyStream = nullptr;
+        release(localCopyPath);
+        localCopyPath = nullptr;
+        setAbortCleanUp(nullptr);
+    }
 }
 
 TEST_F(CriticalDeathTest, YesToTheExitQuestionEndsTheProgramFromTheQuestion) {
