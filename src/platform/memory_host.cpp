@@ -1,18 +1,40 @@
 #include "platform/memory_host.h"
 
+#include "platform/cp437.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace vlm {
 
 namespace {
+
 Host* currentHost = nullptr;
-}
+
+// The machine until one is started: an end that comes that early (out of memory while the
+// title is built) still leaves its final text, on standard output as the script driver
+// writes it.
+class StandInHost : public MemoryHost {
+  public:
+    void shutdown() override {
+        if (!finalText() || shutDown_) return;
+        shutDown_ = true;
+        const std::string text = finalConsoleText(video_, cursorRow_, cursorCol_);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+  private:
+    bool shutDown_ = false;
+};
+
+} // namespace
 
 Host& host() {
     if (!currentHost) {
-        static MemoryHost fallback;
-        currentHost = &fallback;
+        static StandInHost standIn;
+        currentHost = &standIn;
     }
     return *currentHost;
 }

@@ -86,4 +86,19 @@ TEST_F(TitleTest, TitleFitsItsBufferForEveryVersion) {
                  "16 Installation Program");
 }
 
+// The title is built before the machine is started; a stop for want of memory there still
+// writes its text (on standard output, here sent to standard error to be matched).
+TEST_F(TitleTest, NoMemoryForTheTitleOrTheVersionTextIsTheOutOfMemoryStop) {
+    for (long allocationsBefore : {0L, 1L}) {
+        SCOPED_TRACE(allocationsBefore);
+        EXPECT_EXIT(
+            {
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);
+                vlm::failAllocationsAfter(allocationsBefore);
+                vlm::buildInstallerTitle("vlmsetup");
+            },
+            ::testing::ExitedWithCode(1), "FATAL ERROR :\n\nOut of memory");
+    }
+}
+
 } // namespace
