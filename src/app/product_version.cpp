@@ -2,6 +2,7 @@
 
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "ui/exits.h"
 
 #include <cctype>
 #include <string>
@@ -15,7 +16,7 @@ std::int32_t readProductVersion(const char* argv0) {
     const std::string prefix = onDrive ? std::string{argv0[0], ':'} : std::string();
     dos::FindData found;
     if (dos::findFirst(prefix + "*.vlm", 0, found) != 0) return 0;
-    Stream* archive = dos::openFile(prefix + found.name, "rb");
+    Stream* archive = openFileOrStop((prefix + found.name).c_str(), "rb");
     if (!archive) return 0;
     unsigned char field[4];
     std::int32_t version = 0;

@@ -240,7 +240,7 @@ void switchView(InstallDisplay& display) {
 }
 
 int loadReadme(InstallDisplay& display, const char* path) {
-    Stream* file = dos::openFile(path, "rt");
+    Stream* file = openFileOrStop(path, "rt");
     if (!file) return -1;
     // Each file starts a paragraph of its own.
     carryWord[0] = '\0';

@@ -282,6 +282,7 @@ void noteDirectory(char* path, InstallDisplay* display) {
 Stream* openOutput(char* path, const MemberHeader& header, long long afterHeader) {
     int openError = 0;
     Stream* output = dos::openFile(path, "wb", &openError);
+    if (!output && openError == dos::kInsufficientMemory) fatalOutOfMemory();
     if (!output && (openError == dos::kAccessDenied || openError == dos::kSharingViolation) &&
         dos::fileSizeBySearch(path) >= 0) {
         showWarning(kCannotReplaceWarning, path);
@@ -295,7 +296,7 @@ Stream* openOutput(char* path, const MemberHeader& header, long long afterHeader
         if (made == 0) fatalError("Can't create directory - ", path);
         addInstalled(static_cast<std::uint32_t>(made) * clusterBytes);
         *slash = '\\';
-        output = dos::openFile(path, "wb");
+        output = openFileOrStop(path, "wb");
         if (!output) fatalError("Unable to open file ", "");
     }
     output->setBuffer(kOutputBufferBytes);

@@ -59,7 +59,7 @@ void closeArchive() {
 // Opens an archive on the floppy (or the copy) for reading with the large buffer, or ends
 // the program.
 Stream* openArchive(const char* path) {
-    Stream* stream = dos::openFile(path, "rb");
+    Stream* stream = openFileOrStop(path, "rb");
     if (!stream) fatalError("Unable to open file ", path);
     stream->setBuffer(kArchiveBufferBytes);
     return stream;
@@ -184,7 +184,7 @@ void InstallationRun::setUp() {
 void InstallationRun::readmeStep() {
     status_->setTitle("Installing... ");
     std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
-    currentArchive = dos::openFile(path_, "rb");
+    currentArchive = openFileOrStop(path_, "rb");
     if (!currentArchive) {
         showWarning("Unable to open file, %s, %s", path_, "readme files  unavailable");
         readmePresent_ = 0;
@@ -354,7 +354,7 @@ void InstallationRun::backToFloppy() {
 
 void InstallationRun::showDiskNotice() {
     replaceLastComponent(path_, "setup.upd");
-    Stream* file = dos::openFile(path_, "rt");
+    Stream* file = openFileOrStop(path_, "rt");
     if (!file) return;
     const std::int16_t length = static_cast<std::int16_t>(lengthOf(*file) & 0xFFFF);
     if (length >= 1 && length < kNoticeLimit) {
@@ -399,7 +399,7 @@ void InstallationRun::makeLocalCopy() {
             const std::size_t end = std::strlen(path);
             if (end == 0 || path[end - 1] != '\\') std::strcat(path, "\\");
             std::strcat(path, match_.name);
-            if (Stream* copy = dos::openFile(path, "wb")) {
+            if (Stream* copy = openFileOrStop(path, "wb")) {
                 copyArchive(path, copy);
                 return;
             }

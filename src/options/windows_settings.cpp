@@ -85,7 +85,7 @@ void askWindowsDirectory() {
         std::string testPath = windowsDirectory;
         if (testPath.back() != '\\') testPath += '\\';
         testPath += kTestFileName;
-        Stream* test = dos::openFile(testPath, "wb");
+        Stream* test = openFileOrStop(testPath.c_str(), "wb");
         // The directory without its trailing backslash, whatever the outcome.
         const std::size_t length = std::strlen(windowsDirectory);
         if (length > 2 && windowsDirectory[length - 1] == '\\') windowsDirectory[length - 1] = 0;

@@ -62,9 +62,10 @@ bool namesFiles(const std::string& relativePath);
 // DOS error codes that the file services report.
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;      // a read-only file, a directory, a path through a link
-constexpr int kWriteProtected = 19;   // the critical-error handler gave up on the disk
-constexpr int kSharingViolation = 32; // the file is open for reading
+constexpr int kAccessDenied = 5;       // a read-only file, a directory, a path through a link
+constexpr int kInsufficientMemory = 8; // the stream's own storage could not be had
+constexpr int kWriteProtected = 19;    // the critical-error handler gave up on the disk
+constexpr int kSharingViolation = 32;  // the file is open for reading
 constexpr int kFileExists = 80;
 
 // Opens a file as Stream::openHost does (modes "rb", "wb", "r+b", "rt", "wt", ...).

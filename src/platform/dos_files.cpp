@@ -115,9 +115,11 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
                 long long left = detail::capacityLeft(t.drive);
                 if (left >= 0) s->setWriteAllowance(left);
             }
+            error = 0;
             return s;
         }
         if (writes && refusedAndRetried(err, t.drive)) continue;
+        if (err == ENOMEM) return fail(kInsufficientMemory, error);
         if (err == ENOENT || err == ENOTDIR) return fail(kPathNotFound, error);
         return fail(writes && detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }

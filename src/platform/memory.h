@@ -28,8 +28,11 @@ template <class T> void destroy(T* object) {
     release(object);
 }
 
-// Test control: after `count` more successful allocations every allocation fails;
-// a negative count lets every allocation succeed again (the default).
-void failAllocationsAfter(long count);
+// Test control: after `count` more successful allocations the next `failures` allocations
+// fail (every one with a negative `failures`), and the later ones succeed again; a negative
+// count lets every allocation succeed again (the default).
+void failAllocationsAfter(long count, long failures = -1);
+// True while failures asked for by failAllocationsAfter have not all happened yet.
+bool allocationFailuresPending();
 
 } // namespace vlm

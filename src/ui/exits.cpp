@@ -1,5 +1,6 @@
 #include "ui/exits.h"
 
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
@@ -97,6 +98,13 @@ void fatalOutOfMemory() {
     consoleClose();
     consolePuts(kOutOfMemoryText);
     leave();
+}
+
+Stream* openFileOrStop(const char* dosPath, const char* mode) {
+    int error = 0;
+    Stream* stream = dos::openFile(dosPath, mode, &error);
+    if (!stream && error == dos::kInsufficientMemory) fatalOutOfMemory();
+    return stream;
 }
 
 int waitForInput(int flushAndBeep) {

@@ -10,6 +10,8 @@
 
 namespace vlm {
 
+class Stream;
+
 // 0 while the exit question is on the screen, so that it never opens on top of itself.
 extern std::uint16_t exitQuestionAllowed;
 // The console attribute found when the option dialogue started; the final texts use it.
@@ -42,6 +44,9 @@ void runAbortCleanUp();
 void restoreScreen(int complete);
 // "FATAL ERROR :\n\nOut of memory", exit status 1. The abort clean-up is not run.
 [[noreturn]] void fatalOutOfMemory();
+// Opens a file as dos::openFile does; an open that fails for want of memory for the
+// stream itself is the out-of-memory stop, not a file that cannot be opened.
+Stream* openFileOrStop(const char* dosPath, const char* mode);
 // The source of a wait's codes: step(context) waits for the next event and reports it.
 using EventStep = int (*)(void* context);
 // Waits for one key or press (with flushAndBeep: pending input is dropped and the speaker

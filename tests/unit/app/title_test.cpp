@@ -87,14 +87,17 @@ TEST_F(TitleTest, TitleFitsItsBufferForEveryVersion) {
 }
 
 // The title is built before the machine is started; a stop for want of memory there still
-// writes its text (on standard output, here sent to standard error to be matched).
-TEST_F(TitleTest, NoMemoryForTheTitleOrTheVersionTextIsTheOutOfMemoryStop) {
-    for (long allocationsBefore : {0L, 1L}) {
+// writes its text (on standard output, here sent to standard error to be matched). The
+// title, the version text and the stream that reads the version are the allocations, in
+// that order; none of them passes for a missing archive.
+TEST_F(TitleTest, NoMemoryForTheTitleOrTheVersionIsTheOutOfMemoryStop) {
+    writeArchive(root / "c" / "A.VLM", 23300);
+    for (long allocationsBefore : {0L, 1L, 2L, 3L}) {
         SCOPED_TRACE(allocationsBefore);
         EXPECT_EXIT(
             {
                 ::dup2(STDERR_FILENO, STDOUT_FILENO);
-                vlm::failAllocationsAfter(allocationsBefore);
+                vlm::failAllocationsAfter(allocationsBefore, 1);
                 vlm::buildInstallerTitle("vlmsetup");
             },
             ::testing::ExitedWithCode(1), "FATAL ERROR :\n\nOut of memory");

@@ -187,5 +187,38 @@ TEST_F(DosFiles, FileTimesRoundTripInLocalTime) {
     ::tzset();
 }
 
+// A stream that cannot get its own storage is told apart from a file that cannot be opened,
+// so that the caller can stop for want of memory.
+TEST_F(DosFiles, AnOpenWithoutMemoryForItsStreamSaysSo) {
+    writeFile("c/old.txt", "old");
+    const struct {
+        const char* path;
+        const char* mode;
+        long allocationsBefore; // -1: none fails
+        bool opened;
+        bool noMemory;
+    } cases[] = {
+        {"C:\\old.txt", "rb", 0, false, true},    {"C:\\old.txt", "rb", 1, false, true},
+        {"C:\\new.txt", "wb", 0, false, true},    {"C:\\old.txt", "rb", -1, true, false},
+        {"C:\\none.txt", "rb", -1, false, false}, {"C:\\nodir\\x.txt", "wb", -1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode + " " +
+                     std::to_string(c.allocationsBefore));
+        int error = 0;
+        failAllocationsAfter(c.allocationsBefore, 1);
+        Stream* s = openFile(c.path, c.mode, &error);
+        failAllocationsAfter(-1);
+        EXPECT_EQ(s != nullptr, c.opened);
+        EXPECT_EQ(error == kInsufficientMemory, c.noMemory);
+        if (!c.opened) {
+            EXPECT_NE(error, 0);
+        }
+        destroy(s);
+    }
+    EXPECT_EQ(readHost(c_ + "/old.txt"), "old");
+    EXPECT_FALSE(exists(c_ + "/new.txt"));
+}
+
 } // namespace
 } // namespace vlm::dos::test

@@ -11,6 +11,9 @@
 #include <functional>
 #include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vlm::test {
 namespace {
 
@@ -356,6 +359,95 @@ TEST_F(InstallLoopTest, MemoryShortageAtTheStartEndsTheProgram) {
             runInstallation(config);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// Every single allocation of an installation fails in turn (the later ones succeed): each
+// run either completes or ends with the out-of-memory stop. No failed allocation may pass
+// for a file that cannot be opened (a fatal "Unable to open file", the readme warning) or
+// quietly drop the readme the user asked for; only the readme viewer carries on after its
+// own shortage message.
+TEST_F(InstallLoopTest, EveryFailedAllocationIsTheOutOfMemoryStop) {
+    Disk disk{{"readme.z", readme()}};
+    for (int k = 1; k <= needed(); ++k) disk["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({disk});
+    enum Outcome {
+        kCompleted = 0,
+        kOutOfMemory = 1,
+        kWindow = 4,
+        kTooManyWaits = 5,
+        kNoReadme = 6,
+        kPastTheEnd = 7
+    };
+    auto shows = [](const MemoryHost& m, const char* text) {
+        for (int r = 0; r < 25; ++r)
+            if (m.rowText(r).find(text) != std::string::npos) return true;
+        return false;
+    };
+    auto outcomeWith = [&](long n, std::string& seen) {
+        // Each run installs onto a fresh hard disk.
+        std::filesystem::remove_all(root_ + "/c");
+        makeDirectory("c/VELMORA");
+        makeDirectory("c/WINDOWS");
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return -1;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            int phase = 0;
+            bool shortage = false;
+            auto leave = [&](int code, const std::string& why) {
+                if (::write(pipeEnds[1], why.data(), why.size()) < 0) _exit(3);
+                _exit(code);
+            };
+            machine.onExhausted = [&] {
+                for (int r = 0; r < 25; ++r)
+                    if (machine.rowText(r).find("Memory shortage") != std::string::npos)
+                        shortage = true;
+                if (shows(machine, "Fatal Error - Press Escape") ||
+                    shows(machine, "Warning - Press any key"))
+                    leave(kWindow, machine.rowText(21));
+                if (phase == 0 && shows(machine, "any key to commence installation")) {
+                    machine.pushKey(kAnyKey);
+                    phase = 1;
+                } else if (phase == 1 && shows(machine, "Installation complete.")) {
+                    machine.pushKey('r');
+                    phase = 2;
+                } else if (phase == 2 && shows(machine, "INTRO.TXT")) {
+                    machine.pushKey(kKeyWordEnter);
+                    phase = 3;
+                } else if (phase == 3 && (shows(machine, "Welcome.") || shortage)) {
+                    machine.pushKey(kKeyWordEscape);
+                    phase = 4;
+                } else {
+                    leave(phase == 3 ? kNoReadme : kTooManyWaits, machine.rowText(18));
+                }
+            };
+            failAllocationsAfter(n, 1);
+            runInstallation(config);
+            leave(allocationFailuresPending() ? kPastTheEnd : kCompleted, "");
+        }
+        ::close(pipeEnds[1]);
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) seen.append(buffer, got);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    long n = 0;
+    int stops = 0;
+    for (; n < 2000; ++n) {
+        std::string seen;
+        const int outcome = outcomeWith(n, seen);
+        if (outcome == kPastTheEnd) break;
+        EXPECT_TRUE(outcome == kCompleted || outcome == kOutOfMemory)
+            << "allocation " << n << ": outcome " << outcome << " [" << seen << "]";
+        stops += outcome == kOutOfMemory;
+    }
+    EXPECT_LT(n, 2000);
+    EXPECT_GT(stops, 0);
 }
 
 // ---- the local copy ----
