@@ -27,6 +27,9 @@ namespace {
 // The readme menu opens at row 4 and may reach down to the screen's last row: its frame
 // takes two rows, so this many items fit.
 constexpr int kReadmeMenuMaxItems = 25 - kReadmeMenuTop - 2;
+// A longer list scrolls, one row shorter: its lower frame line, which is pressed to scroll,
+// stays off the last screen row, where a press near the left is the Escape button.
+constexpr int kReadmeMenuScrollRows = kReadmeMenuMaxItems - 1;
 // A name that would make the menu wider than the screen is cut in the menu.
 constexpr std::size_t kReadmeMenuMaxName = 80 - kReadmeMenuLeft - 4;
 
@@ -181,20 +184,34 @@ void clearReadmeRegistry() {
 int pickReadme() {
     if (readmeMenuCount == -1) readmeMenuCount = static_cast<std::int16_t>(readmeCount);
     if (readmeMenuCount <= 0) return 0;
-    const int count = readmeMenuCount < kReadmeMenuMaxItems ? readmeMenuCount : kReadmeMenuMaxItems;
+    const std::size_t count = static_cast<std::size_t>(readmeMenuCount);
 
     // The menu shows the names cut to what fits on the screen; the item number picks the
-    // registered name.
-    char texts[kReadmeMenuMaxItems][kReadmeMenuMaxName + 1];
-    const char* items[kReadmeMenuMaxItems];
-    for (int i = 0; i < count; ++i) {
-        copyCut(texts[i], readmeNames[i], std::strlen(readmeNames[i]), kReadmeMenuMaxName);
-        items[i] = texts[i];
+    // registered name. It shows as many rows as fit below its top and scrolls through the
+    // rest.
+    auto* items = static_cast<const char**>(allocate(count * sizeof(const char*)));
+    auto* texts = static_cast<char*>(allocate(count * (kReadmeMenuMaxName + 1)));
+    if (!items || !texts) fatalOutOfMemory();
+    for (std::size_t i = 0; i < count; ++i) {
+        char* text = texts + i * (kReadmeMenuMaxName + 1);
+        copyCut(text, readmeNames[i], std::strlen(readmeNames[i]), kReadmeMenuMaxName);
+        items[i] = text;
     }
     const MenuItems menuItems{static_cast<std::uint16_t>(count), items, readmeKeys};
-    const BitSet32 everyItem(0xFFFFFFFFu);
-    Menu menu(nullptr, kReadmeMenuTop, kReadmeMenuLeft, mainMenuScheme, everyItem, menuItems);
-    return menu.run();
+    BitSetN everyItem(static_cast<std::uint16_t>(count));
+    if (!everyItem.storage()) fatalOutOfMemory();
+    for (std::size_t i = 0; i < count; ++i) everyItem.add(static_cast<std::uint16_t>(i));
+    int answer = 0;
+    {
+        const int rows =
+            count <= kReadmeMenuMaxItems ? static_cast<int>(count) : kReadmeMenuScrollRows;
+        Menu menu(nullptr, kReadmeMenuTop, kReadmeMenuLeft, mainMenuScheme, everyItem, menuItems,
+                  rows);
+        answer = menu.run();
+    }
+    release(texts);
+    release(items);
+    return answer;
 }
 
 void switchView(InstallDisplay& display) {

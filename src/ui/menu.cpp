@@ -1,6 +1,7 @@
 #include "ui/menu.h"
 
 #include "ui/boxes.h"
+#include "ui/console.h"
 #include "ui/event.h"
 #include "ui/program.h"
 
@@ -26,6 +27,15 @@ int longestText(const MenuItems& items) {
     return longest;
 }
 
+// Item rows of a menu that shows at most `rows` of its items (all of them for 0 or less).
+int shownRows(const MenuItems& items, int rows) {
+    return rows > 0 && rows < items.count ? rows : items.count;
+}
+
+// The arrows on the frame of a scrolling menu: items above, items below.
+constexpr int kArrowUpChar = 0x18;
+constexpr int kArrowDownChar = 0x19;
+
 int upper(int c) {
     return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
 }
@@ -34,43 +44,33 @@ int upper(int c) {
 
 Menu::Menu(Region* given, int top, int left, const ColourScheme& scheme, const BitSet& set,
            const MenuItems& menuItems)
-    : Window(given, top & 0x7F, left, menuItems.count + 2, longestText(menuItems) + 4, scheme,
-             true),
+    : Menu(given, top, left, scheme, set, menuItems, menuItems.count) {}
+
+Menu::Menu(Region* given, int top, int left, const ColourScheme& scheme, const BitSet& set,
+           const MenuItems& menuItems, int rows)
+    : Window(given, top & 0x7F, left, shownRows(menuItems, rows) + 2, longestText(menuItems) + 4,
+             scheme, true),
       Interactor(Window::region), items(menuItems), choosable(set) {
     displayOnly = (top & kMenuDisplayOnly) != 0;
     if (!monochromeDisplay) highlight = kMenuBarColour;
     MouseHidden hidden;
     count = static_cast<std::int16_t>(items.count);
+    shown = static_cast<std::int16_t>(shownRows(items, rows));
     choosableCount = 0;
+    for (int i = 1; i <= count; ++i)
+        if (isChoosable(i)) ++choosableCount;
     innerWidth = static_cast<std::int16_t>(region.lastCol + 1 - 2);
     dim = scheme.dim;
     hotkeyAttr = scheme.hotkey;
-    for (int i = 1; i <= count; ++i) {
-        moveTo(i, 1);
-        if (isChoosable(i)) {
-            useNormal();
-            ++choosableCount;
-        } else {
-            setAttr(dim);
-        }
-        // A space, the text and padding up to the right frame column (which the frame
-        // covers). A text too long for the region is cut so that it stays inside.
-        const char* text = items.texts[i - 1];
-        int length = static_cast<int>(std::strlen(text));
-        if (length > innerWidth) length = innerWidth;
-        putChar(' ', false);
-        for (int k = 0; k < length; ++k) putChar(static_cast<unsigned char>(text[k]), false);
-        for (int k = length; k < innerWidth; ++k) putChar(' ', false);
-        paintKey(i);
-    }
-    useNormal();
-    drawBox(scheme.boxStyle, 0, 0, region.lastRow + 1, region.lastCol + 1);
+    boxStyle = scheme.boxStyle;
     if (!displayOnly) {
         current = static_cast<std::int16_t>(initialMenuItem ? initialMenuItem : 1);
         while (current <= count && !isChoosable(current)) ++current;
-        if (current <= count) bar(current, true);
-        castShadow(region, shadowRow, shadowCol);
+        if (current <= count && current >= shown)
+            first = static_cast<std::int16_t>(current - shown + 1);
     }
+    drawItems();
+    if (!displayOnly) castShadow(region, shadowRow, shadowCol);
     active = 1;
 }
 
@@ -82,24 +82,96 @@ bool Menu::isChoosable(int item) const {
     return item >= 1 && item <= count && choosable.test(static_cast<std::uint16_t>(item - 1));
 }
 
+bool Menu::isShown(int item) const {
+    return item >= first && item < first + shown && item <= count;
+}
+
+int Menu::rowOf(int item) const {
+    return item - first + 1;
+}
+
 void Menu::paintKey(int item) {
-    if (!isChoosable(item)) return;
-    moveTo(item, (items.keys[item - 1] >> 8) + 2);
+    if (!isChoosable(item) || !isShown(item)) return;
+    moveTo(rowOf(item), (items.keys[item - 1] >> 8) + 2);
     paintAttr(1, hotkeyAttr);
 }
 
 void Menu::bar(int item, bool on) {
-    if (item < 1 || item > count) return; // no bar past the last item
+    if (!isShown(item)) return; // no bar past the last item
     MouseHidden hidden;
-    moveTo(item, 1);
+    moveTo(rowOf(item), 1);
     paintAttr(innerWidth, on ? highlight : normal);
     paintKey(item);
+}
+
+// A space, the text and padding up to the right frame column (which the frame covers). A
+// text too long for the region is cut so that it stays inside.
+void Menu::drawItem(int item) {
+    moveTo(rowOf(item), 1);
+    if (isChoosable(item))
+        useNormal();
+    else
+        setAttr(dim);
+    const char* text = items.texts[item - 1];
+    int length = static_cast<int>(std::strlen(text));
+    if (length > innerWidth) length = innerWidth;
+    putChar(' ', false);
+    for (int k = 0; k < length; ++k) putChar(static_cast<unsigned char>(text[k]), false);
+    for (int k = length; k < innerWidth; ++k) putChar(' ', false);
+    paintKey(item);
+}
+
+void Menu::drawItems() {
+    MouseHidden hidden;
+    for (int i = first; i < first + shown; ++i) drawItem(i);
+    useNormal();
+    drawBox(boxStyle, 0, 0, region.lastRow + 1, region.lastCol + 1);
+    if (shown < count) {
+        if (first > 1) putCell(0, innerWidth, makeCell(kArrowUpChar, normal));
+        if (first + shown <= count)
+            putCell(region.lastRow, innerWidth, makeCell(kArrowDownChar, normal));
+    }
+    if (!displayOnly && current <= count) bar(current, true);
+}
+
+bool Menu::scrollTo(int item) {
+    int top = first;
+    if (item < top) top = item;
+    if (item >= top + shown) top = item - shown + 1;
+    if (top == first) return false;
+    first = static_cast<std::int16_t>(top);
+    drawItems();
+    return true;
 }
 
 void Menu::moveBar(int item) {
     bar(current, false);
     current = static_cast<std::int16_t>(item);
-    bar(current, true);
+    if (!scrollTo(current)) bar(current, true);
+}
+
+int Menu::reveal(int item, int direction) {
+    for (; item >= 1 && item <= count; item += direction) {
+        if (!isChoosable(item)) continue;
+        moveBar(item);
+        break;
+    }
+    return 0;
+}
+
+int Menu::step(bool up) {
+    if (choosableCount == 0) return 0;
+    int item = current > count ? count + 1 : current;
+    // At most one round: there is a choosable item.
+    for (int k = 0; k <= count; ++k) {
+        if (up)
+            item = item <= 1 ? count : item - 1;
+        else
+            item = item >= count ? 1 : item + 1;
+        if (isChoosable(item)) break;
+    }
+    moveBar(item);
+    return 0;
 }
 
 int Menu::handleEvent(const Event& event, std::uint16_t& context) {
@@ -112,23 +184,8 @@ int Menu::handleEvent(const Event& event, std::uint16_t& context) {
         case kKeyEscape:
             return kAnswerCancelled;
         case kKeyUp:
-        case kKeyDown: {
-            if (choosableCount == 0) return 0;
-            const bool up = event.code == kKeyUp;
-            bar(current, false);
-            int item = current > count ? count + 1 : current;
-            // At most one round: the choosable count was taken while drawing.
-            for (int step = 0; step <= count; ++step) {
-                if (up)
-                    item = item <= 1 ? count : item - 1;
-                else
-                    item = item >= count ? 1 : item + 1;
-                if (isChoosable(item)) break;
-            }
-            current = static_cast<std::int16_t>(item);
-            bar(current, true);
-            return 0;
-        }
+        case kKeyDown:
+            return step(event.code == kKeyUp);
         default: {
             const int key = upper(event.code & 0xFF);
             if (key == 0) return kAnswerIgnored; // a key without a character
@@ -156,15 +213,21 @@ int Menu::handleEvent(const Event& event, std::uint16_t& context) {
         }
         int r = 0, c = 0;
         area.toLocal(event.row, event.col, r, c);
-        if (r < 1 || r > count || c < 1 || c > innerWidth) return kAnswerIgnored;
+        if (c < 1 || c > innerWidth) return kAnswerIgnored;
+        // The frame lines of a scrolling menu bring the next items beyond them into view.
+        if (event.code == kLeftPressed && r == 0 && first > 1) return reveal(first - 1, -1);
+        if (event.code == kLeftPressed && r == shown + 1 && first + shown <= count)
+            return reveal(first + shown, 1);
+        if (r < 1 || r > shown) return kAnswerIgnored;
+        const int item = first + r - 1;
         switch (event.code) {
         case kLeftPressed:
-            if (!isChoosable(r)) return 0;
-            moveBar(r);
-            return r;
+            if (!isChoosable(item)) return 0;
+            moveBar(item);
+            return item;
         case kMouseMoved:
             if (context != 1) return kAnswerIgnored;
-            if (isChoosable(r)) moveBar(r);
+            if (isChoosable(item)) moveBar(item);
             return 0;
         case kLeftReleased:
             return 0;

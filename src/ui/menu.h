@@ -43,12 +43,19 @@ class Menu : public Window, public Interactor {
     // is drawn all the same). choosable and items stay the caller's and must outlive it.
     Menu(Region* region, int top, int left, const ColourScheme& scheme, const BitSet& choosable,
          const MenuItems& items);
+    // The same menu showing at most `rows` items at a time (the region then has rows + 2
+    // rows): the list scrolls so that the bar's item is always shown, and small arrows on
+    // the top and bottom frame lines tell that items lie above or below.
+    Menu(Region* region, int top, int left, const ColourScheme& scheme, const BitSet& choosable,
+         const MenuItems& items, int rows);
     ~Menu() override;
 
     // Keys: Enter the item under the bar (0 with nothing choosable), Escape -2, Up/Down move
     // the bar (0), a key letter chooses its item. Mouse: a left press on an item chooses it,
     // motion with the left button held moves the bar, a press outside or a right press
-    // cancels (-2). -4 for events that are not for the menu.
+    // cancels (-2); in a scrolling menu a left press on the top or bottom frame line, while
+    // items lie beyond it, puts the bar on the nearest choosable one of them and scrolls it
+    // into view (0). -4 for events that are not for the menu.
     int handleEvent(const Event& event, std::uint16_t& context) override;
     // Runs the menu: the chosen item (from 1) or -2 for cancelled.
     int run();
@@ -64,13 +71,29 @@ class Menu : public Window, public Interactor {
     std::int16_t dim = 0;
     std::int16_t hotkeyAttr = 0;
     bool displayOnly = false;
+    std::uint8_t boxStyle = 0;
+    std::int16_t shown = 0; // item rows on the screen
+    std::int16_t first = 1; // the item on the first of them
 
   private:
     bool isChoosable(int item) const;
+    bool isShown(int item) const;
+    // Window row of a shown item.
+    int rowOf(int item) const;
     void paintKey(int item);
     void bar(int item, bool on);
+    // Draws the shown items, the bar among them, the frame and its arrows.
+    void drawItems();
+    void drawItem(int item);
+    // Scrolls so that the item is shown; true when the list was drawn again.
+    bool scrollTo(int item);
     // Moves the bar to a choosable item.
     void moveBar(int item);
+    // Up or Down: the bar to the next choosable item that way, wrapping at the ends.
+    int step(bool up);
+    // The bar to the first choosable item from `item` on in the direction (+1 or -1), the
+    // list scrolled to show it; 0.
+    int reveal(int item, int direction);
 };
 
 } // namespace vlm

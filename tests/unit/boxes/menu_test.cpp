@@ -242,5 +242,102 @@ TEST_F(MenuTest, WithoutSaveUnderMemoryTheMenuIsDrawnAllTheSame) {
     EXPECT_TRUE(rowAttr(3, 0x7C, 0x70));
 }
 
+// The same seven items shown three at a time: rows 5 to 7 in a frame from row 4 to row 8,
+// arrows at column 22 of the frame lines when items lie above or below.
+constexpr int kShownRows = 3;
+constexpr int kArrowCol = 22, kTopFrame = 4, kBottomFrame = 8;
+
+class ScrollingMenuTest : public MenuTest {
+  protected:
+    struct View {
+        int current, first;
+        bool up, down;
+        std::string barRow; // the text on the bar's row
+        bool operator==(const View&) const = default;
+    };
+    View view(const Menu& menu) const {
+        int barRow = 0;
+        for (int r = kTop + 1; r <= kTop + kShownRows; ++r)
+            if (machine.attrAt(r, kBarLast) == kMenuBarColour) barRow = r;
+        std::string text = barRow ? textAt(barRow, kTextCol, 10) : "";
+        text.erase(text.find_last_not_of(' ') + 1);
+        return View{menu.current, menu.first, machine.charAt(kTopFrame, kArrowCol) == 0x18,
+                    machine.charAt(kBottomFrame, kArrowCol) == 0x19, text};
+    }
+};
+
+TEST_F(ScrollingMenuTest, TheBarsItemIsAlwaysShownWithArrowsForTheRest) {
+    struct Press {
+        int code, row, col;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<Press> presses;
+        View after;
+    } cases[] = {
+        {"as built", {}, {}, {3, 1, false, true, "Red"}},
+        {"Down scrolls one", {kKeyDown}, {}, {4, 2, true, true, "Green"}},
+        {"Up wraps to the last", {kKeyUp}, {}, {6, 4, true, true, "Rose"}},
+        {"and back down to the first", {kKeyUp, kKeyDown}, {}, {3, 3, true, true, "Red"}},
+        {"a key letter below", {'b'}, {}, {5, 3, true, true, "Blue"}},
+        {"a press on an item row", {kKeyUp}, {{kLeftPressed, 5, 15}}, {4, 4, true, true, "Green"}},
+        {"a press on the lower frame",
+         {},
+         {{kLeftPressed, kBottomFrame, 15}},
+         {4, 2, true, true, "Green"}},
+        {"a press on the upper frame",
+         {kKeyUp},
+         {{kLeftPressed, kTopFrame, 15}},
+         {3, 3, true, true, "Red"}},
+        {"the upper frame with nothing above",
+         {},
+         {{kLeftPressed, kTopFrame, 15}},
+         {3, 1, false, true, "Red"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitSet32 set(kColours);
+        Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kShownRows);
+        EXPECT_EQ(menu.region.lastRow, kShownRows + 1);
+        for (int key : c.keys) menu.handleEvent(keyEvent(key), context);
+        for (const Press& p : c.presses)
+            menu.handleEvent(mouseEvent(p.code, p.row, p.col), context);
+        const View seen = view(menu);
+        EXPECT_TRUE(seen == c.after) << seen.current << " " << seen.first << " " << seen.up << " "
+                                     << seen.down << " [" << seen.barRow << "]";
+    }
+}
+
+TEST_F(ScrollingMenuTest, DownReachesEveryChoosableItemInTurn) {
+    BitSet32 set(kColours);
+    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kShownRows);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        menu.handleEvent(keyEvent(kKeyDown), context);
+        seen.push_back(menu.current);
+        EXPECT_EQ(view(menu).barRow, kTexts[menu.current - 1]);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 5, 6, 3, 4}));
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), 4);
+}
+
+TEST_F(ScrollingMenuTest, InitialMenuItemIsScrolledIntoView) {
+    initialMenuItem = 6;
+    BitSet32 set(kColours);
+    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kShownRows);
+    EXPECT_TRUE((view(menu) == View{6, 4, true, true, "Rose"}));
+    EXPECT_EQ(textAt(kTop + 1, kTextCol, 5), "Green");
+}
+
+TEST_F(ScrollingMenuTest, AsManyRowsAsItemsIsTheUsualMenu) {
+    BitSet32 set(kColours);
+    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, 7);
+    EXPECT_EQ(menu.region.lastRow, 8);
+    EXPECT_EQ(textAt(itemRow(7), kTextCol, 4), "Last");
+    EXPECT_NE(machine.charAt(kTop, kArrowCol), 0x18);
+    EXPECT_NE(machine.charAt(itemRow(7) + 1, kArrowCol), 0x19);
+}
+
 } // namespace
 } // namespace vlm::test

@@ -156,6 +156,54 @@ TEST_F(DisplayTest, TheMenuCountIsTakenAtTheFirstPick) {
     EXPECT_EQ(pickReadme(), -2);
 }
 
+// More readme files than rows below the menu's top: the menu keeps its place and look and
+// scrolls, so that every file can be picked by key letter, by the arrows or by the mouse.
+TEST_F(DisplayTest, EveryReadmeOfALongListCanBePicked) {
+    display();
+    for (char letter = 'A'; letter <= 'Y'; ++letter) // 25 files, A.TXT to Y.TXT
+        registerReadme((std::string("C:\\VELMORA\\readme\\") + letter + ".TXT").c_str());
+    constexpr std::uint16_t kWordUp = 0x4800;
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> keys;
+        int item;
+    } cases[] = {
+        {"key letter of the last", {'y'}, 25},
+        {"Up from the first wraps to the last", {kWordUp, kWordEnter}, 25},
+        {"Down twenty times", std::vector<std::uint16_t>(20, kWordDown), 21},
+        {"key letter inside the first page", {'c'}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint16_t> keys = c.keys;
+        if (keys.back() == kWordDown) keys.push_back(kWordEnter);
+        machine.queueStep([&](MemoryHost& m) {
+            // The menu at row 4, column 4, 18 items shown in its frame down to row 23.
+            EXPECT_NE(textAt(5, 4, 12).find("A.TXT"), std::string::npos);
+            EXPECT_NE(textAt(22, 4, 12).find("R.TXT"), std::string::npos);
+            EXPECT_EQ(machine.charAt(23, 4), 0xC8) << "the frame's lower left corner";
+            for (std::uint16_t k : keys) m.pushKey(k);
+        });
+        EXPECT_EQ(pickReadme(), c.item);
+        EXPECT_FALSE(machine.stepsLeft());
+    }
+}
+
+TEST_F(DisplayTest, APressOnTheMenusLowerFrameScrollsTheList) {
+    display();
+    for (char letter = 'A'; letter <= 'Y'; ++letter)
+        registerReadme((std::string("C:\\VELMORA\\readme\\") + letter + ".TXT").c_str());
+    std::string lastRow;
+    machine.queueStep([](MemoryHost& m) { m.setMouse(1, 23, 8); }); // the lower frame line
+    machine.queueStep([](MemoryHost& m) { m.setMouse(0, 23, 8); });
+    machine.queueStep([&](MemoryHost& m) {
+        lastRow = textAt(22, 4, 12);
+        m.setMouse(1, 22, 8); // the item now on the last row
+    });
+    EXPECT_EQ(pickReadme(), 19);
+    EXPECT_NE(lastRow.find("S.TXT"), std::string::npos) << lastRow;
+}
+
 class SwitchTest : public DisplayTest {
   protected:
     // The display with the tree viewer holding numbered lines, scrolled down a page.
