@@ -3,6 +3,7 @@
 // notice, the local copy and its fall-back to the floppy, and the finishing steps.
 #include "extract/install_fixture.h"
 
+#include "app/critical_error.h"
 #include "options/dialogue.h"
 #include "options/install_config.h"
 #include "options/option_table.h"
@@ -640,6 +641,32 @@ TEST_F(LocalCopyTest, EscapeDuringTheCopyDeletesIt) {
     });
     answer('y'); // the exit question
     EXPECT_EXIT(runInstallation(config), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+}
+
+// A disk error answered Abort while the archive is read from its copy in TEMP: the copy
+// goes, as at every abort.
+TEST_F(LocalCopyTest, AbortAtADiskErrorDeletesTheCopyInTemp) {
+    useTemp(nullptr);
+    makeProduct();
+    at(kAnyKey);
+    // At the overwrite question inside A.VLM the hard disk goes away; the file's creation
+    // then asks the disk error question, answered Abort.
+    machine.queueStep([this](MemoryHost& m) {
+        EXPECT_EQ(filesNamed("A.VLM"), (std::vector<std::string>{"d1/A.VLM", "t/A.VLM"}));
+        std::filesystem::rename(host("c"), root_ + "/gone");
+        m.pushKey('y');
+    });
+    machine.queueStep([](MemoryHost& m) {
+        if (m.rowText(1).find("Disk Error") == std::string::npos) std::_Exit(3);
+        m.pushKey('a');
+    });
+    EXPECT_EXIT(
+        {
+            installCriticalErrorHandler();
+            runInstallation(config);
+        },
+        ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
 }
 
