@@ -215,6 +215,29 @@ TEST_P(NoFreeSpaceTest, StillGetsTheShortageQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(Capacities, NoFreeSpaceTest, ::testing::Values("0", "1023"));
 
+// A base directory that names an existing file is refused: the warning, and the pass starts
+// again from the drive questions with the text as it was typed.
+TEST_F(DialogueTest, ABaseDirectoryNamingAFileWarnsAndStartsThePassAgain) {
+    welcome();
+    keys({'a', 'c', kCtrlEnd});
+    type("windows\\win.ini");
+    keys({kEnter});
+    keys({' '}); // the warning
+    keys({'a', 'c', kCtrlEnd});
+    type("velmora");
+    keys({kEnter, 'e'});
+    options("nnnnnnnnn", 'y');
+    ASSERT_TRUE(run());
+    const Screen* warning = find("Unable to create directory");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(count("Unable to create directory"), 1u);
+    const Screen* again = find("Select Source Drive", indexOf(warning));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(find("\\windows\\win.ini", indexOf(again)) != nullptr) << "the text stays";
+    EXPECT_STREQ(config.destinationPath, "c:\\velmora");
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "c" / "WINDOWS" / "WIN.INI"));
+}
+
 TEST_F(DialogueTest, NoToTheFinalAndToExitReselectsWithEverythingCleared) {
     welcome();
     keys({'a', 'c', kEnter, 'a', 'e'}); // all memory models
