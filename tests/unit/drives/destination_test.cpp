@@ -39,6 +39,8 @@ TEST_F(DestinationTest, ANewOrExistingDirectoryIsAccepted) {
     EXPECT_TRUE(createDestinationDirectory("c:\\velmora"));
     EXPECT_TRUE(fs::is_directory(root / "C" / "velmora"));
     EXPECT_TRUE(createDestinationDirectory("C:\\VELMORA")) << "already there: code 5";
+    EXPECT_TRUE(createDestinationDirectory("c:\\velmora.")) << "read as DOS reads it";
+    EXPECT_FALSE(fs::exists(root / "C" / "velmora."));
     fs::create_directories(root / "C" / "windows" / "system");
     EXPECT_TRUE(createDestinationDirectory("c:\\windows\\system"));
     EXPECT_EQ(machine.beeps(), 0) << "no warning";
