@@ -74,15 +74,20 @@ rec2=$(od -An -tu4 -j $((10 + rec1 + 8)) -N 4 "$archive" | tr -d ' ')
 patch "$archive" $((10 + 18)) '..'
 patch "$archive" $((10 + rec1 + 18)) '\\A'
 patch "$archive" $((10 + rec1 + rec2 + 18)) 'C:'
-"$bin" test "$archive" >"$WORK/out"; status=$?
-check '[ $status = 0 ]'
 mkdir -p "$WORK/in/deep"
-"$bin" extract "$archive" "$WORK/in/deep" >"$WORK/out"; status=$?
-check '[ $status = 1 ]'
-check 'grep -q "BAD ..\\\\EVIL.TXT: refused: unsafe name" "$WORK/out"'
-check 'grep -q "BAD \\\\AEVIL.TXT: refused: unsafe name" "$WORK/out"'
-check 'grep -q "BAD C:EVIL.TXT: refused: unsafe name" "$WORK/out"'
-check '[ $(grep -c ^BAD "$WORK/out") = 3 ]'
+# test names each member that extract refuses, and fails as extract does.
+for verb in test extract; do
+    if [ $verb = test ]; then
+        "$bin" test "$archive" >"$WORK/out"; status=$?
+    else
+        "$bin" extract "$archive" "$WORK/in/deep" >"$WORK/out"; status=$?
+    fi
+    check '[ $status = 1 ]'
+    check 'grep -q "BAD ..\\\\EVIL.TXT: refused: unsafe name" "$WORK/out"'
+    check 'grep -q "BAD \\\\AEVIL.TXT: refused: unsafe name" "$WORK/out"'
+    check 'grep -q "BAD C:EVIL.TXT: refused: unsafe name" "$WORK/out"'
+    check '[ $(grep -c ^BAD "$WORK/out") = 3 ]'
+done
 check '[ ! -e "$WORK/in/EVIL.TXT" ] && [ ! -e /AEVIL.TXT ] && [ ! -e "$WORK/in/deep/EVIL.TXT" ]'
 check 'cmp -s "$WORK/in/deep/GOOD.TXT" "$WORK/src/good.txt"'
 check '[ $(find "$WORK/in" -type f | wc -l) = 1 ]'

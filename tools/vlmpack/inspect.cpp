@@ -145,13 +145,14 @@ class Walk {
     long long expand(const MemberRecord& r, const std::string& name) {
         std::string hostPath;
         Stream* output = nullptr;
+        // A name that extract would refuse is a fault of the archive, in test as well.
+        const NameCheck check = checkMemberName(r.name, r.nameBytes);
+        if (check != NameCheck::Ok) {
+            bad(name, std::string("refused: unsafe name (") + nameCheckText(check) + ")");
+            return -1;
+        }
         if (mode_ == Mode::Extract) {
-            const NameCheck check = checkMemberName(r.name, r.nameBytes);
             const std::string relative = hostRelativePath(r);
-            if (check != NameCheck::Ok) {
-                bad(name, std::string("refused: unsafe name (") + nameCheckText(check) + ")");
-                return -1;
-            }
             if (passesThroughLink(outDir_, relative)) {
                 bad(name, "refused: the path passes through a symbolic link");
                 return -1;
