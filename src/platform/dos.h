@@ -34,8 +34,13 @@ int diskCount(int drive);
 void insertDisk(int drive, int index);
 // Inserts the next disk (wrapping) into every drive that has several disks.
 void insertNextDisks();
-// Host directory of the disk now in the drive ("" when unmapped).
+// Host directory of the disk now in the drive ("" when unmapped). A disk that is an image
+// file is read from a private folder holding its files while it is in the drive.
 std::string hostRoot(int drive);
+// Removes the folders of the images now in their drives (also done when the program ends).
+void releaseDiskImages();
+// The same, with only calls a signal handler may make.
+void releaseDiskImagesInHandler();
 
 // ---- paths ----
 // The host path of a DOS path (existing components matched regardless of letter case,

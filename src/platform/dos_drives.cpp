@@ -156,8 +156,17 @@ void findCurrentDrive(const std::string& cwd) {
 
 } // namespace
 
+void releaseDiskImages() {
+    for (auto& d : drives) detail::removeImageFolder(d.image);
+}
+
+void releaseDiskImagesInHandler() {
+    for (const auto& d : drives) detail::removeImageFolderInHandler(d.image);
+}
+
 void initDrives() {
     initialized = true;
+    releaseDiskImages();
     for (auto& d : drives) d = detail::Drive{};
     std::string cwd = workingDirectory();
     bool anyMapping = false;
@@ -219,6 +228,7 @@ void insertDisk(int number, int index) {
     detail::Drive* d = detail::drive(number);
     if (!d || index < 0 || static_cast<std::size_t>(index) >= d->disks.size()) return;
     if (d->disk != static_cast<std::size_t>(index)) {
+        detail::removeImageFolder(d->image); // an image taken out leaves nothing behind
         d->disk = static_cast<std::size_t>(index);
         d->cwd.clear(); // a fresh disk is read from its root
     }
@@ -234,7 +244,9 @@ void insertNextDisks() {
 
 std::string hostRoot(int number) {
     detail::Drive* d = detail::drive(number);
-    return d ? d->disks[d->disk] : std::string();
+    if (!d) return {};
+    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
+    return d->disks[d->disk];
 }
 
 CriticalHandler setCriticalHandler(CriticalHandler next) {
@@ -255,12 +267,24 @@ Drive* drive(int number) {
 std::string attach(int number) {
     Drive* d = drive(number);
     if (!d) return {};
+    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
     const std::string& root = d->disks[d->disk];
     if (d->createOnDemand) {
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0) makeDirectories(root);
     }
-    return root;
+    if (!isImageFile(root)) return root;
+    if (!layOutImage(root, d->image)) return root;
+    d->image.disk = d->disk;
+    // However the program ends, the laid-out files go with it.
+    static const bool registered = std::atexit(releaseDiskImages) == 0;
+    (void)registered;
+    return d->image.folder;
+}
+
+bool writeProtected(int number) {
+    Drive* d = drive(number);
+    return d && !d->image.folder.empty() && d->image.disk == d->disk;
 }
 
 bool retryAfter(CriticalKind kind, int number) {

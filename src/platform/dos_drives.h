@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dos.h"
+#include "platform/image_disk.h"
 
 #include <string>
 #include <vector>
@@ -10,18 +11,21 @@
 namespace vlm::dos::detail {
 
 struct Drive {
-    std::vector<std::string> disks; // absolute host directories; empty when unmapped
+    std::vector<std::string> disks; // absolute host directories or image files; empty when unmapped
     std::size_t disk = 0;           // the disk now in the drive
     bool createOnDemand = false;    // the default C: directory is made when first needed
     long long capacity = -1;        // VLMSETUP_DRIVE_SIZE_<L>, or -1
     std::vector<std::string> cwd;   // current directory, DOS names (code page 437)
+    ImageFolder image;              // the files of the image now in the drive, if it is one
 };
 
 // The drive of a number (1 = A), or nullptr when it is out of range or unmapped.
 Drive* drive(int number);
 
 // The host directory of the disk in the drive, after making the default directory of a
-// drive that is created on demand. Empty when unmapped.
+// drive that is created on demand, or laying out the files of an image. Empty when
+// unmapped; an image that cannot be read gives its own path, which is no directory, so
+// that the disk reads as one that is not there.
 std::string attach(int number);
 
 // Outcome of reaching a DOS path on the host.
@@ -51,6 +55,10 @@ bool escapes(const std::string& hostPath, const std::string& rootReal);
 std::string realPath(const std::string& path);
 // True when `path` is `dir` or lies under it (both canonical).
 bool within(const std::string& path, const std::string& dir);
+
+// True when the disk now in the drive is an image, which is read-only: every change to it
+// is refused as by a write-protected disk.
+bool writeProtected(int number);
 
 // Asks the installed handler about a critical error; true when the answer is Retry.
 bool retryAfter(CriticalKind kind, int drive);

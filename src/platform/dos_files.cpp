@@ -83,6 +83,13 @@ int removeEntry(const Target& t, const struct stat& st, bool& retry) {
     return detail::writeRefused(err) ? kWriteProtected : kAccessDenied;
 }
 
+// A disk image takes no change: false, or true when the handler had it tried again.
+bool imageRefused(int drive, bool& retry) {
+    if (!detail::writeProtected(drive)) return false;
+    retry = detail::retryAfter(CriticalKind::WriteProtected, drive);
+    return true;
+}
+
 } // namespace
 
 Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
@@ -98,6 +105,13 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
         if (exists && !S_ISREG(st.st_mode)) return fail(kAccessDenied, error);
         if (!exists && !creates) return fail(t.leafExists ? kAccessDenied : kFileNotFound, error);
         if (writes && t.throughLink) return fail(kAccessDenied, error);
+        if (writes) {
+            bool retry = false;
+            if (imageRefused(t.drive, retry)) {
+                if (retry) continue;
+                return fail(kWriteProtected, error);
+            }
+        }
         if (exists && writes) {
             bool retry = false;
             const int code = creates ? removeEntry(t, st, retry) : changeable(t, st);
@@ -133,6 +147,10 @@ int removeFile(const std::string& dosPath, int* error) {
         if (!t.leafExists || ::lstat(t.host.c_str(), &st) != 0) return failed(kFileNotFound, error);
         if (S_ISDIR(st.st_mode) || t.throughLink) return failed(kAccessDenied, error);
         bool retry = false;
+        if (imageRefused(t.drive, retry)) {
+            if (retry) continue;
+            return failed(kWriteProtected, error);
+        }
         const int code = removeEntry(t, st, retry);
         if (retry) continue;
         return code == 0 ? 0 : failed(code, error);
@@ -144,6 +162,11 @@ int renameFile(const std::string& from, const std::string& to) {
         Target a, b;
         if (!reachEntry(from, a) || !a.leafExists || a.throughLink) return -1;
         if (!reachEntry(to, b) || b.drive != a.drive || b.leafExists || b.throughLink) return -1;
+        bool retry = false;
+        if (imageRefused(a.drive, retry)) {
+            if (retry) continue;
+            return -1;
+        }
         // DOS never replaces an existing name by a rename.
         int result =
             ::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE);
@@ -175,6 +198,11 @@ int makeDirectory(const std::string& dosPath) {
         struct stat st {};
         if (statOf(t, st)) return S_ISDIR(st.st_mode) ? kAccessDenied : kExists;
         if (t.throughLink) return kAccessDenied;
+        bool retry = false;
+        if (imageRefused(t.drive, retry)) {
+            if (retry) continue;
+            return kAccessDenied;
+        }
         if (::mkdir(t.host.c_str(), 0755) == 0) return 0;
         int err = errno;
         if (err == EEXIST)
@@ -199,6 +227,11 @@ int setFileTime(const std::string& dosPath, const DateTime& when) {
     for (;;) {
         Target t;
         if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists || t.throughLink) return -1;
+        bool retry = false;
+        if (imageRefused(t.drive, retry)) {
+            if (retry) continue;
+            return -1;
+        }
         struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
         if (::utimensat(AT_FDCWD, t.host.c_str(), times, 0) == 0) return 0;
         if (refusedAndRetried(errno, t.drive)) continue;

@@ -1,5 +1,6 @@
 // Free space and cluster size of a drive. A drive of set capacity is as full as its
-// directory's files make it; any other drive reports the host's space for the user.
+// directory's files make it, a disk image has the room its file system gives; any other
+// drive reports the host's space for the user.
 #include "platform/dos_drives.h"
 
 #include <dirent.h>
@@ -49,6 +50,11 @@ std::string presentRoot(int drive) {
     }
 }
 
+// The image laid out for the disk in a drive (writeProtected said there is one).
+const detail::ImageFolder& imageOf(int drive) {
+    return detail::drive(drive)->image;
+}
+
 } // namespace
 
 namespace detail {
@@ -70,6 +76,7 @@ long long capacityLeft(int number) {
 std::uint32_t freeBytes(int drive) {
     std::string root = presentRoot(drive);
     if (root.empty()) return 0;
+    if (detail::writeProtected(drive)) return static_cast<std::uint32_t>(imageOf(drive).freeBytes);
     long long free = detail::capacityLeft(drive);
     if (free < 0) {
         struct statvfs vfs {};
@@ -86,6 +93,7 @@ std::uint32_t freeBytes(int drive) {
 long clusterSize(int drive) {
     std::string root = presentRoot(drive);
     if (root.empty()) return -1;
+    if (detail::writeProtected(drive)) return imageOf(drive).clusterBytes;
     struct statvfs vfs {};
     if (::statvfs(root.c_str(), &vfs) != 0) return -1;
     long size = static_cast<long>(vfs.f_bsize);

@@ -1,5 +1,7 @@
 #include "platform/terminal_signals.h"
 
+#include "platform/dos.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -69,6 +71,7 @@ void onSignal(int sig) {
         // A second request while the first is being handled ends the run at once.
         if (terminateFlag) {
             emergencyRestore();
+            dos::releaseDiskImagesInHandler();
             _exit(1);
         }
         terminateFlag = 1;
@@ -80,6 +83,7 @@ void onSignal(int sig) {
 
 void onCrash(int sig, siginfo_t* info, void*) {
     emergencyRestore();
+    dos::releaseDiskImagesInHandler();
     // The handler that was there before (the default, or a sanitizer's report) takes over.
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
         if (kCrashSignals[i] == sig) sigaction(sig, &previousCrash[i], nullptr);
@@ -94,6 +98,7 @@ void onCrash(int sig, siginfo_t* info, void*) {
 
 void onEnd(int sig) {
     emergencyRestore();
+    dos::releaseDiskImagesInHandler();
     if (sig > 0 && sig < NSIG) sigaction(sig, &previousEnd[sig], nullptr);
     sigset_t set;
     sigemptyset(&set);
