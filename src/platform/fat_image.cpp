@@ -117,6 +117,7 @@ class Reader {
         image_.fatOffset = std::uint64_t{reserved} * bps;
         rootOffset_ = (reserved + std::uint64_t{fats} * spf) * bps;
         rootBytes_ = rootEntries * kEntryBytes;
+        image_.rootEntries = rootEntries;
         image_.dataOffset = firstData * bps;
         return true;
     }

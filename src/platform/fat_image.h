@@ -35,9 +35,10 @@ struct Image {
     std::uint32_t clusterBytes = 0;
     std::uint32_t clusterCount = 0; // data clusters, numbered from 2
     std::uint32_t freeClusters = 0;
-    std::uint64_t totalBytes = 0; // the file system's size as its boot sector gives it
-    std::string label;            // the root directory's volume label, trailing blanks cut
-    std::vector<Entry> entries;   // each directory before what it holds
+    std::uint32_t rootEntries = 0; // room of the root directory, in entries
+    std::uint64_t totalBytes = 0;  // the file system's size as its boot sector gives it
+    std::string label;             // the root directory's volume label, trailing blanks cut
+    std::vector<Entry> entries;    // each directory before what it holds
     // Where the first file allocation table and the data area begin in the bytes.
     std::uint64_t fatOffset = 0;
     std::uint64_t dataOffset = 0;

@@ -2,6 +2,7 @@
 #include "archive_file.h"
 #include "commands.h"
 #include "host_files.h"
+#include "images.h"
 #include "manifest.h"
 
 #include "install/archive.h"
@@ -135,7 +136,8 @@ bool buildArchive(const ManifestArchive& archive, const std::string& path, Lzhuf
 
 } // namespace
 
-int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse) {
+int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse,
+                 unsigned imageKb) {
     Manifest manifest;
     std::string error;
     if (!parseManifest(manifestPath, manifest, error)) {
@@ -167,7 +169,16 @@ int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse)
             }
         }
     }
-    return 0;
+    // Every disk that does not fit is named, not only the first.
+    int status = 0;
+    for (const ManifestDisk& disk : manifest.disks) {
+        if (imageKb == 0) break;
+        const std::string name = "disk" + std::to_string(disk.number);
+        if (!writeDiskImage(joinPath(outDir, name), disk.number, imageKb,
+                            joinPath(outDir, name + ".img")))
+            status = 1;
+    }
+    return status;
 }
 
 } // namespace vlm::pack

@@ -53,12 +53,24 @@ std::string hostRelativePath(const MemberRecord& r) {
 class Walk {
   public:
     Walk(const char* archivePath, Mode mode, const char* outDir)
-        : archivePath_(archivePath), mode_(mode), outDir_(outDir ? outDir : "") {}
+        : archivePath_(archivePath), shown_(archivePath), mode_(mode),
+          outDir_(outDir ? outDir : "") {}
+    // A test within a disk set: quiet but for the problems, which name the archive as
+    // `shown`; what was read goes into `facts`.
+    Walk(const char* archivePath, const std::string& shown, ArchiveFacts& facts)
+        : archivePath_(archivePath), shown_(shown), mode_(Mode::Test), facts_(&facts),
+          prefix_(shown + ": ") {}
+
+    void show(const std::string& shown) { shown_ = shown; }
 
     int run() {
         int hostError = 0;
         Stream* archive = Stream::openHost(archivePath_, "rb", &hostError);
         if (!archive) {
+            if (facts_) {
+                bad("", std::string("cannot open: ") + std::strerror(hostError));
+                return 1;
+            }
             std::fprintf(stderr, "vlmpack: cannot open %s: %s\n", archivePath_,
                          std::strerror(hostError));
             return 1;
@@ -74,14 +86,23 @@ class Walk {
     int walk(Stream& archive) {
         ArchiveHeader header;
         if (!readArchiveHeader(archive, header) || !header.hasMagic()) {
+            if (facts_) {
+                bad("", "not a distribution archive (no archive header with magic D6 BB AB 01)");
+                return 1;
+            }
             std::fprintf(stderr,
                          "vlmpack: %s is not a distribution archive (no archive header with "
                          "magic D6 BB AB 01)\n",
                          archivePath_);
             return 1;
         }
-        std::printf("%s: magic 0x%08X, option mask 0x%08X, archive number %u\n", archivePath_,
-                    header.magic, header.optionMask, header.archiveNumber);
+        if (facts_) {
+            facts_->hasHeader = true;
+            facts_->header = header;
+        } else {
+            std::printf("%s: magic 0x%08X, option mask 0x%08X, archive number %u\n", shown_.c_str(),
+                        header.magic, header.optionMask, header.archiveNumber);
+        }
         if (mode_ == Mode::List)
             std::printf("%-40s %10s %-8s %-19s %10s\n", "name", "size", "version", "date",
                         "record");
@@ -115,6 +136,13 @@ class Walk {
             }
             ++members;
             const std::string name = memberName(r);
+            if (facts_) {
+                std::size_t n = 0;
+                while (n < static_cast<std::size_t>(r.nameBytes) && r.name[n] != 0) ++n;
+                facts_->members.push_back({name,
+                                           std::string(reinterpret_cast<const char*>(r.name), n),
+                                           r.header.versionStamp, r.headerSumMatches});
+            }
             if (!r.headerSumMatches) bad(name, "wrong header sum");
             long long next = r.position + r.header.recordLength;
             if (mode_ == Mode::List) {
@@ -134,6 +162,7 @@ class Walk {
         }
         if (mode_ != Mode::List) releaseDecoder();
         if (mode_ == Mode::List) std::printf("%d members\n", members);
+        if (facts_) return failures_ == 0 ? 0 : 1;
         if (failures_ == 0 && mode_ == Mode::Test) std::printf("%d members, all sound\n", members);
         if (failures_ != 0 && mode_ != Mode::List)
             std::printf("%d bad member%s\n", failures_, failures_ == 1 ? "" : "s");
@@ -227,11 +256,20 @@ class Walk {
 
     void bad(const std::string& member, const std::string& why) {
         ++failures_;
+        if (facts_) {
+            ++facts_->failures;
+            std::printf("BAD %s%s%s\n", prefix_.c_str(),
+                        member.empty() ? "" : (member + ": ").c_str(), why.c_str());
+            return;
+        }
         std::printf("BAD %s: %s\n", member.c_str(), why.c_str());
     }
 
     const char* archivePath_;
+    std::string shown_;
     Mode mode_;
+    ArchiveFacts* facts_ = nullptr;
+    std::string prefix_;
     std::string outDir_;
     int failures_ = 0;
 };
@@ -240,6 +278,14 @@ class Walk {
 
 int listCommand(const char* archivePath) {
     return Walk(archivePath, Mode::List, nullptr).run();
+}
+int listArchive(const std::string& path, const std::string& shown) {
+    Walk walk(path.c_str(), Mode::List, nullptr);
+    walk.show(shown);
+    return walk.run();
+}
+int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts) {
+    return Walk(path.c_str(), shown, facts).run();
 }
 int testCommand(const char* archivePath) {
     return Walk(archivePath, Mode::Test, nullptr).run();

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# vlmpack build --images: each disk also as a FAT12 floppy image of the size asked for, with
+# the disk's files (bytes and times) and a volume label; a disk that does not fit is named
+# with the room it needs and the room there is. list and test read images as well.
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmpack
+export PATH="$PATH:/usr/sbin:/sbin"
+for tool in mkfs.fat mcopy mdir mlabel; do
+    command -v $tool >/dev/null || { echo "$tool not installed"; exit 77; }
+done
+export MTOOLS_SKIP_CHECK=1
+src=${VLM_SOURCE_DIR:?}/demo
+
+for size in 1440 720 1200; do
+    out="$WORK/out$size"
+    "$bin" build --images $size "$src/disks.manifest" "$out" >"$WORK/out" 2>"$WORK/err"; status=$?
+    check '[ $status = 0 ] && [ ! -s "$WORK/err" ]'
+    for d in 1 2 3; do
+        img="$out/disk$d.img"
+        check '[ $(stat -c %s "$img") = $((size * 1024)) ]'
+        check 'grep -q "^$img: $size KB image of disk $d, " "$WORK/out"'
+        check 'mlabel -i "$img" -s :: | grep -q "DISK $d"'
+        # Every file of the disk, byte for byte and with its time, and nothing else.
+        rm -rf "$WORK/back"; mkdir "$WORK/back"
+        check 'mcopy -i "$img" -m -n "::*" "$WORK/back/"'
+        check '[ $(ls "$WORK/back" | wc -l) = $(ls "$out/disk$d" | wc -l) ]'
+        for f in "$out/disk$d"/*; do
+            name=$(basename "$f")
+            back=$(ls "$WORK/back" | grep -ix "$name")
+            check 'cmp -s "$f" "$WORK/back/$back"'
+            check '[ $(stat -c %Y "$f") -le $(($(stat -c %Y "$WORK/back/$back") + 1)) ]'
+            check '[ $(stat -c %Y "$f") -ge $(($(stat -c %Y "$WORK/back/$back") - 1)) ]'
+        done
+    done
+done
+
+# list and test of an image.
+img="$WORK/out1440/disk1.img"
+"$bin" list "$img" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 0 ]'
+check 'grep -q "label \"DISK 1\"" "$WORK/out"'
+check 'grep -q "^$img:COMMON.VLM: magic 0x01ABBBD6, option mask 0x00000002, archive number 1" "$WORK/out"'
+check 'grep -q "^$img:README.Z: magic" "$WORK/out"'
+check 'grep -Eq "^README.README.TXT +[0-9]+ 3.00r5" "$WORK/out"'
+# One disk alone is not the whole set: what the other disks hold is missing.
+"$bin" test "$img" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 1 ] && grep -q "^disk 1, $img: 17 archives, [0-9]* bytes free" "$WORK/out"'
+check '[ $(grep ^BAD "$WORK/out" | grep -vc "^BAD disk set: the archive table asks for") = 0 ]'
+"$bin" test "$WORK/out1440/disk1.img" "$WORK/out720/disk2.img" "$WORK/out1200/disk3.img" \
+    >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 0 ] && grep -q "3 disks, 59 archives, all sound" "$WORK/out"'
+
+# A disk whose files do not fit: incompressible bytes, more than a 360 KB floppy holds.
+mkdir -p "$WORK/big"
+head -c 400000 /dev/urandom >"$WORK/big/noise.bin"
+printf 'small\n' >"$WORK/big/small.txt"
+cat >"$WORK/big.manifest" <<'MANIFEST'
+source big
+disk 1
+archive SMALL.VLM number 1 mask 2
+  member small.txt SMALL.TXT
+disk 2
+archive NOISE.VLM number 2 mask 4
+  member noise.bin NOISE.BIN
+MANIFEST
+"$bin" build --images 360 "$WORK/big.manifest" "$WORK/bigout" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 1 ]'
+check 'grep -Eq "^vlmpack: disk 2 does not fit on a 360 KB image: its files need 40[0-9]{4} bytes, the image has room for 3[0-9]{5}$" "$WORK/err"'
+check '[ $(grep -c "does not fit" "$WORK/err") = 1 ]'
+check '[ -f "$WORK/bigout/disk1.img" ] && [ ! -e "$WORK/bigout/disk2.img" ]'
+
+# A size that is no floppy.
+"$bin" build --images 1000 "$WORK/big.manifest" "$WORK/bad" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 2 ] && grep -q "1000 is no floppy image size" "$WORK/err"'
+exit $failed

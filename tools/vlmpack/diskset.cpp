@@ -1,0 +1,337 @@
+// vlmpack test of a whole disk set, and list of an image: what the installer will need of
+// the disks, checked against its built-in archive table.
+#include "commands.h"
+#include "host_files.h"
+#include "images.h"
+
+#include "app/version.h"
+#include "options/option_table.h"
+#include "platform/fat_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace vlm::pack {
+
+namespace {
+
+// The installer's set of archives met holds the numbers 0 to 95.
+constexpr unsigned kArchiveNumbers = 96;
+// Room on the largest floppy, for a disk that is a directory: 2847 clusters of 512 bytes.
+constexpr unsigned long long kFloppyRoom = 2847ull * 512;
+constexpr unsigned kFloppyCluster = 512;
+
+// One disk of the set: a directory, or an image whose files are laid out for the test.
+struct Disk {
+    std::string argument;
+    std::string root; // host directory of its files
+    bool image = false;
+    unsigned long long freeBytes = 0;
+    dos::detail::ImageFolder folder;
+    ~Disk() { dos::detail::removeImageFolder(folder); }
+};
+
+struct Archive {
+    int disk = 0; // from 1
+    std::string shown;
+    bool readme = false;
+    ArchiveFacts facts;
+};
+
+std::string hex(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+std::string versionText(std::uint32_t stamp) {
+    char text[kVersionTextSize];
+    formatVersionText(static_cast<std::uint16_t>(stamp), text);
+    return std::to_string(stamp) + " (" + text + ")";
+}
+
+bool endsWithVlm(const std::string& name) {
+    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vlm") == 0;
+}
+
+// The files of a disk that the installer reads: its archives and the readme archive, by
+// name as the installer's search gives them.
+std::vector<std::string> archivesOf(const std::string& root) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(root.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (endsWithVlm(name) || ::strcasecmp(name.c_str(), "readme.z") == 0)
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    return names;
+}
+
+// Bytes the regular files of a directory take on a floppy of 512-byte clusters.
+unsigned long long floppyBytesOf(const std::string& root) {
+    unsigned long long total = 0;
+    if (DIR* d = ::opendir(root.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            struct stat st {};
+            const std::string path = root + "/" + e->d_name;
+            if (e->d_name[0] == '.' || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            total += (static_cast<unsigned long long>(st.st_size) + kFloppyCluster - 1) /
+                     kFloppyCluster * kFloppyCluster;
+        }
+        ::closedir(d);
+    }
+    return total;
+}
+
+// A character DOS allows in a file name (code page 437 bytes from 0x80 up included).
+bool dosNameByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c >= 0x80 || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool deviceName(const std::string& base) {
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+    for (const char* d : devices)
+        if (::strcasecmp(base.c_str(), d) == 0) return true;
+    return false;
+}
+
+// True when every backslash-separated part of a member name is an 8.3 DOS name.
+bool dosPathName(const std::string& name) {
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = name.find('\\', i);
+        if (j == std::string::npos) j = name.size();
+        const std::string part = name.substr(i, j - i);
+        const std::size_t dot = part.find('.');
+        const std::string base = part.substr(0, dot);
+        const std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1);
+        if (base.empty() || base.size() > 8 || ext.size() > 3 ||
+            (dot != std::string::npos && ext.empty()) || deviceName(base))
+            return false;
+        for (char c : base + ext)
+            if (!dosNameByte(static_cast<unsigned char>(c))) return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+// The option masks the archive table counts, each with the number of archives it asks
+// for: one mask per cell, as the installer's counting rule reads the cells.
+std::map<std::uint32_t, int> tableCells() {
+    std::map<std::uint32_t, int> cells;
+    const auto bit = [](int b) { return std::uint32_t{1} << b; };
+    const auto add = [&](std::uint32_t mask, int count) {
+        if (count > 0) cells[mask] += count;
+    };
+    for (int c = 0; c < kTableColumns; ++c) add(bit(c + 1), archiveTable[0][c]);
+    for (int r = 1; r <= 5; ++r) {
+        add(bit(r + 6), archiveTable[r][0]);
+        for (int c = 1; c < kTableColumns; ++c) add(bit(r + 6) | bit(c + 1), archiveTable[r][c]);
+    }
+    add(OPT_DOS16 | SEL_CPU286, archiveTable[6][0]);
+    add(OPT_DOS16 | SEL_CPU386, archiveTable[6][1]);
+    add(OPT_DEBUGGER | SEL_CPU286, archiveTable[6][2]);
+    add(OPT_DEBUGGER | SEL_CPU386, archiveTable[6][3]);
+    for (int m = 0; m < kModelCount; ++m)
+        for (int c = 0; c < kTableColumns; ++c)
+            add(bit(kFirstModelBit + m) | bit(c + 1), archiveTable[7 + m][c]);
+    return cells;
+}
+
+class DiskSetTest {
+  public:
+    int run(const std::vector<std::string>& arguments) {
+        for (const std::string& a : arguments) openDisk(a);
+        for (std::size_t d = 0; d < disks_.size(); ++d) testDisk(static_cast<int>(d + 1));
+        checkReadme();
+        checkTable();
+        checkVersions();
+        if (problems_ == 0) {
+            std::printf("%zu disks, %zu archives, all sound\n", disks_.size(), archives_.size());
+            return 0;
+        }
+        std::printf("%d problem%s\n", problems_, problems_ == 1 ? "" : "s");
+        return 1;
+    }
+
+  private:
+    void problem(const std::string& where, const std::string& what) {
+        ++problems_;
+        std::printf("BAD %s: %s\n", where.c_str(), what.c_str());
+    }
+
+    void openDisk(const std::string& argument) {
+        auto disk = std::make_unique<Disk>();
+        disk->argument = argument;
+        std::string why;
+        if (isDirectory(argument)) {
+            disk->root = argument;
+            const unsigned long long used = floppyBytesOf(argument);
+            disk->freeBytes = used > kFloppyRoom ? 0 : kFloppyRoom - used;
+            if (used > kFloppyRoom)
+                problem(argument, "its files need " + std::to_string(used) +
+                                      " bytes, a 1440 KB floppy has room for " +
+                                      std::to_string(kFloppyRoom));
+        } else if (openDiskImage(argument, disk->folder, why)) {
+            disk->root = disk->folder.folder;
+            disk->image = true;
+            disk->freeBytes = static_cast<unsigned long long>(disk->folder.freeBytes);
+        } else {
+            problem(argument,
+                    "neither a disk directory nor a readable FAT disk image (" + why + ")");
+            return;
+        }
+        disks_.push_back(std::move(disk));
+    }
+
+    void testDisk(int number) {
+        const Disk& disk = *disks_[static_cast<std::size_t>(number - 1)];
+        const std::vector<std::string> names = archivesOf(disk.root);
+        std::printf("disk %d, %s: %zu archive%s, %llu bytes free\n", number, disk.argument.c_str(),
+                    names.size(), names.size() == 1 ? "" : "s", disk.freeBytes);
+        if (names.empty()) problem(disk.argument, "no archives (*.vlm) on this disk");
+        for (const std::string& name : names) {
+            Archive a;
+            a.disk = number;
+            a.shown = disk.argument + (disk.image ? ":" : "/") + name;
+            a.readme = ::strcasecmp(name.c_str(), "readme.z") == 0;
+            testArchive(disk.root + "/" + name, a.shown, a.facts);
+            problems_ += a.facts.failures;
+            for (const MemberFacts& m : a.facts.members)
+                if (m.headerSound && !dosPathName(m.bytes))
+                    problem(a.shown, m.name + ": not a DOS name (each part a name of at most 8 "
+                                              "characters and an extension of at most 3)");
+            archives_.push_back(std::move(a));
+        }
+    }
+
+    void checkReadme() {
+        int count = 0;
+        for (const Archive& a : archives_) {
+            if (!a.readme) continue;
+            if (++count > 1)
+                problem(a.shown, "a second readme archive");
+            else if (a.disk != 1)
+                problem(a.shown, "the installer reads the readme archive from the first disk");
+        }
+        if (count == 0 && !disks_.empty())
+            problem(disks_.front()->argument, "no readme archive (readme.z) on the first disk");
+    }
+
+    void checkTable() {
+        std::map<unsigned, const Archive*> byNumber;
+        std::map<std::uint32_t, std::vector<const Archive*>> byMask;
+        for (const Archive& a : archives_) {
+            if (a.readme || !a.facts.hasHeader) continue;
+            const unsigned number = a.facts.header.archiveNumber;
+            const std::uint32_t mask = a.facts.header.optionMask;
+            if (number >= kArchiveNumbers)
+                problem(a.shown, "archive number " + std::to_string(number) +
+                                     " is beyond the installer's set of archives met (0 to " +
+                                     std::to_string(kArchiveNumbers - 1) +
+                                     "), so it is installed again each time it is met");
+            const auto [at, fresh] = byNumber.emplace(number, &a);
+            if (!fresh) {
+                problem(a.shown, "archive number " + std::to_string(number) +
+                                     " is held twice (also by " + at->second->shown + ")");
+                continue;
+            }
+            // Bit 0 only sends an archive to the Windows directory; the table counts it as
+            // the Windows archive it must then be.
+            if ((mask & 1u) && !(mask & OPT_WINDOWS))
+                problem(a.shown, "option mask " + hex(mask) +
+                                     " sends the archive to the Windows directory (bit 0) "
+                                     "without the Windows option");
+            byMask[mask & ~1u].push_back(&a);
+        }
+        const std::map<std::uint32_t, int> cells = tableCells();
+        for (const auto& [mask, held] : byMask) {
+            const auto cell = cells.find(mask);
+            const int asked = cell == cells.end() ? 0 : cell->second;
+            for (std::size_t i = static_cast<std::size_t>(asked); i < held.size(); ++i)
+                problem(held[i]->shown,
+                        "archive " + std::to_string(held[i]->facts.header.archiveNumber) +
+                            " of option mask " + hex(mask) +
+                            " is never asked for by the archive table (it asks for " +
+                            std::to_string(asked) + " of that mask, the disks hold " +
+                            std::to_string(held.size()) + ")");
+        }
+        for (const auto& [mask, asked] : cells) {
+            const auto found = byMask.find(mask);
+            const int held = found == byMask.end() ? 0 : static_cast<int>(found->second.size());
+            if (held < asked)
+                problem("disk set", "the archive table asks for " + std::to_string(asked) +
+                                        " archive" + (asked == 1 ? "" : "s") + " of option mask " +
+                                        hex(mask) + ", no disk holds " +
+                                        (held == 0 ? "any" : "more than " + std::to_string(held)));
+        }
+    }
+
+    void checkVersions() {
+        const Archive* first = nullptr;
+        std::uint32_t stamp = 0;
+        for (const Archive& a : archives_) {
+            for (const MemberFacts& m : a.facts.members) {
+                if (!m.headerSound) continue;
+                if (!first) {
+                    first = &a;
+                    stamp = m.versionStamp;
+                } else if (m.versionStamp != stamp) {
+                    problem(a.shown, m.name + ": version stamp " + versionText(m.versionStamp) +
+                                         " differs from " + versionText(stamp) + " of " +
+                                         first->shown);
+                    break; // one line an archive
+                }
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Disk>> disks_;
+    std::vector<Archive> archives_;
+    int problems_ = 0;
+};
+
+} // namespace
+
+int testDiskSetCommand(const std::vector<std::string>& disks) {
+    return DiskSetTest().run(disks);
+}
+
+int listImageCommand(const char* imagePath) {
+    dos::detail::ImageFolder folder;
+    std::string why;
+    if (!openDiskImage(imagePath, folder, why)) {
+        std::fprintf(stderr, "vlmpack: cannot read the disk image %s: %s\n", imagePath,
+                     why.c_str());
+        return 1;
+    }
+    std::vector<unsigned char> bytes;
+    fat::Image fs;
+    if (fat::readImageFile(imagePath, 64u << 20, bytes, why) && fat::readImage(bytes, fs, why))
+        std::printf("%s: FAT%d image, label \"%s\", %llu bytes free\n", imagePath, fs.fatBits,
+                    fs.label.c_str(), 1ull * fs.freeClusters * fs.clusterBytes);
+    int status = 0;
+    for (const std::string& name : archivesOf(folder.folder)) {
+        std::printf("\n");
+        if (listArchive(folder.folder + "/" + name, std::string(imagePath) + ":" + name) != 0)
+            status = 1;
+    }
+    dos::detail::removeImageFolder(folder);
+    return status;
+}
+
+} // namespace vlm::pack
