@@ -5,6 +5,7 @@
 #include "images.h"
 
 #include "app/version.h"
+#include "install/member_name.h"
 #include "options/option_table.h"
 #include "platform/fat_image.h"
 
@@ -129,6 +130,12 @@ bool dosPathName(const std::string& name) {
     return true;
 }
 
+// An unsafe name is named by the archive's own test already.
+bool nameSafe(const std::string& bytes) {
+    return checkMemberName(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<int>(bytes.size())) == NameCheck::Ok;
+}
+
 // The option masks the archive table counts, each with the number of archives it asks
 // for: one mask per cell, as the installer's counting rule reads the cells.
 std::map<std::uint32_t, int> tableCells() {
@@ -212,7 +219,7 @@ class DiskSetTest {
             testArchive(disk.root + "/" + name, a.shown, a.facts);
             problems_ += a.facts.failures;
             for (const MemberFacts& m : a.facts.members)
-                if (m.headerSound && !dosPathName(m.bytes))
+                if (m.headerSound && nameSafe(m.bytes) && !dosPathName(m.bytes))
                     problem(a.shown, m.name + ": not a DOS name (each part a name of at most 8 "
                                               "characters and an extension of at most 3)");
             archives_.push_back(std::move(a));
