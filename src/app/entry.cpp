@@ -6,6 +6,7 @@
 #include "app/dialog_test_stage.h"
 #include "app/test_stage.h"
 #include "app/title.h"
+#include "app/usage.h"
 #include "app/version.h"
 #include "config/envreset.h"
 #include "install/extract.h"
@@ -102,6 +103,17 @@ void runStages(InstallConfig& config) {
 }
 
 int runInstaller(int argc, char** argv) {
+    // --help and --version come before the DOS switches and touch nothing else.
+    switch (hostOption(argc, argv)) {
+    case HostOption::Help:
+        printUsage(stdout);
+        return 0;
+    case HostOption::Version:
+        printVersion(stdout);
+        return 0;
+    case HostOption::None:
+        break;
+    }
     dos::initDrives();
     const CommandLine line = parseArguments(argc, argv);
     buildInstallerTitle(argc > 0 ? argv[0] : nullptr);

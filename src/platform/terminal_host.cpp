@@ -80,8 +80,10 @@ bool TerminalHost::open() {
     in_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     out_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (in_ < 0 || out_ < 0 || tcgetattr(in_, &saved_) != 0) {
-        std::fprintf(stderr, "vlmsetup: no terminal to run in (VLMSETUP_SCRIPT runs a script "
-                             "instead)\n");
+        std::fprintf(stderr,
+                     "vlmsetup: no terminal to run in. Run it in a terminal of at least 80 x 25 "
+                     "cells,\nor set VLMSETUP_SCRIPT=FILE to run a script without one "
+                     "(vlmsetup --help tells more).\n");
         if (in_ >= 0) close(in_);
         if (out_ >= 0) close(out_);
         in_ = out_ = -1;

@@ -1,0 +1,52 @@
+#include "app/usage.h"
+
+#include <cstring>
+
+namespace vlm {
+
+HostOption hostOption(int argc, const char* const* argv) {
+    if (argc < 2 || !argv[1]) return HostOption::None;
+    if (std::strcmp(argv[1], "--help") == 0) return HostOption::Help;
+    if (std::strcmp(argv[1], "--version") == 0) return HostOption::Version;
+    return HostOption::None;
+}
+
+void printUsage(std::FILE* out) {
+    std::fputs(
+        "usage: vlmsetup [/b] [/m]      install from the master disks in this terminal\n"
+        "       vlmsetup /?             print the configuration table (exit status 1)\n"
+        "       vlmsetup --help | --version\n"
+        "\n"
+        "Switches (DOS style; the second or third character counts):\n"
+        "  /b   write the screen through the video BIOS\n"
+        "  /m   monochrome attributes\n"
+        "  /?   the configuration table; so does any second argument\n"
+        "\n"
+        "Drives and disks:\n"
+        "  VLMSETUP_DRIVE_<L>=DIR[:DIR...]  drive L is a host directory; several, separated\n"
+        "                        by ':', are the disks of one drive (F12 changes disks). A\n"
+        "                        disk may be a FAT floppy image (.img), read-only.\n"
+        "  VLMSETUP_DRIVE_SIZE_<L>=BYTES  drive L is a disk of that capacity\n"
+        "  Without any drive variable, A: is the working directory and C: is\n"
+        "  ${XDG_DATA_HOME:-$HOME/.local/share}/vlmsetup/c.\n"
+        "  TEMP, TMP, PATH, INIT  seen by the installer in DOS form (host directories inside a\n"
+        "                        mapped drive become its DOS paths)\n"
+        "\n"
+        "Without a terminal:\n"
+        "  VLMSETUP_SCRIPT=FILE      run with the screen in memory and input from FILE\n"
+        "  VLMSETUP_SCREEN_LOG=FILE  screen snapshots of a script run\n"
+        "\n"
+        "Keys: arrows, Tab, Enter, Escape (the exit question), Page Up/Down, Home, End and the\n"
+        "mouse as on the PC; Ctrl-C is Ctrl-Break; F12 inserts the next disk.\n"
+        "\n"
+        "Exit status: 0 after a completed installation; 1 after the configuration table, an\n"
+        "abort or a fatal error; 2 when a script fails.\n"
+        "See vlmsetup(1).\n",
+        out);
+}
+
+void printVersion(std::FILE* out) {
+    std::fprintf(out, "vlmsetup %s\n", VLM_PROGRAM_VERSION);
+}
+
+} // namespace vlm
