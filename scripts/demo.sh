@@ -2,9 +2,16 @@
 # Builds the installer and the demo disks, and runs the installer in this terminal on them:
 # A: holds the three demo disks (disk 1 at start; F12 changes disks) and is the current
 # drive; C: is a fresh folder under the build directory with a WINDOWS directory holding
-# WIN.INI, PROGMAN.INI and WMT.INI, which the finishing steps change. The arguments are
-# passed to the installer (for example "/m" for monochrome).
+# WIN.INI, PROGMAN.INI and WMT.INI, which the finishing steps change. With --images first,
+# the three disks are 1.44 MB FAT12 floppy images (disk1.img ...) made by vlmpack build
+# --images (mkfs.fat and mcopy needed), and the installation runs from them. The other
+# arguments are passed to the installer (for example "/m" for monochrome).
 set -euo pipefail
+images=0
+if [ "${1:-}" = --images ]; then
+  images=1
+  shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd -P)
 build="$here/build/demo"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -23,6 +30,17 @@ drive_c="$build/drive-c"
 for d in disk1 disk2 disk3; do
   [ -d "$disks/$d" ] || { echo "demo.sh: $disks/$d was not built" >&2; exit 1; }
 done
+if [ $images = 1 ]; then
+  disks="$build/demo/images"
+  rm -rf "$disks"
+  if ! PATH="$PATH:/usr/sbin:/sbin" "$build/vlmpack" build --images 1440 \
+    "$here/demo/disks.manifest" "$disks" >"$build/demo-images.log" 2>&1; then
+    cat "$build/demo-images.log" >&2
+    echo "demo.sh: the disk images could not be made (mkfs.fat and mcopy, from dosfstools" \
+      "and mtools, are needed)" >&2
+    exit 1
+  fi
+fi
 case "$disks$drive_c" in
 *:*) echo "demo.sh: the build directory $build holds a ':', which separates the disks" >&2; exit 1 ;;
 esac
@@ -37,7 +55,11 @@ cp "$here/demo/windows/WIN.INI" "$here/demo/windows/PROGMAN.INI" "$here/demo/win
 for name in $(compgen -e); do
   case "$name" in VLMSETUP_DRIVE_*) unset "$name" ;; esac
 done
-export VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3"
+if [ $images = 1 ]; then
+  export VLMSETUP_DRIVE_A="$disks/disk1.img:$disks/disk2.img:$disks/disk3.img"
+else
+  export VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3"
+fi
 export VLMSETUP_DRIVE_C="$drive_c"
 # The installer sees PATH in DOS form: host directories inside C: become C:\... and the rest
 # is dropped, so PATH is C:\WINDOWS (where it finds WIN.INI). TEMP is C:\TEMP, where an
@@ -46,5 +68,11 @@ export PATH="$drive_c/WINDOWS:$PATH"
 export TEMP="$drive_c/TEMP"
 unset TMP INIT
 
-cd "$disks/disk1"
+# A: is the current drive: the working directory is its first disk, or (for images, which
+# are no directories) one outside every drive.
+if [ $images = 1 ]; then
+  cd "$disks"
+else
+  cd "$disks/disk1"
+fi
 exec "$build/vlmsetup" "$@"

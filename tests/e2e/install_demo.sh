@@ -658,6 +658,8 @@ case_highnames() {
     done
 }
 
+# Sourced by another test for its set-up and helpers, it runs no case of its own.
+[ "${BASH_SOURCE[0]}" != "$0" ] && return 0
 for entry in "${plain_cases[@]}"; do
     plain_case "$entry"
 done

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Installations of the demo from floppy images, as `scripts/demo.sh --images` runs it: the
+# disks built by `vlmpack build --images 1440`, inserted out of order, every file exact; a
+# drive that mixes images and folders; an image that is no floppy image is a disk that
+# cannot be read; and the folders the images are laid out in are gone at every end.
+. "$(dirname "${BASH_SOURCE[0]}")/install_demo.sh"
+export PATH="$PATH:/usr/sbin:/sbin"
+for tool in mkfs.fat mcopy; do
+    command -v $tool >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
+done
+"$pack" build --images 1440 "$manifest" "$work/images" >"$work/images.log" 2>&1 ||
+    { cat "$work/images.log"; exit 1; }
+mkdir -p "$work/tmp"
+
+# run_images NAME DISK...: as run, with A: on the given disks (image or folder paths) and
+# the working directory outside every drive, so that A: is the current drive.
+run_images() {
+    local name=$1 a="" d
+    shift
+    for d; do a+=${a:+:}$d; done
+    c=$work/c
+    rm -rf "$c"
+    mkdir -p "$c/WINDOWS" "$c/TEMP"
+    cp -p "$work/orig"/* "$c/WINDOWS/"
+    (
+        cd "$work/tmp" && TMPDIR="$work/tmp" VLMSETUP_DRIVE_A="$a" VLMSETUP_DRIVE_C="$c" \
+            PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$work/$name.script" \
+            VLMSETUP_SCREEN_LOG="$work/$name.screens" "$bin" >"$work/$name.out" 2>"$work/$name.err"
+    )
+    status=$?
+}
+
+nothing_left() {
+    [ -z "$(ls -A "$work/tmp")" ] || failed "left in TMPDIR: $(ls -A "$work/tmp")"
+}
+
+img=$work/images
+# ---------------------------------------------------------------------------------------
+case_images() {
+    case=images
+    {
+        dialogue a yyyyyyyyy
+        next_disk 3
+        next_disk 2
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    run_images $case "$img/disk1.img" "$img/disk2.img" "$img/disk3.img"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
+    no_local_copy
+    nothing_left
+}
+
+# Disk 2 a folder between two images; the images were never changed.
+case_mixed() {
+    case=mixed
+    sha256sum "$img"/*.img >"$work/images.sum"
+    {
+        dialogue s nnynnnnnn
+        next_disk 3 "disk 1 done"
+        next_disk 2 "disk 3 not needed"
+        complete "$(kb $small_mask "$work/disks")"
+    } >"$work/$case.script"
+    run_images $case "$img/disk1.img" "$work/disks/disk2" "$img/disk3.img"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $small_mask "$c"
+    no_local_copy
+    nothing_left
+    sha256sum -c --quiet "$work/images.sum" || failed "an image was changed"
+}
+
+# The second disk is a file that is no floppy image: the critical-error question, answered
+# Abort, ends the run; nothing of disk 1's image is left.
+case_badimage() {
+    case=badimage
+    printf 'not a floppy image\n' >"$work/bad.img"
+    {
+        dialogue s nnynnnnnn
+        next_disk 2
+        echo "expect-at 1 42 Disk Error : Abort  Retry  Ignore ?"
+        echo "snapshot disk error"
+        echo "key a"
+    } >"$work/$case.script"
+    run_images $case "$img/disk1.img" "$work/bad.img"
+    expect_status 1 || return
+    clean_stderr
+    grep -qF "Installation aborted at user request" "$work/$case.out" || failed "no abort text"
+    nothing_left
+}
+
+# Escape and Yes at the prompt for the next disk: the abort removes the laid-out files.
+case_abortimage() {
+    case=abortimage
+    {
+        dialogue s nnynnnnnn
+        echo "expect Insert next disk"
+        echo "key Esc"
+        echo "expect want to exit ?"
+        echo "key y"
+    } >"$work/$case.script"
+    run_images $case "$img/disk1.img" "$img/disk2.img"
+    expect_status 1 || return
+    clean_stderr
+    abort_texts
+    nothing_left
+}
+
+for case in images mixed badimage abortimage; do
+    "case_$case"
+done
+exit $fail
