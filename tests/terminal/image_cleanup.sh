@@ -1,0 +1,31 @@
+# A disk that is a floppy image is laid out in a private folder under TMPDIR while the
+# program runs; the folder goes on every way out: the normal end, SIGTERM, SIGHUP, a crash
+# (abort) and a fault of the processor.
+. "$(dirname "$0")/tmux_helpers.bash"
+export PATH="$PATH:/usr/sbin:/sbin"
+command -v mkfs.fat >/dev/null || { echo "skipped: mkfs.fat is not installed"; exit 77; }
+mkfs.fat -C -n "DISK 1" "$WORK/disk1.img" 1440 >/dev/null || fail "mkfs.fat"
+mkdir -p "$WORK/tmp"
+
+# run_until_end HOW: starts the key test stage with A: on the image, sees the image laid out,
+# ends the program as HOW says and checks that nothing of the image is left.
+run_until_end() {
+    T kill-server >/dev/null 2>&1 || true
+    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
+    start 80 25 TERM=$TERM256 TMPDIR="$WORK/tmp" VLMSETUP_DRIVE_A="$WORK/disk1.img"
+    wait_for "VLMSETUP key test"
+    [ -n "$(ls -A "$WORK/tmp")" ] || fail "$1: the image was not laid out under TMPDIR"
+    case $1 in
+    end) T send-keys -t main q ;;
+    TERM | HUP) kill -s "$1" "$(program_pid)" ;;
+    crash) T send-keys -t main '!' ;;
+    fault) T send-keys -t main '*' ;;
+    esac
+    wait_exit >/dev/null
+    [ -z "$(ls -A "$WORK/tmp")" ] || fail "$1: left in TMPDIR: $(ls -A "$WORK/tmp")"
+}
+
+for how in end TERM HUP crash fault; do
+    run_until_end $how
+done
+echo "image_cleanup: nothing of the image left after the normal end, SIGTERM, SIGHUP, a crash and a fault"
