@@ -2,7 +2,8 @@
 # Installations of the demo from floppy images, as `scripts/demo.sh --images` runs it: the
 # disks built by `vlmpack build --images 1440`, inserted out of order, every file exact; a
 # drive that mixes images and folders; an image that is no floppy image is a disk that
-# cannot be read; and the folders the images are laid out in are gone at every end.
+# cannot be read; and the folders the images are laid out in are gone at every end (normal,
+# abort, the critical-error handler's Abort, a fatal error).
 . "$(dirname "${BASH_SOURCE[0]}")/install_demo.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 for tool in mkfs.fat mcopy; do
@@ -13,7 +14,8 @@ done
 mkdir -p "$work/tmp"
 
 # run_images NAME DISK...: as run, with A: on the given disks (image or folder paths) and
-# the working directory outside every drive, so that A: is the current drive.
+# the working directory outside every drive, so that A: is the current drive; C: is a disk
+# of size_c bytes when that is set.
 run_images() {
     local name=$1 a="" d
     shift
@@ -23,6 +25,7 @@ run_images() {
     mkdir -p "$c/WINDOWS" "$c/TEMP"
     cp -p "$work/orig"/* "$c/WINDOWS/"
     (
+        [ -n "${size_c:-}" ] && export VLMSETUP_DRIVE_SIZE_C=$size_c
         cd "$work/tmp" && TMPDIR="$work/tmp" VLMSETUP_DRIVE_A="$a" VLMSETUP_DRIVE_C="$c" \
             PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$work/$name.script" \
             VLMSETUP_SCREEN_LOG="$work/$name.screens" "$bin" >"$work/$name.out" 2>"$work/$name.err"
@@ -110,7 +113,23 @@ case_abortimage() {
     nothing_left
 }
 
-for case in images mixed badimage abortimage; do
+# A fatal error (the full C: of 12000 bytes) ends the run: nothing of the images is left.
+case_fatalimage() {
+    case=fatalimage
+    {
+        dialogue a yyyyyyyyy | insert_after "key y" "expect Insufficient free disk space
+expect Reselect ?
+key n"
+        echo "expect Fatal Error - Press Escape to Exit to System"
+        echo "key Esc"
+    } >"$work/$case.script"
+    size_c=12000 run_images $case "$img/disk1.img" "$img/disk2.img" "$img/disk3.img"
+    expect_status 1 || return
+    clean_stderr
+    nothing_left
+}
+
+for case in images mixed badimage abortimage fatalimage; do
     "case_$case"
 done
 exit $fail
