@@ -69,7 +69,11 @@ unsigned imageSizeKb(const char* text) {
 }
 
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imagePath) {
+                    const std::string& imageName) {
+    // A relative path is made to begin with "./", so that the tools never read it as an
+    // option.
+    const std::string imagePath =
+        imageName.empty() || imageName[0] == '/' ? imageName : "./" + imageName;
     std::vector<HostFile> files;
     std::string error;
     if (!filesOf(diskDir, files, error)) {
@@ -79,14 +83,14 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
     ::unlink(imagePath.c_str());
     const std::string label = "DISK " + std::to_string(diskNumber);
     if (!runProgram({"mkfs.fat", "-C", "-n", label, imagePath, std::to_string(sizeKb)}, error)) {
-        std::fprintf(stderr, "vlmpack: cannot make %s: %s\n", imagePath.c_str(), error.c_str());
+        std::fprintf(stderr, "vlmpack: cannot make %s: %s\n", imageName.c_str(), error.c_str());
         ::unlink(imagePath.c_str());
         return false;
     }
     std::vector<unsigned char> bytes;
     fat::Image fs;
     if (!readFileSystem(imagePath, bytes, fs, error)) {
-        std::fprintf(stderr, "vlmpack: mkfs.fat made %s unreadable: %s\n", imagePath.c_str(),
+        std::fprintf(stderr, "vlmpack: mkfs.fat made %s unreadable: %s\n", imageName.c_str(),
                      error.c_str());
         ::unlink(imagePath.c_str());
         return false;
@@ -121,13 +125,13 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
         ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
         if (!runProgram(copy, error)) {
             std::fprintf(stderr, "vlmpack: cannot copy the files of disk %d into %s: %s\n",
-                         diskNumber, imagePath.c_str(), error.c_str());
+                         diskNumber, imageName.c_str(), error.c_str());
             ::unlink(imagePath.c_str());
             return false;
         }
     }
     std::printf("%s: %u KB image of disk %d, %zu files, %llu bytes, %llu bytes free\n",
-                imagePath.c_str(), sizeKb, diskNumber, files.size(), total, room - needed);
+                imageName.c_str(), sizeKb, diskNumber, files.size(), total, room - needed);
     return true;
 }
 

@@ -13,10 +13,10 @@ namespace vlm::pack {
 unsigned imageSizeKb(const char* text);
 
 // Writes the files of the disk directory `diskDir` into a new FAT12 image of `sizeKb` KB
-// at `imagePath`, labelled "DISK n". A disk whose files do not fit is named with the room
+// at `imageName`, labelled "DISK n". A disk whose files do not fit is named with the room
 // needed and the room there is, and no image is left. False after a message on stderr.
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imagePath);
+                    const std::string& imageName);
 
 // True when a host file holds a FAT12 or FAT16 file system.
 bool isDiskImage(const std::string& path);
