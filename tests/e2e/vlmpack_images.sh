@@ -69,6 +69,11 @@ check 'grep -Eq "^vlmpack: disk 2 does not fit on a 360 KB image: its files need
 check '[ $(grep -c "does not fit" "$WORK/err") = 1 ]'
 check '[ -f "$WORK/bigout/disk1.img" ] && [ ! -e "$WORK/bigout/disk2.img" ]'
 
+# An output directory whose name begins with '-' is never read by the tools as an option.
+(cd "$WORK" && "$bin" build --images 1440 big.manifest -dash >"$WORK/out" 2>"$WORK/err"); status=$?
+check '[ $status = 0 ] && [ -f "$WORK/-dash/disk2.img" ]'
+check 'mcopy -i "$WORK/-dash/disk2.img" ::NOISE.VLM - | cmp -s - "$WORK/-dash/disk2/NOISE.VLM"'
+
 # A size that is no floppy.
 "$bin" build --images 1000 "$WORK/big.manifest" "$WORK/bad" >"$WORK/out" 2>"$WORK/err"; status=$?
 check '[ $status = 2 ] && grep -q "1000 is no floppy image size" "$WORK/err"'
