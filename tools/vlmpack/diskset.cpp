@@ -4,7 +4,7 @@
 #include "host_files.h"
 #include "images.h"
 
-#include "app/version.h"
+#include "install/version_text.h"
 #include "install/member_name.h"
 #include "options/option_table.h"
 #include "platform/fat_image.h"
