@@ -69,8 +69,9 @@ check 'grep -Eq "^vlmpack: disk 2 does not fit on a 360 KB image: its files need
 check '[ $(grep -c "does not fit" "$WORK/err") = 1 ]'
 check '[ -f "$WORK/bigout/disk1.img" ] && [ ! -e "$WORK/bigout/disk2.img" ]'
 
-# An output directory whose name begins with '-' is never read by the tools as an option.
-(cd "$WORK" && "$bin" build --images 1440 big.manifest -dash >"$WORK/out" 2>"$WORK/err"); status=$?
+# An output directory whose name begins with '-' is never read by the tools as an option
+# (the parse option may stand beside --images).
+(cd "$WORK" && "$bin" build --images 1440 --fast big.manifest -dash >"$WORK/out" 2>"$WORK/err"); status=$?
 check '[ $status = 0 ] && [ -f "$WORK/-dash/disk2.img" ]'
 check 'mcopy -i "$WORK/-dash/disk2.img" ::NOISE.VLM - | cmp -s - "$WORK/-dash/disk2/NOISE.VLM"'
 
