@@ -49,8 +49,8 @@ for text in "^NAME" "^SYNOPSIS" "^OPTIONS" "^ENVIRONMENT" "^KEYS" "^EXIT STATUS"
 done
 render "$man1/vlmpack.1" >"$WORK/vlmpack.txt"
 check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmpack.txt" | wc -l) = 0 ]'
-for text in "^COMMANDS" "^MANIFEST" "^EXIT STATUS" "build \[--images SIZE\] MANIFEST OUTDIR" \
-    "list ARCHIVE|IMAGE" "test DISK" "extract ARCHIVE DIR" "source DIR" "version N" "time T" \
+for text in "^COMMANDS" "^MANIFEST" "^EXIT STATUS" "\[--images SIZE\] MANIFEST OUTDIR" \
+    "--fast|--best" "list ARCHIVE|IMAGE" "test DISK" "extract ARCHIVE DIR" "source DIR" "version N" "time T" \
     "disk N" "notice TEXT" "readme" "archive NAME number N" "member HOST"; do
     check 'grep -q -- "$text" "$WORK/vlmpack.txt"'
 done
