@@ -1,5 +1,7 @@
 #include "platform/fat_image.h"
 
+#include "platform/dos_names.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,21 +27,6 @@ std::uint32_t word(const std::vector<unsigned char>& b, std::size_t at) {
 }
 std::uint32_t dword(const std::vector<unsigned char>& b, std::size_t at) {
     return word(b, at) | (word(b, at + 2) << 16);
-}
-
-// A byte DOS allows in an 8.3 name.
-bool nameByte(unsigned char c) {
-    return c > 0x20 && !std::strchr("\"*+,./:;<=>?[\\]|", c) && c != 0x7F;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
 }
 
 // The table entry of a cluster (the cluster is within the table: the geometry checks it).
@@ -158,7 +145,7 @@ class Reader {
             std::string name;
             if (!shortName(e, name)) continue; // "." and "..", or a name DOS cannot use
             bool seen = false;
-            for (const std::string& n : names) seen = seen || sameName(n, name);
+            for (const std::string& n : names) seen = seen || dos::detail::sameName(n, name);
             if (seen) continue; // DOS finds the first of two entries of one name
             names.push_back(name);
 
@@ -205,11 +192,10 @@ class Reader {
         std::memcpy(base, e, 8);
         if (base[0] == kDeletedStandIn) base[0] = kDeleted;
         std::string b = trimmed(base, 8), x = trimmed(e + 8, 3);
-        if (b.empty()) return false;
-        for (char c : b + x)
-            if (!nameByte(static_cast<unsigned char>(c))) return false;
         out = x.empty() ? b : b + "." + x;
-        return true;
+        // A blank inside a field, a device name, a character DOS refuses: not a name.
+        return b.find(' ') == std::string::npos && x.find(' ') == std::string::npos &&
+               dos::detail::validName(out, false);
     }
 
     void append(std::uint32_t cluster, std::uint32_t count, std::vector<unsigned char>& out) const {

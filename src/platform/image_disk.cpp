@@ -1,9 +1,10 @@
 #include "platform/image_disk.h"
 
-#include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/dos_time.h"
 #include "platform/fat_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,17 +18,10 @@ namespace {
 // No floppy, nor any FAT16 disk a product ships on, is larger.
 constexpr std::size_t kLargestImage = 64u << 20;
 
-// The host spelling of a code page 437 name: bytes from 0x80 up as their UTF-8 characters.
-std::string hostSpelling(const std::string& cp437) {
-    std::string out;
-    for (unsigned char c : cp437) {
-        if (c == '\\')
-            out += '/';
-        else if (c < 0x80)
-            out += static_cast<char>(c);
-        else
-            appendUtf8(out, cp437ToUnicode(c));
-    }
+// The host path below the folder of an entry's code page 437 path.
+std::string hostRelative(const std::string& dosPath) {
+    std::string out = hostSpelling(dosPath);
+    std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 
@@ -83,7 +77,7 @@ bool layOut(const std::vector<unsigned char>& bytes, const fat::Image& fs, Image
     if (!makeFolder(image)) return false;
     std::vector<unsigned char> data;
     for (const fat::Entry& e : fs.entries) {
-        const std::string path = image.folder + "/" + hostSpelling(e.dosPath);
+        const std::string path = image.folder + "/" + hostRelative(e.dosPath);
         if (e.directory) {
             if (::mkdir(path.c_str(), 0700) != 0) return false;
             note(image, path, true);

@@ -25,7 +25,7 @@ disk 1
 archive EXTRA.VLM number 93 mask 0x00001000
   member x.txt GOOD.TXT version 23301
   member x.txt XY.TXT version 23301
-  member x.txt ,0\EVIL.TXT version 23301
+  member x.txt $8\EVIL.TXT version 23301
 archive NUMBER.VLM number 94 mask 0x00000002
   member x.txt NUMBER.TXT
 MANIFEST

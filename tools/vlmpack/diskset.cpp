@@ -4,9 +4,10 @@
 #include "host_files.h"
 #include "images.h"
 
-#include "install/version_text.h"
 #include "install/member_name.h"
+#include "install/version_text.h"
 #include "options/option_table.h"
+#include "platform/dos.h"
 #include "platform/fat_image.h"
 
 #include <algorithm>
@@ -96,35 +97,13 @@ unsigned long long floppyBytesOf(const std::string& root) {
     return total;
 }
 
-// A character DOS allows in a file name (code page 437 bytes from 0x80 up included).
-bool dosNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c >= 0x80 || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
-bool deviceName(const std::string& base) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    for (const char* d : devices)
-        if (::strcasecmp(base.c_str(), d) == 0) return true;
-    return false;
-}
-
 // True when every backslash-separated part of a member name is an 8.3 DOS name.
 bool dosPathName(const std::string& name) {
     std::size_t i = 0;
     while (i <= name.size()) {
         std::size_t j = name.find('\\', i);
         if (j == std::string::npos) j = name.size();
-        const std::string part = name.substr(i, j - i);
-        const std::size_t dot = part.find('.');
-        const std::string base = part.substr(0, dot);
-        const std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1);
-        if (base.empty() || base.size() > 8 || ext.size() > 3 ||
-            (dot != std::string::npos && ext.empty()) || deviceName(base))
-            return false;
-        for (char c : base + ext)
-            if (!dosNameByte(static_cast<unsigned char>(c))) return false;
+        if (!dos::isDosName(name.substr(i, j - i))) return false;
         i = j + 1;
     }
     return true;

@@ -83,6 +83,8 @@ TEST(FatImage, PassesOverWhatDosPassesOver) {
               "AME   TXT",
               "accented"); // LÉAME.TXT
     b.addFile(0, "BAD/NAMETXT", "a slash is no DOS name");
+    b.addFile(0, "CON     TXT", "a device is no file");
+    b.addFile(0, "A B     TXT", "a blank inside a name");
     b.addFile(0, "LONGFI~1TXT", "the second of one name");
     Image image;
     std::string why;

@@ -82,6 +82,9 @@ TEST_F(DosImageDrive, AnImageDiskIsReadLikeAFolderDisk) {
     EXPECT_EQ(found.size, 13);
     EXPECT_EQ(findNext(found), -1);
     EXPECT_EQ(readDos("A:\\data.vlm"), "archive bytes");
+    EXPECT_EQ(readDos("A:\\DOC\\L\x90"
+                      "AME.TXT"),
+              "accented name");
     // Names from 0x80 up are spelled in UTF-8 on the host, as on every other disk.
     EXPECT_EQ(readHost(hostRoot(1) + "/DOC/L\xC3\x89"
                                      "AME.TXT"),
