@@ -129,7 +129,43 @@ key n"
     nothing_left
 }
 
-for case in images mixed badimage abortimage fatalimage; do
+# Images whose member names and an archive's own name have bytes from 0x80 up (the names of
+# the hand-made disks of the demo test), installed out of order, every file exact.
+case_highimages() {
+    local manifest=$work/high-images.manifest
+    case=highimages
+    sed -e "s|^source product|source $src/demo/product|" \
+        -e 's|^  member readme/known.txt$|  member readme/known.txt README\\ÉTÉ.TXT|' \
+        -e 's|^  member include/stdio.h$|  member include/stdio.h INCLUDE\\ESPAÑOL\\LÉAME.H|' \
+        -e 's|^  member source/rtl/strlen.c$|  member source/rtl/strlen.c SOURCE\\RTL\\STRLÄNGE.C|' \
+        "$src/demo/disks.manifest" >"$manifest"
+    rm -rf "$work/highimg"
+    "$pack" build --images 1440 "$manifest" "$work/highimg" >"$work/highimg.log" 2>&1 ||
+        { failed "build: $(cat "$work/highimg.log")"; return; }
+    LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mren -i "$work/highimg/disk2.img" ::RTLSRC2.VLM \
+        "::RTLSRÇ2.VLM" || { failed "mren"; return; }
+    LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -b -i "$work/highimg/disk2.img" :: | grep -q "RTLSRÇ2.VLM" ||
+        failed "the image has no RTLSRÇ2.VLM"
+    {
+        dialogue a yyyyyyyyy
+        next_disk 3
+        next_disk 2
+        complete "$(kb $full_mask "$work/highimg")"
+    } >"$work/$case.script"
+    run_images $case "$work/highimg/disk1.img" "$work/highimg/disk2.img" "$work/highimg/disk3.img"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $full_mask "$c"
+    no_local_copy
+    nothing_left
+    local f
+    for f in "README/ÉTÉ.TXT" "INCLUDE/ESPAÑOL/LÉAME.H" "SOURCE/RTL/STRLÄNGE.C"; do
+        [ -f "$c/velmora/$f" ] || failed "no C:\\VELMORA\\$f"
+    done
+}
+
+for case in images mixed badimage abortimage fatalimage highimages; do
     "case_$case"
 done
 exit $fail
