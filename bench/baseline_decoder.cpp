@@ -54,7 +54,9 @@ __attribute__((noinline)) int readEightBits() {
     while (bitCount <= 8) {
         int c = nextInputByte();
         lastByte = c;
-        bitBuffer = static_cast<std::uint16_t>(bitBuffer | ((c & 0xFF) << (8 - bitCount)));
+        // -1 at the end of the file goes in unchanged, all ones.
+        bitBuffer =
+            static_cast<std::uint16_t>(bitBuffer | (static_cast<unsigned>(c) << (8 - bitCount)));
         bitCount = static_cast<std::uint8_t>(bitCount + 8);
     }
     int byte = bitBuffer >> 8;
@@ -177,6 +179,7 @@ std::uint32_t baselineExpand(std::FILE* in, std::FILE* out, std::uint32_t size, 
     makePositionTables();
     resetModel();
     for (int i = 0; i < RING - LOOKAHEAD; ++i) ringBuffer[i] = ' ';
+    for (int i = RING - LOOKAHEAD; i < RING; ++i) ringBuffer[i] = 0;
     int r = RING - LOOKAHEAD;
     std::uint32_t count = 0;
     while (count < size) {

@@ -210,8 +210,9 @@ struct Input {
         while (count <= 8) {
             const int c = nextByte();
             last = c;
-            // At the end of the file all eight bits read as ones.
-            bits |= static_cast<std::uint32_t>(c & 0xFF) << (24 - count);
+            // The end of the file, -1, is ORed in unchanged: it turns every bit of the
+            // buffer from this byte's place up into ones, those already there included.
+            bits |= static_cast<std::uint32_t>(c) << (24 - count);
             count += 8;
         }
         const unsigned byte = bits >> 24;
@@ -406,6 +407,9 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     resetHuffmanModel(plain);
     packHuffmanModel(plain, model);
     std::memset(ring, INITIAL_FILL, START_POSITION);
+    // The positions from the first write position on hold zeros until written, so that a
+    // (hostile) match reaching them reads neither an earlier member's bytes nor stale memory.
+    std::memset(ring + START_POSITION, 0, RING_SIZE - START_POSITION);
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;

@@ -1,5 +1,6 @@
 // Damaged archives: wrong sums, data that ends early, sizes that claim too much.
 #include "archive_fixture.h"
+#include "hand_stream.h"
 
 #include "install/lzhuf_encoder.h"
 #include "install/member_writer.h"
@@ -102,6 +103,95 @@ TEST_F(DamagedInputTest, EmptyArchiveDataEndsAtOnce) {
     const Expansion e = expandAt(archive, 0, 1000);
     EXPECT_TRUE(e.sumFailed);
     EXPECT_LE(e.count, MAX_MATCH);
+}
+
+class HostileStreamTest : public DecoderTest {};
+
+// Streams that end inside the position of a match. A byte fetched from the end of the file
+// reads as eight zero bits for single bits, but as all ones for the position's first eight
+// bits, and that all-ones value covers the bits already fetched as well.
+TEST_F(HostileStreamTest, EndOfFileInsideAMatchPosition) {
+    enum class Cut { AfterSymbol, AfterEightBits, AfterPosition };
+    const struct Case {
+        const char* what;
+        Cut cut;
+        unsigned expectedDistance; // the match copies from d + 1 bytes back
+    } cases[] = {
+        // The first eight bits come from the end of the file alone: 0xFF, then six one bits.
+        {"nothing after the match symbol", Cut::AfterSymbol, 4095},
+        // One byte holding the first eight bits (of position 0) is there, the rest is missing:
+        // the end of the file met while reading the eight bits turns them into ones too.
+        {"only the first eight bits", Cut::AfterEightBits, 4095},
+        {"the whole position of 1", Cut::AfterPosition, 1},
+    };
+    for (const Case& c : cases) {
+        // 61 bytes of 'A' take the write position past the window's end; the 'B's bring the
+        // end of the match symbol to a byte boundary.
+        HandStream s;
+        Bytes expected;
+        for (unsigned fillers = 0;; ++fillers) {
+            ASSERT_LT(fillers, 40u) << c.what;
+            s = HandStream();
+            s.literal('A');
+            s.match(60, 0);
+            for (unsigned k = 0; k < fillers; ++k) s.literal('B');
+            s.matchSymbol(3);
+            if (s.bitLength() % 8 == 0) {
+                expected.assign(61, 'A');
+                expected.insert(expected.end(), fillers, 'B');
+                break;
+            }
+        }
+        if (c.cut == Cut::AfterEightBits) s.bits(0, 8); // what position 0 begins with
+        if (c.cut == Cut::AfterPosition) s.position(1);
+        // At distance 4095 the match copies the window at the write position onto itself;
+        // past the wrap (at the output count less 60) those are spaces still.
+        for (int k = 0; k < 3; ++k)
+            expected.push_back(c.expectedDistance == 4095
+                                   ? ' '
+                                   : expected[expected.size() - c.expectedDistance - 1]);
+        ArchiveFile archive(s.bytes()); // no sums: the data simply ends
+        const Expansion e = expandAt(archive, 0, 1000);
+        EXPECT_TRUE(e.sumFailed) << c.what;
+        EXPECT_EQ(e.count, expected.size()) << c.what;
+        EXPECT_EQ(e.bytes, expected) << c.what;
+    }
+}
+
+// Matches that reach the window's last 60 positions before anything was written there:
+// they read zeros in every member, whatever an earlier member left in the window.
+TEST_F(HostileStreamTest, MatchIntoTheUnwrittenEndOfTheWindow) {
+    const struct Case {
+        const char* what;
+        unsigned length, d;
+        Bytes expected;
+    } cases[] = {
+        {"from the write position itself", 60, 4095, Bytes(60, 0)},
+        {"from the middle of the end", 10, 4070, Bytes(10, 0)},
+        {"from the last position on into the spaces", 3, 4036, Bytes{0, ' ', ' '}},
+    };
+    for (const bool afterAnotherMember : {false, true}) {
+        for (const Case& c : cases) {
+            const char* when = afterAnotherMember ? "second member" : "first member";
+            // An earlier member that fills those positions with 'x'.
+            const Bytes earlierData(100, 'x');
+            Bytes earlier, framed;
+            lzhufEncode(earlierData.data(), earlierData.size(), earlier);
+            if (afterAnotherMember) frameStream(earlier.data(), earlier.size(), framed);
+            const std::size_t hostileAt = framed.size();
+            HandStream s;
+            s.match(c.length, c.d);
+            frameStream(s.bytes().data(), s.bytes().size(), framed);
+            ArchiveFile archive(framed);
+            if (afterAnotherMember) {
+                const Expansion first = expandAt(archive, 0, 100);
+                ASSERT_EQ(first.bytes, earlierData);
+            }
+            const Expansion e = expandAt(archive, static_cast<long long>(hostileAt), c.length);
+            EXPECT_FALSE(e.sumFailed) << c.what << ", " << when;
+            EXPECT_EQ(e.bytes, c.expected) << c.what << ", " << when;
+        }
+    }
 }
 
 // The hooks: interrupt before a symbol at multiples of 128, progress after every symbol.
