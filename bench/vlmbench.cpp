@@ -1,9 +1,10 @@
-// vlmbench: speed of the LZHUF decoder and encoder on four kinds of data, each against a
+// vlmbench: speed of the LZHUF decoder and encoder on generated and real corpora, each against a
 // plain buffered copy of the same bytes, and the installer's decoder against a baseline
 // that follows the decoding steps one call per bit and one stdio call per byte.
 //
-//     build-*/bench/vlmbench [--quick] [--mb N]
+//     build-*/bench/vlmbench [--quick] [--mb N] [--runs N] [--corpus NAME] [--files]
 #include "baseline_decoder.h"
+#include "corpus.h"
 
 #include "install/current_archive.h"
 #include "install/lzhuf.h"
@@ -27,69 +28,7 @@
 namespace vlm::bench {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 constexpr std::size_t kBuffer = 32768;
-
-struct Random {
-    std::uint64_t state;
-    std::uint32_t next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::uint32_t>(state >> 33);
-    }
-};
-
-Bytes textCorpus(std::size_t size) {
-    static const char* const words[] = {
-        "the",     "installer", "expands",   "every", "member", "of",     "an",      "archive",
-        "into",    "a",         "directory", "on",    "disk",   "and",    "checks",  "its",
-        "block",   "sums",      "while",     "user",  "reads",  "readme", "file",    "in",
-        "window",  "with",      "scroll",    "bar",   "which",  "can",    "be",      "moved",
-        "by",      "mouse",     "or",        "keys",  "memory", "model",  "library", "options",
-        "Windows", "tools",     "are",       "set",   "up",     "after",  "files",   "have",
-        "been",    "written"};
-    Random r{1};
-    Bytes out;
-    out.reserve(size + 64);
-    int inLine = 0;
-    while (out.size() < size) {
-        const char* w = words[r.next() % 50];
-        out.insert(out.end(), w, w + std::strlen(w));
-        inLine += static_cast<int>(std::strlen(w)) + 1;
-        if (r.next() % 11 == 0) out.push_back(r.next() % 3 ? ',' : '.');
-        if (inLine > 70) {
-            out.push_back('\r');
-            out.push_back('\n');
-            inLine = 0;
-        } else {
-            out.push_back(' ');
-        }
-    }
-    out.resize(size);
-    return out;
-}
-
-Bytes binaryCorpus(std::size_t size) {
-    // This program's own machine code and data, repeated.
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    Bytes self((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (self.empty()) self = textCorpus(4096);
-    Bytes out;
-    out.reserve(size);
-    while (out.size() < size) out.insert(out.end(), self.begin(), self.end());
-    out.resize(size);
-    return out;
-}
-
-Bytes randomCorpus(std::size_t size) {
-    Random r{7};
-    Bytes out(size);
-    for (auto& b : out) b = static_cast<unsigned char>(r.next() >> 7);
-    return out;
-}
-
-Bytes zeroCorpus(std::size_t size) {
-    return Bytes(size, 0);
-}
 
 double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -167,19 +106,50 @@ double timeBaseline(const std::string& archive, const std::string& to, std::uint
     return t;
 }
 
-template <class F> double best(int runs, F f) {
-    double t = 1e30;
-    for (int i = 0; i < runs; ++i) t = std::min(t, f());
-    return t;
+// The median of `runs` timings.
+template <class F> double median(int runs, F f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) t.push_back(f());
+    std::sort(t.begin(), t.end());
+    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
 }
 
-struct Corpus {
-    const char* name;
-    Bytes (*make)(std::size_t);
-    bool needsSpeedup; // the decoder must beat the baseline by 2x here
+// The decoder's speed-up over the baseline that each kind of corpus must reach.
+double target(CorpusKind kind) {
+    switch (kind) {
+    case CorpusKind::Text:
+        return 4.0;
+    case CorpusKind::Binary:
+        return 2.7;
+    case CorpusKind::Other:
+        break;
+    }
+    return 0;
+}
+
+const char* kindName(CorpusKind kind) {
+    return kind == CorpusKind::Text ? "text" : kind == CorpusKind::Binary ? "binary" : "other";
+}
+
+struct Options {
+    std::size_t size = 8000000;
+    int runs = 5;
+    bool listFiles = false;
+    std::string only; // one corpus by name, or all
 };
 
-int run(std::size_t size, int runs) {
+void describe(const Corpus& c, bool listFiles) {
+    if (c.files.empty()) {
+        std::printf("  %-8s %s\n", c.name.c_str(), c.source.c_str());
+        return;
+    }
+    std::printf("  %-8s %zu files from %s: %s ... %s\n", c.name.c_str(), c.files.size(),
+                c.source.c_str(), c.files.front().c_str(), c.files.back().c_str());
+    if (listFiles)
+        for (const std::string& f : c.files) std::printf("           %s\n", f.c_str());
+}
+
+int run(const Options& options) {
     char dirTemplate[] = "/tmp/vlmbench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir || !allocateDecoder()) {
@@ -189,19 +159,26 @@ int run(std::size_t size, int runs) {
     const std::string base = dir;
     const std::string original = base + "/original", archive = base + "/archive",
                       copied = base + "/copy", ours = base + "/ours", baseline = base + "/baseline";
-    const Corpus corpora[] = {{"text", textCorpus, true},
-                              {"binary", binaryCorpus, true},
-                              {"random", randomCorpus, false},
-                              {"zeros", zeroCorpus, false}};
-    std::printf("vlmbench: %zu bytes per corpus, best of %d runs; MB/s of expanded bytes\n", size,
-                runs);
-    std::printf("%-7s %8s %7s | %9s | %9s %6s | %9s %8s | %9s %6s\n", "corpus", "stream", "ratio",
-                "copy", "decoder", "x copy", "baseline", "speedup", "encoder", "x copy");
+    std::vector<Corpus> corpora = allCorpora(options.size);
+    std::printf("vlmbench: up to %zu bytes per corpus, median of %d runs; MB/s of expanded bytes\n",
+                options.size, options.runs);
+    std::printf("corpora:\n");
+    for (const Corpus& c : corpora)
+        if (options.only.empty() || options.only == c.name) describe(c, options.listFiles);
+    std::printf("%-8s %8s %8s %7s | %9s | %9s %6s | %9s %8s %6s | %9s %6s\n", "corpus", "bytes",
+                "stream", "ratio", "copy", "decoder", "x copy", "baseline", "speedup", "target",
+                "encoder", "x copy");
     int status = 0;
+    std::vector<std::string> missed;
     for (const Corpus& c : corpora) {
-        const Bytes data = c.make(size);
+        if (!options.only.empty() && options.only != c.name) continue;
+        const Bytes& data = c.data;
+        if (data.empty()) {
+            std::printf("%-8s (no files found in %s: skipped)\n", c.name.c_str(), c.source.c_str());
+            continue;
+        }
         Bytes stream, framed;
-        const double encodeTime = best(runs, [&] {
+        const double encodeTime = median(options.runs, [&] {
             stream.clear();
             framed.clear();
             const double start = seconds();
@@ -215,27 +192,51 @@ int run(std::size_t size, int runs) {
         }
         const std::uint32_t n = static_cast<std::uint32_t>(data.size());
         bool oursSound = false, baselineSound = false;
-        const double copyTime = best(runs, [&] { return timeCopy(original, copied); });
-        const double decodeTime =
-            best(runs, [&] { return timeDecoder(archive, ours, n, oursSound); });
-        const double baselineTime =
-            best(runs, [&] { return timeBaseline(archive, baseline, n, baselineSound); });
+        const double copyTime = median(options.runs, [&] { return timeCopy(original, copied); });
+        // The decoder and the baseline alternate, so that both see the same load.
+        std::vector<double> decodeTimes, baselineTimes;
+        for (int i = 0; i < options.runs; ++i) {
+            decodeTimes.push_back(timeDecoder(archive, ours, n, oursSound));
+            baselineTimes.push_back(timeBaseline(archive, baseline, n, baselineSound));
+        }
+        int at = 0;
+        const double decodeTime = median(options.runs, [&] { return decodeTimes[at++]; });
+        at = 0;
+        const double baselineTime = median(options.runs, [&] { return baselineTimes[at++]; });
         const bool identical = readFile(ours) == data && readFile(baseline) == data &&
                                readFile(copied) == data && oursSound && baselineSound;
-        const double mb = double(size) / 1e6;
+        const double mb = double(data.size()) / 1e6;
         const double speedup = baselineTime / decodeTime;
-        std::printf("%-7s %8zu %6.1f%% | %9.1f | %9.1f %6.2f | %9.1f %7.2fx | %9.1f %6.2f%s\n",
-                    c.name, stream.size(), 100.0 * double(stream.size()) / double(size),
-                    mb / copyTime, mb / decodeTime, copyTime / decodeTime, mb / baselineTime,
-                    speedup, mb / encodeTime, copyTime / encodeTime,
-                    identical ? "" : "  OUTPUT DIFFERS");
+        const double wanted = target(c.kind);
+        char targetText[16] = "";
+        if (wanted > 0)
+            std::snprintf(targetText, sizeof targetText, "%s%.1f", speedup >= wanted ? ">=" : "<",
+                          wanted);
+        std::printf(
+            "%-8s %8zu %8zu %6.1f%% | %9.1f | %9.1f %6.2f | %9.1f %7.2fx %6s | %9.1f %6.2f%s\n",
+            c.name.c_str(), data.size(), stream.size(),
+            100.0 * double(stream.size()) / double(data.size()), mb / copyTime, mb / decodeTime,
+            copyTime / decodeTime, mb / baselineTime, speedup, targetText, mb / encodeTime,
+            copyTime / encodeTime, identical ? "" : "  OUTPUT DIFFERS");
+        std::fflush(stdout);
         if (!identical) status = 1;
-        if (c.needsSpeedup && speedup < 2.0)
-            std::printf("        note: decoder below 2x the baseline on %s\n", c.name);
+        if (wanted > 0 && speedup < wanted) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s (%s) %.2fx < %.1fx", c.name.c_str(),
+                          kindName(c.kind), speedup, wanted);
+            missed.push_back(text);
+        }
     }
     for (const std::string& f : {original, archive, copied, ours, baseline}) std::remove(f.c_str());
     rmdir(dir);
     releaseDecoder();
+    if (missed.empty()) {
+        std::printf("targets met: decoder >= 4.0x the baseline on text, >= 2.7x on binaries\n");
+    } else {
+        std::printf("targets NOT met:");
+        for (const std::string& m : missed) std::printf(" %s;", m.c_str());
+        std::printf("\n");
+    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld KB (resident set)\n", usage.ru_maxrss);
@@ -247,18 +248,26 @@ int run(std::size_t size, int runs) {
 } // namespace vlm::bench
 
 int main(int argc, char** argv) {
-    std::size_t mb = 8;
-    int runs = 3;
+    vlm::bench::Options options;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) {
-            mb = 0;
-            runs = 1;
+            options.size = 200000;
+            options.runs = 1;
         } else if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) {
-            mb = static_cast<std::size_t>(std::atol(argv[++i]));
+            options.size = static_cast<std::size_t>(std::atof(argv[++i]) * 1e6);
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc) {
+            options.only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--files")) {
+            options.listFiles = true;
         } else {
-            std::fprintf(stderr, "usage: vlmbench [--quick] [--mb N]\n");
+            std::fprintf(
+                stderr,
+                "usage: vlmbench [--quick] [--mb N] [--runs N] [--corpus NAME] [--files]\n");
             return 2;
         }
     }
-    return vlm::bench::run(mb ? mb * 1000000 : 200000, runs);
+    if (options.size == 0) options.size = 200000;
+    return vlm::bench::run(options);
 }
