@@ -6,7 +6,6 @@
 #include "baseline_decoder.h"
 #include "corpus.h"
 
-#include "install/current_archive.h"
 #include "install/lzhuf.h"
 #include "install/lzhuf_encoder.h"
 #include "install/member_writer.h"
@@ -71,21 +70,18 @@ double timeCopy(const std::string& from, const std::string& to) {
     return t;
 }
 
-double timeDecoder(const std::string& archive, const std::string& to, std::uint32_t size,
-                   bool& sound) {
+double timeDecoder(LzhufDecoder& decoder, const std::string& archive, const std::string& to,
+                   std::uint32_t size, bool& sound) {
     Stream* in = openStream(archive, "rb");
     Stream* out = openStream(to, "wb");
-    currentArchive = in;
     const double start = seconds();
-    resetInput();
-    blockSumFailed = 0;
-    expandMember(size, *out);
-    checkFinalSum();
+    resetInput(decoder, *in);
+    decoder.blockSumFailed = 0;
+    expandMember(decoder, size, *out);
+    checkFinalSum(decoder);
     out->flush();
     const double t = seconds() - start;
-    sound = blockSumFailed == 0;
-    blockSumFailed = 0;
-    currentArchive = nullptr;
+    sound = decoder.blockSumFailed == 0;
     closeStream(in);
     closeStream(out);
     return t;
@@ -152,7 +148,8 @@ void describe(const Corpus& c, bool listFiles) {
 int run(const Options& options) {
     char dirTemplate[] = "/tmp/vlmbench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
-    if (!dir || !allocateDecoder()) {
+    LzhufDecoder decoder; // the benchmark's own, apart from the installer's
+    if (!dir || !allocateDecoder(decoder)) {
         std::fprintf(stderr, "vlmbench: no temporary directory or memory\n");
         return 1;
     }
@@ -196,7 +193,7 @@ int run(const Options& options) {
         // The decoder and the baseline alternate, so that both see the same load.
         std::vector<double> decodeTimes, baselineTimes;
         for (int i = 0; i < options.runs; ++i) {
-            decodeTimes.push_back(timeDecoder(archive, ours, n, oursSound));
+            decodeTimes.push_back(timeDecoder(decoder, archive, ours, n, oursSound));
             baselineTimes.push_back(timeBaseline(archive, baseline, n, baselineSound));
         }
         int at = 0;
@@ -229,7 +226,7 @@ int run(const Options& options) {
     }
     for (const std::string& f : {original, archive, copied, ours, baseline}) std::remove(f.c_str());
     rmdir(dir);
-    releaseDecoder();
+    releaseDecoder(decoder);
     if (missed.empty()) {
         std::printf("targets met: decoder >= 4.0x the baseline on text, >= 2.7x on binaries\n");
     } else {

@@ -157,13 +157,13 @@ namespace {
 // The report at the end of a member; the file written from the member (if given) is
 // deleted before a Yes ends the program.
 int reportAtEnd(Stream** output, const char* path) {
-    if (blockSumFailed == 0) return 0;
+    if (lzhufDecoder.blockSumFailed == 0) return 0;
     if (localCopyInUse) {
-        blockSumFailed = 0;
+        lzhufDecoder.blockSumFailed = 0;
         return kLocalCopyFailed;
     }
     askExitToSystem(kDataCrcQuestion, output, path);
-    blockSumFailed = 0;
+    lzhufDecoder.blockSumFailed = 0;
     crcErrorSeen = 1;
     return 1;
 }
@@ -172,7 +172,7 @@ int reportAtEnd(Stream** output, const char* path) {
 
 int reportChecksumFailure(int atEnd) {
     if (!atEnd) {
-        if (blockSumFailed == 0) blockSumFailed = 1;
+        if (lzhufDecoder.blockSumFailed == 0) lzhufDecoder.blockSumFailed = 1;
         return 0;
     }
     return reportAtEnd(nullptr, nullptr);
@@ -315,10 +315,10 @@ int expandAndVerify(Stream& archive, Stream*& output, const char* path, const Me
     hooks.interrupt = pollUser;
     hooks.progress = showProgress;
     hooks.context = &context;
-    expandMember(header.size, *output, &hooks);
+    expandMember(lzhufDecoder, header.size, *output, &hooks);
     amount = clusterAmount(header.size, clusterBytes);
     addInstalled(amount);
-    checkFinalSum();
+    checkFinalSum(lzhufDecoder);
     const int r = reportAtEnd(&output, path);
     if (r != 0) {
         // The written file cannot be trusted; a damaged size field must not leave a large
@@ -327,7 +327,7 @@ int expandAndVerify(Stream& archive, Stream*& output, const char* path, const Me
         takeOffInstalled(amount);
         return r == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
     }
-    if (storedSum == 0) archive.getc(); // the pad byte after a zero final sum
+    if (lzhufDecoder.storedSum == 0) archive.getc(); // the pad byte after a zero final sum
     return kGoOn;
 }
 
@@ -352,7 +352,7 @@ int finishFile(Stream* output, const char* path, const MemberHeader& header, std
 int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
                   InstallDisplay* display) {
     Stream& archive = *currentArchive;
-    resetInput();
+    resetInput(lzhufDecoder, archive);
     progressMark = kProgressStep;
 
     MemberHeader header;

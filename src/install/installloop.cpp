@@ -146,7 +146,7 @@ void InstallationRun::run() {
 void InstallationRun::setUp() {
     if (!seenArchives_.storage()) fatalOutOfMemory();
     mouseSetHandler(2, EventQueue::onMousePress);
-    if (!allocateDecoder()) fatalOutOfMemory();
+    if (!allocateDecoder(lzhufDecoder)) fatalOutOfMemory();
 
     summary_ = create<Menu>(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft, mainMenuScheme,
                             summarySet, summaryMenu);
@@ -451,7 +451,7 @@ void InstallationRun::completion() {
     while (displayEventStep(display_) != kAnswerEscape) {
     }
 
-    releaseDecoder();
+    releaseDecoder(lzhufDecoder);
     destroy(installed_);
     installed_ = nullptr;
     destroy(status_);

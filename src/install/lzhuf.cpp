@@ -1,6 +1,5 @@
 #include "install/lzhuf.h"
 
-#include "install/current_archive.h"
 #include "platform/memory.h"
 
 #include <cstddef>
@@ -8,27 +7,20 @@
 
 namespace vlm {
 
-std::uint16_t bitBuffer = 0;
-std::uint8_t bitCount = 0;
-std::int16_t blockByteCount = 0;
-std::uint32_t blockSum = 0;
-std::uint32_t storedSum = 0;
-std::int16_t lastInputByte = 0;
-std::uint8_t blockSumFailed = 0;
+LzhufDecoder lzhufDecoder;
 
-namespace {
-
-// The decoder's storage with the model in the layout the decoder works on; the plain
-// layout serves while the model is built and rebuilt.
+// The window, and the model in the layout the decoder works on; the plain layout serves
+// while the model is built and rebuilt.
 struct DecoderStorage {
-    LzhufDecoder shared;
+    unsigned char ringBuffer[RING_SIZE];
+    HuffmanModel plain;
     PackedHuffmanModel model;
     // The rest of the current block of compressed bytes, read ahead in one piece; eight
     // spare bytes let the bit window be loaded whole.
     unsigned char lookahead[BLOCK_SIZE + 8];
 };
 
-DecoderStorage* decoder = nullptr;
+namespace {
 
 // The window doubles as the output buffer: bytes are handed on in runs of the window,
 // at the latest when the write position wraps, and before every interrupt poll.
@@ -62,6 +54,7 @@ struct CallbackHooks {
 };
 
 struct BlockEnd {
+    std::uint32_t stored;
     bool mismatch;
     bool ended;
 };
@@ -76,8 +69,7 @@ __attribute__((noinline)) BlockEnd readBlockSum(Stream& source, std::uint32_t su
         if (c < 0) ended = true;
         stored |= static_cast<std::uint32_t>(c & 0xFF) << shift;
     }
-    storedSum = stored;
-    return BlockEnd{stored != sum, ended};
+    return BlockEnd{stored, stored != sum, ended};
 }
 
 inline std::uint64_t load8(const unsigned char* p) {
@@ -87,7 +79,7 @@ inline std::uint64_t load8(const unsigned char* p) {
 }
 
 // The input state of one expansion held in locals so that it stays in registers; it is
-// written back to the program-wide values when the expansion ends. The bit buffer is kept
+// written back to the decoder when the expansion ends. The bit buffer is kept
 // left-aligned in 32 bits: its top 16 bits are bitBuffer.
 //
 // The byte source reads the rest of the current block ahead into `ahead`; a byte counts as
@@ -98,6 +90,7 @@ inline std::uint64_t load8(const unsigned char* p) {
 // (see takeBits); near the end of a block and at the end of the file the readers fetch
 // byte by byte.
 struct Input {
+    LzhufDecoder& decoder;
     Stream& source;
     unsigned char* const ahead;
     std::uint32_t bits;
@@ -107,15 +100,17 @@ struct Input {
     unsigned base;      // block count before ahead[0]
     std::uint32_t baseSum;
     int last;
+    std::uint32_t stored;
     bool failed;
     bool ended = false;     // the byte source has met the end of the archive
     bool readShort = false; // a read ahead stopped at the end of the archive
     const bool readAhead;
 
-    Input(Stream& s, unsigned char* buffer)
-        : source(s), ahead(buffer), bits(std::uint32_t{bitBuffer} << 16), count(bitCount),
-          base(static_cast<std::uint16_t>(blockByteCount)), baseSum(blockSum), last(lastInputByte),
-          failed(blockSumFailed != 0), readAhead(!s.textMode()) {}
+    Input(LzhufDecoder& d, unsigned char* buffer)
+        : decoder(d), source(*d.archive), ahead(buffer), bits(std::uint32_t{d.bitBuffer} << 16),
+          count(d.bitCount), base(static_cast<std::uint16_t>(d.blockByteCount)),
+          baseSum(d.blockSum), last(d.lastInputByte), stored(d.storedSum),
+          failed(d.blockSumFailed != 0), readAhead(!source.textMode()) {}
 
     std::uint32_t fetchedSum() const {
         std::uint32_t sum = baseSum;
@@ -124,12 +119,13 @@ struct Input {
     }
 
     void store() {
-        bitBuffer = static_cast<std::uint16_t>(bits >> 16);
-        bitCount = static_cast<std::uint8_t>(count);
-        blockByteCount = static_cast<std::int16_t>(base + pos);
-        blockSum = fetchedSum();
-        lastInputByte = static_cast<std::int16_t>(last);
-        if (failed) blockSumFailed = 1;
+        decoder.bitBuffer = static_cast<std::uint16_t>(bits >> 16);
+        decoder.bitCount = static_cast<std::uint8_t>(count);
+        decoder.blockByteCount = static_cast<std::int16_t>(base + pos);
+        decoder.blockSum = fetchedSum();
+        decoder.lastInputByte = static_cast<std::int16_t>(last);
+        decoder.storedSum = stored;
+        if (failed) decoder.blockSumFailed = 1;
         // Give back what was read ahead; the seek also clears an end-of-file state that
         // only the read ahead met.
         if (avail > pos || (readShort && !ended))
@@ -144,6 +140,7 @@ struct Input {
         std::uint32_t sum = fetchedSum();
         if (blockBytes >= BLOCK_SIZE) {
             const BlockEnd end = readBlockSum(source, sum);
+            stored = end.stored;
             if (end.mismatch) failed = true;
             if (end.ended) ended = true;
             blockBytes = 0;
@@ -400,10 +397,11 @@ inline void copyMatch(unsigned char* ring, unsigned start, unsigned r, unsigned 
 }
 
 template <class Output, class Hooks>
-std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
-    HuffmanModel& plain = decoder->shared.model;
-    PackedHuffmanModel& model = decoder->model;
-    unsigned char* const ring = decoder->shared.ringBuffer;
+std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, const Hooks hooks) {
+    DecoderStorage& storage = *decoder.storage;
+    HuffmanModel& plain = storage.plain;
+    PackedHuffmanModel& model = storage.model;
+    unsigned char* const ring = storage.ringBuffer;
     resetHuffmanModel(plain);
     packHuffmanModel(plain, model);
     std::memset(ring, INITIAL_FILL, START_POSITION);
@@ -413,7 +411,7 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
-    Input in(*currentArchive, decoder->lookahead);
+    Input in(decoder, storage.lookahead);
     // Appends a match of `length` bytes at distance d + 1 to the window.
     const auto copy = [&](unsigned d, unsigned length) {
         unsigned start = (r - d - 1) & (RING_SIZE - 1);
@@ -489,56 +487,61 @@ std::uint32_t expand(std::uint32_t size, Output& output, const Hooks hooks) {
 }
 
 template <class Output>
-std::uint32_t dispatch(std::uint32_t size, Output& output, const ExpandHooks* hooks) {
+std::uint32_t dispatch(LzhufDecoder& decoder, std::uint32_t size, Output& output,
+                       const ExpandHooks* hooks) {
     if (hooks && (hooks->interrupt || hooks->progress))
-        return expand(size, output, CallbackHooks{*hooks});
-    return expand(size, output, NoHooks{});
+        return expand(decoder, size, output, CallbackHooks{*hooks});
+    return expand(decoder, size, output, NoHooks{});
 }
 
 } // namespace
 
-bool allocateDecoder() {
-    if (decoder) return true;
-    decoder = static_cast<DecoderStorage*>(allocate(sizeof(DecoderStorage)));
-    return decoder != nullptr;
+bool allocateDecoder(LzhufDecoder& decoder) {
+    if (decoder.storage) return true;
+    decoder.storage = static_cast<DecoderStorage*>(allocate(sizeof(DecoderStorage)));
+    return decoder.storage != nullptr;
 }
 
-void releaseDecoder() {
-    release(decoder);
-    decoder = nullptr;
+void releaseDecoder(LzhufDecoder& decoder) {
+    release(decoder.storage);
+    decoder.storage = nullptr;
 }
 
-void resetInput() {
-    bitBuffer = 0;
-    bitCount = 0;
-    blockByteCount = 0;
-    blockSum = 0;
-    storedSum = 0;
+void resetInput(LzhufDecoder& decoder, Stream& archive) {
+    decoder.bitBuffer = 0;
+    decoder.bitCount = 0;
+    decoder.blockByteCount = 0;
+    decoder.blockSum = 0;
+    decoder.storedSum = 0;
+    decoder.archive = &archive;
 }
 
-std::uint32_t expandMember(std::uint32_t size, Stream& output, const ExpandHooks* hooks) {
-    return dispatch(size, output, hooks);
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, Stream& output,
+                           const ExpandHooks* hooks) {
+    return dispatch(decoder, size, output, hooks);
 }
-std::uint32_t expandMember(std::uint32_t size, MemorySink& output, const ExpandHooks* hooks) {
-    return dispatch(size, output, hooks);
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, MemorySink& output,
+                           const ExpandHooks* hooks) {
+    return dispatch(decoder, size, output, hooks);
 }
-std::uint32_t expandMember(std::uint32_t size, NullSink& output, const ExpandHooks* hooks) {
-    return dispatch(size, output, hooks);
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, NullSink& output,
+                           const ExpandHooks* hooks) {
+    return dispatch(decoder, size, output, hooks);
 }
 
-void checkFinalSum() {
-    Stream& archive = *currentArchive;
-    archive.ungetc(lastInputByte);
+void checkFinalSum(LzhufDecoder& decoder) {
+    Stream& archive = *decoder.archive;
+    archive.ungetc(decoder.lastInputByte);
     unsigned char field[4] = {};
     const std::size_t got = archive.read(field, 4);
-    storedSum = static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
-                static_cast<std::uint32_t>(field[2]) << 16 |
-                static_cast<std::uint32_t>(field[3]) << 24;
+    decoder.storedSum =
+        static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
+        static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24;
     // The final sum covers every byte fetched since the last block sum except the one handed
     // back; at the end of the file that byte was -1 and entered the sum as 255.
-    const std::int32_t handedBack = lastInputByte % 256;
-    if (got != 4 || storedSum + static_cast<std::uint32_t>(handedBack) != blockSum)
-        blockSumFailed = 1;
+    const std::int32_t handedBack = decoder.lastInputByte % 256;
+    if (got != 4 || decoder.storedSum + static_cast<std::uint32_t>(handedBack) != decoder.blockSum)
+        decoder.blockSumFailed = 1;
 }
 
 } // namespace vlm

@@ -1,5 +1,5 @@
 // The LZHUF decoder: expands the framed compressed data of one archive member, read from
-// currentArchive, checking the block sum after every 4096 compressed bytes.
+// the decoder's archive stream, checking the block sum after every 4096 compressed bytes.
 //
 // Per member: resetInput (before the member header is read), then for a member of non-zero
 // size expandMember and checkFinalSum; blockSumFailed tells the caller whether any sum failed.
@@ -16,27 +16,33 @@
 
 namespace vlm {
 
-// The decoder's storage, allocated once per installation.
+struct DecoderStorage; // the window and the model, allocated once
+
+// One decoder: the input state of the member being expanded, the stream the compressed
+// bytes come from and the storage. resetInput clears the input state at the start of every
+// member. The installer has one, lzhufDecoder; vlmpack and the benchmark make their own.
 struct LzhufDecoder {
-    HuffmanModel model;
-    unsigned char ringBuffer[RING_SIZE];
+    std::uint16_t bitBuffer = 0;     // fetched bits not yet used, next bit is bit 15
+    std::uint8_t bitCount = 0;       // valid bits in bitBuffer
+    std::int16_t blockByteCount = 0; // compressed bytes fetched in the current block
+    std::uint32_t blockSum = 0;      // sum of the bytes fetched in the current block
+    std::uint32_t storedSum = 0;     // the last block sum or final sum read
+    std::int16_t lastInputByte = 0;  // the last value of the byte source (-1 at end of file)
+    std::uint8_t blockSumFailed = 0; // set when a sum did not match; the caller clears it
+    Stream* archive = nullptr;       // where the member's compressed bytes are read
+    DecoderStorage* storage = nullptr;
 };
 
-// Input state, program-wide; resetInput clears it at the start of every member.
-extern std::uint16_t bitBuffer;     // fetched bits not yet used, next bit is bit 15
-extern std::uint8_t bitCount;       // valid bits in bitBuffer
-extern std::int16_t blockByteCount; // compressed bytes fetched in the current block
-extern std::uint32_t blockSum;      // sum of the bytes fetched in the current block
-extern std::uint32_t storedSum;     // the last block sum or final sum read
-extern std::int16_t lastInputByte;  // the last value of the byte source (-1 at end of file)
-extern std::uint8_t blockSumFailed; // set when a sum did not match; the caller clears it
+// The installer's decoder, reading currentArchive.
+extern LzhufDecoder lzhufDecoder;
 
 // Reserves the decoder's storage (a second call keeps the first). Returns false when memory
 // is short; the installation loop then ends the program with fatalOutOfMemory.
-bool allocateDecoder();
-void releaseDecoder();
+bool allocateDecoder(LzhufDecoder& decoder);
+void releaseDecoder(LzhufDecoder& decoder);
 
-void resetInput();
+// Clears the input state for a member read from `archive`.
+void resetInput(LzhufDecoder& decoder, Stream& archive);
 
 // The two points at which extraction takes part in an expansion: `interrupt` before a
 // symbol whenever the output count is a multiple of 128, `progress` after every symbol with
@@ -55,17 +61,18 @@ struct MemorySink { // bytes beyond the capacity are counted but dropped
 };
 struct NullSink {};
 
-// Expands a member of `size` bytes from currentArchive. Returns the count of bytes written:
-// at least size (a last match may run past it), less only when the archive ended early.
-// Requires allocateDecoder.
-std::uint32_t expandMember(std::uint32_t size, Stream& output, const ExpandHooks* hooks = nullptr);
-std::uint32_t expandMember(std::uint32_t size, MemorySink& output,
+// Expands a member of `size` bytes from the decoder's archive. Returns the count of bytes
+// written: at least size (a last match may run past it), less only when the archive ended
+// early. Requires allocateDecoder and resetInput.
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, Stream& output,
                            const ExpandHooks* hooks = nullptr);
-std::uint32_t expandMember(std::uint32_t size, NullSink& output,
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, MemorySink& output,
+                           const ExpandHooks* hooks = nullptr);
+std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, NullSink& output,
                            const ExpandHooks* hooks = nullptr);
 
-// After expandMember: hands the over-read byte back to currentArchive, reads the final sum
+// After expandMember: hands the over-read byte back to the archive, reads the final sum
 // into storedSum and sets blockSumFailed when it does not match.
-void checkFinalSum();
+void checkFinalSum(LzhufDecoder& decoder);
 
 } // namespace vlm

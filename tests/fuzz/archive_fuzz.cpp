@@ -1,7 +1,6 @@
 // libFuzzer target: a whole archive as input, walked as the tools walk it: the archive
 // header, every member record, and every member's data expanded and checked.
 #include "install/archive.h"
-#include "install/current_archive.h"
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "platform/memory.h"
@@ -15,13 +14,16 @@
 
 namespace {
 
+// The fuzz target's own decoder.
+vlm::LzhufDecoder decoder;
+
 // The input lives in an in-memory file that a Stream opens by its /proc path.
 int memoryFile() {
     static int fd = -1;
     if (fd < 0) {
         fd = memfd_create("vlm-fuzz", 0);
         if (fd < 0) __builtin_trap();
-        if (!vlm::allocateDecoder()) __builtin_trap();
+        if (!vlm::allocateDecoder(decoder)) __builtin_trap();
     }
     return fd;
 }
@@ -30,10 +32,9 @@ void walk(vlm::Stream& archive) {
     vlm::ArchiveHeader header;
     if (!vlm::readArchiveHeader(archive, header)) return;
     const long long length = archive.length();
-    vlm::currentArchive = &archive;
     for (int members = 0; members < 1000; ++members) {
         vlm::MemberRecord r;
-        vlm::resetInput();
+        vlm::resetInput(decoder, archive);
         if (vlm::readMemberRecord(archive, length, r) != vlm::MemberRead::Member) break;
         if (r.nameBytes > vlm::kMaxNameBytes || r.dataPosition > length) __builtin_trap();
         (void)vlm::checkMemberName(r.name, r.nameBytes);
@@ -41,19 +42,18 @@ void walk(vlm::Stream& archive) {
         long long next = r.position + r.header.recordLength;
         if (r.header.size != 0) {
             // Expand whatever the header sum says, to reach the decoder with any bytes.
-            vlm::blockSumFailed = 0;
+            decoder.blockSumFailed = 0;
             vlm::NullSink sink;
-            const std::uint32_t count = vlm::expandMember(r.header.size, sink);
-            vlm::checkFinalSum();
+            const std::uint32_t count = vlm::expandMember(decoder, r.header.size, sink);
+            vlm::checkFinalSum(decoder);
             // Data that ended early must count as a checksum failure.
-            if (count < r.header.size && !vlm::blockSumFailed) __builtin_trap();
-            if (!vlm::blockSumFailed) next = archive.tell() + (vlm::storedSum == 0 ? 1 : 0);
-            vlm::blockSumFailed = 0;
+            if (count < r.header.size && !decoder.blockSumFailed) __builtin_trap();
+            if (!decoder.blockSumFailed) next = archive.tell() + (decoder.storedSum == 0 ? 1 : 0);
+            decoder.blockSumFailed = 0;
         }
         if (next <= r.position || next > length) break;
         archive.seek(next, 0);
     }
-    vlm::currentArchive = nullptr;
 }
 
 } // namespace

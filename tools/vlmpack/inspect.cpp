@@ -3,7 +3,6 @@
 #include "host_files.h"
 
 #include "install/archive.h"
-#include "install/current_archive.h"
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "install/version_text.h"
@@ -78,7 +77,6 @@ class Walk {
         archive->setBuffer(kArchiveBuffer);
         const int status = walk(*archive);
         destroy(archive);
-        currentArchive = nullptr;
         return status;
     }
 
@@ -113,16 +111,15 @@ class Walk {
                 return 1;
             }
         }
-        if (mode_ != Mode::List && !allocateDecoder()) {
+        if (mode_ != Mode::List && !allocateDecoder(decoder_)) {
             std::fprintf(stderr, "vlmpack: out of memory\n");
             return 1;
         }
-        currentArchive = &archive;
         const long long length = archive.length();
         int members = 0;
         for (;;) {
             MemberRecord r;
-            resetInput();
+            resetInput(decoder_, archive);
             const MemberRead read = readMemberRecord(archive, length, r);
             if (read == MemberRead::EndOfList) break;
             if (read == MemberRead::NegativeNameLength) {
@@ -160,7 +157,7 @@ class Walk {
             }
             archive.seek(next, 0);
         }
-        if (mode_ != Mode::List) releaseDecoder();
+        if (mode_ != Mode::List) releaseDecoder(decoder_);
         if (mode_ == Mode::List) std::printf("%d members\n", members);
         if (facts_) return failures_ == 0 ? 0 : 1;
         if (failures_ == 0 && mode_ == Mode::Test) std::printf("%d members, all sound\n", members);
@@ -217,25 +214,25 @@ class Walk {
         bool sound = true;
         long long end = r.dataPosition;
         if (r.header.size != 0) {
-            blockSumFailed = 0;
+            decoder_.blockSumFailed = 0;
             std::uint32_t count = 0;
             if (output) {
-                count = expandMember(r.header.size, *output);
+                count = expandMember(decoder_, r.header.size, *output);
             } else {
                 NullSink sink;
-                count = expandMember(r.header.size, sink);
+                count = expandMember(decoder_, r.header.size, sink);
             }
-            checkFinalSum();
+            checkFinalSum(decoder_);
             if (count < r.header.size) {
                 bad(name, "truncated archive (the data ends early)");
                 sound = false;
-            } else if (blockSumFailed) {
+            } else if (decoder_.blockSumFailed) {
                 bad(name, "wrong block sum or final sum");
                 sound = false;
             } else {
-                end = currentArchive->tell() + (storedSum == 0 ? 1 : 0); // the pad byte
+                end = decoder_.archive->tell() + (decoder_.storedSum == 0 ? 1 : 0); // the pad byte
             }
-            blockSumFailed = 0;
+            decoder_.blockSumFailed = 0;
         }
         if (output) {
             const bool written = output->close() == 0;
@@ -272,6 +269,7 @@ class Walk {
     std::string prefix_;
     std::string outDir_;
     int failures_ = 0;
+    LzhufDecoder decoder_; // vlmpack's own, apart from the installer's
 };
 
 } // namespace

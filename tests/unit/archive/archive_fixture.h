@@ -81,29 +81,36 @@ struct Expansion {
 };
 
 // Expands the framed data at `position` of the open archive as extraction does.
-inline Expansion expandAt(ArchiveFile& archive, long long position, std::uint32_t size,
-                          const ExpandHooks* hooks = nullptr) {
+inline Expansion expandAt(LzhufDecoder& decoder, ArchiveFile& archive, long long position,
+                          std::uint32_t size, const ExpandHooks* hooks = nullptr) {
     Expansion result;
     result.bytes.resize(size + MAX_MATCH);
     archive.stream().seek(position, 0);
-    resetInput();
-    blockSumFailed = 0;
+    resetInput(decoder, archive.stream());
+    decoder.blockSumFailed = 0;
     MemorySink sink{result.bytes.data(), result.bytes.size(), 0};
-    result.count = expandMember(size, sink, hooks);
-    checkFinalSum();
+    result.count = expandMember(decoder, size, sink, hooks);
+    checkFinalSum(decoder);
     result.bytes.resize(sink.length < size ? sink.length : size);
-    result.sumFailed = blockSumFailed != 0;
-    result.finalSum = storedSum;
+    result.sumFailed = decoder.blockSumFailed != 0;
+    result.finalSum = decoder.storedSum;
     result.endPosition = archive.stream().tell();
-    blockSumFailed = 0;
+    decoder.blockSumFailed = 0;
     return result;
 }
 
-// Gives every test the decoder's storage.
+// Gives every test a decoder of its own, with its storage.
 class DecoderTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(allocateDecoder()); }
-    void TearDown() override { releaseDecoder(); }
+    void SetUp() override { ASSERT_TRUE(allocateDecoder(decoder)); }
+    void TearDown() override { releaseDecoder(decoder); }
+
+    Expansion expandAt(ArchiveFile& archive, long long position, std::uint32_t size,
+                       const ExpandHooks* hooks = nullptr) {
+        return test::expandAt(decoder, archive, position, size, hooks);
+    }
+
+    LzhufDecoder decoder;
 };
 
 } // namespace vlm::test

@@ -67,15 +67,15 @@ TEST_F(DamagedInputTest, SizeFieldClaimingFarMoreThanTheDataWritesLittle) {
     // the data does, rather than writing gigabytes of garbage.
     ArchiveFile archive(framed_);
     archive.stream().seek(0, 0);
-    resetInput();
-    blockSumFailed = 0;
+    resetInput(decoder, archive.stream());
+    decoder.blockSumFailed = 0;
     NullSink sink;
-    const std::uint32_t count = expandMember(0xFFFFFFFFu, sink);
-    EXPECT_EQ(blockSumFailed, 1);
+    const std::uint32_t count = expandMember(decoder, 0xFFFFFFFFu, sink);
+    EXPECT_EQ(decoder.blockSumFailed, 1);
     EXPECT_LT(count, size() + 200000u);
-    checkFinalSum();
-    EXPECT_EQ(blockSumFailed, 1);
-    blockSumFailed = 0;
+    checkFinalSum(decoder);
+    EXPECT_EQ(decoder.blockSumFailed, 1);
+    decoder.blockSumFailed = 0;
 }
 
 TEST_F(DamagedInputTest, MemberRecordWithTooLargeSizeFailsItsChecks) {
@@ -239,13 +239,16 @@ TEST_F(DamagedInputTest, OnlyOneHookGiven) {
 }
 
 TEST(DecoderStorageTest, AllocationFailureIsReported) {
-    releaseDecoder();
+    LzhufDecoder decoder;
     failAllocationsAfter(0);
-    EXPECT_FALSE(allocateDecoder());
+    EXPECT_FALSE(allocateDecoder(decoder));
     failAllocationsAfter(-1);
-    EXPECT_TRUE(allocateDecoder());
-    EXPECT_TRUE(allocateDecoder()); // keeps the storage it has
-    releaseDecoder();
+    EXPECT_TRUE(allocateDecoder(decoder));
+    DecoderStorage* const storage = decoder.storage;
+    EXPECT_TRUE(allocateDecoder(decoder)); // keeps the storage it has
+    EXPECT_EQ(decoder.storage, storage);
+    releaseDecoder(decoder);
+    EXPECT_EQ(decoder.storage, nullptr);
 }
 
 } // namespace

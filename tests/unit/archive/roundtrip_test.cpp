@@ -32,8 +32,8 @@ struct RoundTrip {
     long long nextRecord = 0;
 };
 
-RoundTrip roundTrip(const char* name, const Bytes& data, std::uint32_t version = 23300,
-                    std::int32_t time = 694224000) {
+RoundTrip roundTrip(LzhufDecoder& decoder, const char* name, const Bytes& data,
+                    std::uint32_t version = 23300, std::int32_t time = 694224000) {
     Bytes archiveBytes;
     appendArchiveHeader(0, 1, archiveBytes);
     EXPECT_EQ(appendMemberRecord(name, version, time, data.data(), data.size(), archiveBytes),
@@ -46,7 +46,8 @@ RoundTrip roundTrip(const char* name, const Bytes& data, std::uint32_t version =
               MemberRead::Member);
     result.nextRecord = result.record.dataPosition;
     if (result.record.header.size) {
-        result.expansion = expandAt(archive, result.record.dataPosition, result.record.header.size);
+        result.expansion =
+            expandAt(decoder, archive, result.record.dataPosition, result.record.header.size);
         result.nextRecord = result.expansion.endPosition +
                             (result.expansion.finalSum == 0 && !result.expansion.sumFailed);
     }
@@ -79,7 +80,7 @@ TEST_F(RoundTripTest, SizesAndKinds) {
          }()},
     };
     for (const Case& c : cases) {
-        const RoundTrip t = roundTrip("DIR\\FILE.DAT", c.data);
+        const RoundTrip t = roundTrip(decoder, "DIR\\FILE.DAT", c.data);
         EXPECT_TRUE(t.record.headerSumMatches) << c.what;
         EXPECT_EQ(t.expansion.bytes, c.data) << c.what;
         EXPECT_FALSE(t.expansion.sumFailed) << c.what;
@@ -88,7 +89,7 @@ TEST_F(RoundTripTest, SizesAndKinds) {
 }
 
 TEST_F(RoundTripTest, EmptyMemberIsHeaderOnly) {
-    const RoundTrip t = roundTrip("EMPTY.TXT", Bytes{});
+    const RoundTrip t = roundTrip(decoder, "EMPTY.TXT", Bytes{});
     EXPECT_EQ(t.record.header.size, 0u);
     EXPECT_EQ(t.record.header.recordLength, 16u + 2 + 10 + 4);
     EXPECT_EQ(t.nextRecord, t.record.position + t.record.header.recordLength);
@@ -98,7 +99,7 @@ TEST_F(RoundTripTest, StreamsOfWholeBlocks) {
     for (std::size_t blocks : {1u, 2u}) {
         const Bytes data = noiseWithStreamSize(blocks * BLOCK_SIZE);
         ASSERT_FALSE(data.empty());
-        const RoundTrip t = roundTrip("BLOCKS.DAT", data);
+        const RoundTrip t = roundTrip(decoder, "BLOCKS.DAT", data);
         EXPECT_EQ(t.expansion.bytes, data) << blocks;
         EXPECT_FALSE(t.expansion.sumFailed) << blocks;
         EXPECT_EQ(t.expansion.finalSum, 0u) << blocks;
@@ -113,14 +114,14 @@ TEST_F(RoundTripTest, StreamsOfWholeBlocks) {
 TEST_F(RoundTripTest, ManyModelRebuilds) {
     // About 0x8000 symbols between rebuilds: this passes a dozen of them.
     const Bytes data = text(2000000, 11);
-    const RoundTrip t = roundTrip("BIG.TXT", data);
+    const RoundTrip t = roundTrip(decoder, "BIG.TXT", data);
     EXPECT_EQ(t.expansion.bytes, data);
     EXPECT_FALSE(t.expansion.sumFailed);
 }
 
 TEST_F(RoundTripTest, NameWithHighBytes) {
     const char name[] = "R\xC9SUM\xC9\\CAF\x82.TXT";
-    const RoundTrip t = roundTrip(name, text(300, 1));
+    const RoundTrip t = roundTrip(decoder, name, text(300, 1));
     EXPECT_TRUE(t.record.headerSumMatches);
     EXPECT_STREQ(reinterpret_cast<const char*>(t.record.name), name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(name);
@@ -130,7 +131,7 @@ TEST_F(RoundTripTest, NameWithHighBytes) {
 }
 
 TEST_F(RoundTripTest, NegativeTimeAndLargeVersion) {
-    const RoundTrip t = roundTrip("OLD.TXT", text(10, 2), 0xFFFF5B04u, -12345);
+    const RoundTrip t = roundTrip(decoder, "OLD.TXT", text(10, 2), 0xFFFF5B04u, -12345);
     EXPECT_TRUE(t.record.headerSumMatches);
     EXPECT_EQ(t.record.header.modificationTime, -12345);
     EXPECT_EQ(t.record.header.versionStamp, 0xFFFF5B04u);
@@ -158,10 +159,10 @@ TEST_F(RoundTripTest, OutputToAStream) {
     ::close(mkstemp(outName));
     Stream* out = Stream::openHost(outName, "wb");
     ASSERT_NE(out, nullptr);
-    resetInput();
-    EXPECT_EQ(expandMember(static_cast<std::uint32_t>(data.size()), *out), data.size());
-    checkFinalSum();
-    EXPECT_EQ(blockSumFailed, 0);
+    resetInput(decoder, archive.stream());
+    EXPECT_EQ(expandMember(decoder, static_cast<std::uint32_t>(data.size()), *out), data.size());
+    checkFinalSum(decoder);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
     out->close();
     destroy(out);
     EXPECT_EQ(readHostFile(outName), data);

@@ -417,7 +417,7 @@ TEST_F(ExtractTest, DataChecksumFailureFromTheFloppyAsksAndDeletesTheFile) {
     EXPECT_FALSE(exists("c/VELMORA/NEXT.TXT"));
     EXPECT_EQ(installedBytes, 0);
     EXPECT_EQ(crcErrorSeen, 1);
-    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -429,7 +429,7 @@ TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
     EXPECT_EQ(installedBytes, 0);
     EXPECT_EQ(crcErrorSeen, 0);
-    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
     EXPECT_EQ(machine.waits(), 0);
 }
 
@@ -443,18 +443,18 @@ TEST_F(ExtractTest, YesToTheDataQuestionDeletesTheFileAndAbortsTheInstallation) 
 }
 
 TEST_F(ExtractTest, ReportChecksumFailureForms) {
-    blockSumFailed = 0;
+    lzhufDecoder.blockSumFailed = 0;
     EXPECT_EQ(reportChecksumFailure(1), 0);
     EXPECT_EQ(reportChecksumFailure(0), 0);
-    EXPECT_EQ(blockSumFailed, 1);
+    EXPECT_EQ(lzhufDecoder.blockSumFailed, 1);
     localCopyInUse = 1;
     EXPECT_EQ(reportChecksumFailure(1), 2);
-    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
     localCopyInUse = 0;
-    blockSumFailed = 1;
+    lzhufDecoder.blockSumFailed = 1;
     answer('n');
     EXPECT_EQ(reportChecksumFailure(1), 1);
-    EXPECT_EQ(blockSumFailed, 0);
+    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
     EXPECT_EQ(crcErrorSeen, 1);
 }
 

@@ -97,7 +97,7 @@ class InstallTest : public ::testing::Test {
         closeEventQueue();
         eventQueue();
         resetEngineValues();
-        ASSERT_TRUE(allocateDecoder());
+        ASSERT_TRUE(allocateDecoder(lzhufDecoder));
     }
 
     void TearDown() override {
@@ -108,7 +108,7 @@ class InstallTest : public ::testing::Test {
         localCopyStream = nullptr;
         release(localCopyPath);
         localCopyPath = nullptr;
-        releaseDecoder();
+        releaseDecoder(lzhufDecoder);
         clearReadmeRegistry();
         releaseDirTree();
         closeEventQueue();
@@ -127,7 +127,7 @@ class InstallTest : public ::testing::Test {
         progressMark = 0;
         memberHeaderPos = 0;
         crcErrorSeen = 0;
-        blockSumFailed = 0;
+        lzhufDecoder.blockSumFailed = 0;
         localCopyInUse = 0;
         archiveOptionMask = 0;
         currentArchiveSize = 0;

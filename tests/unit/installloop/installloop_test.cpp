@@ -353,7 +353,7 @@ TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAre
 
 TEST_F(InstallLoopTest, MemoryShortageAtTheStartEndsTheProgram) {
     makeDisks({Disk{{"readme.z", readme()}}});
-    releaseDecoder();
+    releaseDecoder(lzhufDecoder);
     EXPECT_EXIT(
         {
             failAllocationsAfter(0);
