@@ -187,7 +187,37 @@ class DifferentialTest : public DecoderTest {
         return o;
     }
 
+    // Expands the member with both decoders: success when they agree. cutEarly tells
+    // whether the data ended inside the member.
+    ::testing::AssertionResult agree(const Member& m, bool& cutEarly) {
+        write(m.framed);
+        const Outcome fast = ours(m.size);
+        const Outcome slow = baseline(m.size);
+        lastSumFailed_ = fast.sumFailed;
+        lastBytes_ = fast.bytes;
+        lastBytes_.resize(std::min<std::size_t>(lastBytes_.size(), m.size));
+        cutEarly = fast.count < m.size;
+        if (cutEarly) {
+            // The data ended inside the member: a failure, and the bytes so far agree.
+            if (!fast.sumFailed) return ::testing::AssertionFailure() << "no failure reported";
+            if (fast.bytes.size() > slow.bytes.size() ||
+                !std::equal(fast.bytes.begin(), fast.bytes.end(), slow.bytes.begin()))
+                return ::testing::AssertionFailure() << "bytes differ before the end";
+            return ::testing::AssertionSuccess();
+        }
+        if (fast.count != slow.count)
+            return ::testing::AssertionFailure()
+                   << "count " << fast.count << ", baseline " << slow.count;
+        if (fast.bytes != slow.bytes) return ::testing::AssertionFailure() << "bytes differ";
+        if (fast.sumFailed != slow.sumFailed)
+            return ::testing::AssertionFailure()
+                   << "sum failed " << fast.sumFailed << ", baseline " << slow.sumFailed;
+        return ::testing::AssertionSuccess();
+    }
+
     std::string path_;
+    bool lastSumFailed_ = false;
+    Bytes lastBytes_;
 };
 
 TEST_F(DifferentialTest, AgreesWithTheBaselineOnSoundAndDamagedMembers) {
@@ -209,31 +239,41 @@ TEST_F(DifferentialTest, AgreesWithTheBaselineOnSoundAndDamagedMembers) {
     };
     Random r{2027};
     for (const Case& c : cases) {
-        int cutEarly = 0;
+        const bool sound = c.damage == Damage::None || c.damage == Damage::AnySymbols;
         for (int i = 0; i < c.members; ++i) {
             const Member m = makeMember(r, c.damage, 1 + r.below(c.largest));
-            write(m.framed);
-            const Outcome fast = ours(m.size);
-            const Outcome slow = baseline(m.size);
-            const std::string where = std::string(c.what) + ", member " + std::to_string(i);
-            if (fast.count < m.size) {
-                // The data ended inside the member: a failure, and the bytes so far agree.
-                ++cutEarly;
-                ASSERT_TRUE(fast.sumFailed) << where;
-                ASSERT_LE(fast.bytes.size(), slow.bytes.size()) << where;
-                ASSERT_TRUE(std::equal(fast.bytes.begin(), fast.bytes.end(), slow.bytes.begin()))
-                    << where;
-                continue;
-            }
-            ASSERT_EQ(fast.count, slow.count) << where;
-            ASSERT_EQ(fast.bytes, slow.bytes) << where;
-            ASSERT_EQ(fast.sumFailed, slow.sumFailed) << where;
-            if (c.damage == Damage::None || c.damage == Damage::AnySymbols) {
-                ASSERT_FALSE(fast.sumFailed) << where;
+            bool cutEarly = false;
+            ASSERT_TRUE(agree(m, cutEarly)) << c.what << ", member " << i;
+            if (sound) {
+                ASSERT_FALSE(cutEarly) << c.what << ", member " << i;
+                ASSERT_FALSE(lastSumFailed_) << c.what << ", member " << i;
             }
         }
-        if (c.damage == Damage::None || c.damage == Damage::AnySymbols) {
-            EXPECT_EQ(cutEarly, 0) << c.what;
+    }
+}
+
+// The known-answer streams, made by an implementation independent of both decoders: whole,
+// and cut short at many places, so that the data ends at every kind of point of a symbol.
+TEST_F(DifferentialTest, KnownAnswerStreamsWholeAndCutShort) {
+    for (const char* name : {"TINY.TXT", "SPACES.TXT", "EXACT.DAT", "CODE.BIN"}) {
+        const Bytes original = vector(name);
+        const Bytes stream = vector(std::string(name) + ".lzh");
+        ASSERT_FALSE(stream.empty()) << name;
+        Member whole;
+        frameStream(stream.data(), stream.size(), whole.framed);
+        whole.size = static_cast<std::uint32_t>(original.size());
+        bool cutEarly = false;
+        ASSERT_TRUE(agree(whole, cutEarly)) << name;
+        EXPECT_FALSE(cutEarly) << name;
+        EXPECT_FALSE(lastSumFailed_) << name;
+        EXPECT_EQ(lastBytes_, original) << name;
+        // Every length up to 300 bytes, then about 200 lengths spread over the rest.
+        const std::size_t step = stream.size() > 300 ? (stream.size() - 300) / 200 + 1 : 1;
+        for (std::size_t length = 0; length < stream.size(); length += length < 300 ? 1 : step) {
+            Member cut;
+            cut.framed.assign(stream.begin(), stream.begin() + static_cast<long>(length));
+            cut.size = whole.size;
+            ASSERT_TRUE(agree(cut, cutEarly)) << name << " cut to " << length;
         }
     }
 }
