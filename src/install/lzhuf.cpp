@@ -302,10 +302,15 @@ inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& sc
     const unsigned char* const base = reinterpret_cast<const unsigned char*>(model.node) +
                                       offsetof(PackedHuffmanModel::Node, child);
     std::uint64_t w = run.bits;
-    unsigned used = 0;
-    unsigned leaf;
-    unsigned n = ROOT_CHILD * NODE_BYTES;
-    do {
+    if (!model.topWalkValid) [[unlikely]]
+        buildTopWalk(model);
+    // The top levels in one step, then one level at a time.
+    const PackedHuffmanModel::WalkEntry top = model.topWalk[w >> (64 - TOP_LEVELS)];
+    unsigned leaf = top.at;
+    unsigned n = childAt(model, leaf);
+    unsigned used = top.steps;
+    w <<= used;
+    while (n < NODE_COUNT * NODE_BYTES) {
         const unsigned bit = static_cast<unsigned>(w >> 63) * NODE_BYTES;
         const unsigned char* from = base + bit;
         // Keeps the compiler from folding the sum into the chain again.
@@ -316,7 +321,7 @@ inline WindowSymbol decodeFromWindow(PackedHuffmanModel& model, HuffmanModel& sc
         n = c;
         w <<= 1;
         ++used;
-    } while (n < NODE_COUNT * NODE_BYTES);
+    }
     leaf /= NODE_BYTES;
     const unsigned s = n / NODE_BYTES - NODE_COUNT;
     updateHuffmanModel(model, s, leaf, scratch);

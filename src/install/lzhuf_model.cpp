@@ -93,7 +93,7 @@ unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k) {
     unsigned l = n + 1 + (k > node[n + 2].frequency) + (k > node[n + 3].frequency) +
                  (k > node[n + 4].frequency);
     if (l == n + 4) l = lastBelow(node, l, k);
-    return exchangeNodes(node, n, l, k);
+    return exchangeNodes(model, n, l, k);
 }
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
@@ -104,6 +104,53 @@ void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to) {
     }
     for (unsigned c = NODE_COUNT; c < NODE_COUNT + SYMBOL_COUNT; ++c)
         to.node[c] = PackedHuffmanModel::Node{0xFFFF, from.parent[c], 0, 0};
+    // No node is marked: the walk table is built before its first use.
+    to.markedCount = 0;
+    to.topWalkValid = false;
+}
+
+void dropTopWalk(PackedHuffmanModel& model) {
+    for (unsigned i = 0; i < model.markedCount; ++i) model.node[model.marked[i]].topRead = 0;
+    model.markedCount = 0;
+    model.topWalkValid = false;
+}
+
+void buildTopWalk(PackedHuffmanModel& model) {
+    PackedHuffmanModel::Node* const node = model.node;
+    constexpr unsigned NODE_BYTES = sizeof(PackedHuffmanModel::Node);
+    dropTopWalk(model);
+    const auto mark = [&](unsigned n) {
+        node[n].topRead = 1;
+        model.marked[model.markedCount++] = static_cast<std::uint16_t>(n);
+    };
+    // Depth first from the root: a node below it either ends a walk (a leaf, or a node at
+    // the last level), filling the entries of every bit string that leads to it, or has its
+    // child read and its two children visited.
+    struct Visit {
+        unsigned n, depth, bits;
+    };
+    Visit stack[TOP_LEVELS + 1];
+    unsigned top = 0;
+    mark(ROOT_NODE);
+    const unsigned first = node[ROOT_NODE].child / NODE_BYTES;
+    stack[top++] = Visit{first + 1, 1, 1};
+    stack[top++] = Visit{first, 1, 0};
+    while (top > 0) {
+        const Visit v = stack[--top];
+        if (v.depth == TOP_LEVELS || node[v.n].child >= NODE_COUNT * NODE_BYTES) {
+            const unsigned from = v.bits << (TOP_LEVELS - v.depth);
+            const PackedHuffmanModel::WalkEntry e{static_cast<std::uint16_t>(v.n * NODE_BYTES),
+                                                  static_cast<std::uint16_t>(v.depth)};
+            for (unsigned i = from; i < from + (1u << (TOP_LEVELS - v.depth)); ++i)
+                model.topWalk[i] = e;
+            continue;
+        }
+        mark(v.n);
+        const unsigned children = node[v.n].child / NODE_BYTES;
+        stack[top++] = Visit{children + 1, v.depth + 1, v.bits * 2 + 1};
+        stack[top++] = Visit{children, v.depth + 1, v.bits * 2};
+    }
+    model.topWalkValid = true;
 }
 
 void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to) {

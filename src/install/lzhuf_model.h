@@ -103,26 +103,52 @@ inline void updateHuffmanModel(HuffmanModel& model, unsigned s) {
 // for a node's new place may look a few entries beyond it. A child is kept as the byte
 // offset of its entry, so that a step of the walk adds it to the table's address without
 // first scaling it.
+//
+// The first TOP_LEVELS steps of the walk are taken in one, from a table indexed by the next
+// TOP_LEVELS bits that gives the node reached (a leaf, or the node at that depth) and the
+// steps taken. The table reads the children of the nodes above that depth, which are marked;
+// a move of a marked node drops the table, and so does every rebuild of the model; the walk
+// builds it again before its next use. (The levels are few because on real data moves
+// among them are frequent: over the top eight levels the table was dropped a few symbols
+// after each build; over five the instructions per symbol were fewest.)
+constexpr unsigned TOP_LEVELS = 5;
+
 struct PackedHuffmanModel {
     struct Node {
         std::uint16_t frequency;
         std::uint16_t parent;
-        std::uint16_t child; // offset of the first child's entry, or of NODE_COUNT + symbol
-        std::uint16_t unused;
+        std::uint16_t child;   // offset of the first child's entry, or of NODE_COUNT + symbol
+        std::uint16_t topRead; // 1 when the walk table read this node's child
     };
     Node node[NODE_COUNT + SYMBOL_COUNT];
+
+    struct WalkEntry {
+        std::uint16_t at;    // byte offset of the node reached
+        std::uint16_t steps; // 1 to TOP_LEVELS
+    };
+    WalkEntry topWalk[1u << TOP_LEVELS];
+    std::uint16_t marked[1u << TOP_LEVELS]; // the nodes whose topRead is set
+    unsigned markedCount;
+    bool topWalkValid;
 };
 
 void packHuffmanModel(const HuffmanModel& from, PackedHuffmanModel& to);
 void unpackHuffmanModel(const PackedHuffmanModel& from, HuffmanModel& to);
+
+// Builds the walk table from the tree as it stands; dropTopWalk marks it out of date.
+void buildTopWalk(PackedHuffmanModel& model);
+void dropTopWalk(PackedHuffmanModel& model);
 
 // promoteNode for the packed layout, kept out of line so that the update loop stays small.
 unsigned promoteNode(PackedHuffmanModel& model, unsigned n, unsigned k);
 
 // Node n, whose frequency has become k, changes places with node l, the last node below k:
 // frequencies and children are exchanged and the children's parents follow. Returns l.
-[[gnu::always_inline]] inline unsigned exchangeNodes(PackedHuffmanModel::Node* node, unsigned n,
+[[gnu::always_inline]] inline unsigned exchangeNodes(PackedHuffmanModel& model, unsigned n,
                                                      unsigned l, unsigned k) {
+    PackedHuffmanModel::Node* const node = model.node;
+    if (node[n].topRead | node[l].topRead) [[unlikely]]
+        dropTopWalk(model);
     node[n].frequency = node[l].frequency;
     node[l].frequency = static_cast<std::uint16_t>(k);
     const std::uint16_t childOfN = node[n].child;
@@ -145,7 +171,7 @@ inline unsigned promoteNearby(PackedHuffmanModel& model, unsigned n, unsigned k)
                        (k > node[n + 6].frequency) + (k > node[n + 7].frequency);
     if (l == n + 7) [[unlikely]]
         return promoteNode(model, n, k);
-    return exchangeNodes(node, n, l, k);
+    return exchangeNodes(model, n, l, k);
 }
 
 // updateHuffmanModel for the packed layout, for symbol s whose leaf is node `leaf` (the
