@@ -1,6 +1,7 @@
 #include "platform/fat_image.h"
 
 #include "platform/dos_names.h"
+#include "platform/host_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -257,13 +258,7 @@ bool readImageFile(const std::string& path, std::size_t limit, std::vector<unsig
         return false;
     }
     out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = hostio::readFully(fd, out.data(), out.size());
     ::close(fd);
     out.resize(done);
     return true;

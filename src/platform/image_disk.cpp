@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/dos_time.h"
 #include "platform/fat_image.h"
+#include "platform/host_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,13 +53,7 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& data,
                const struct timespec& when) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = hostio::writeFully(fd, data.data(), data.size());
     const struct timespec times[2] = {{0, UTIME_OMIT}, when};
     const bool ok = done == data.size() && ::futimens(fd, times) == 0;
     return ::close(fd) == 0 && ok;

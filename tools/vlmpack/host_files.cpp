@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_time.h"
+#include "platform/host_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,13 +26,7 @@ bool readWholeFile(const std::string& path, Bytes& out, std::string& error) {
         return false;
     }
     out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = hostio::readFully(fd, out.data(), out.size());
     ::close(fd);
     if (done != out.size()) {
         error = "short read";
@@ -46,13 +41,7 @@ bool writeWholeFile(const std::string& path, const Bytes& data, std::string& err
         error = std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = hostio::writeFully(fd, data.data(), data.size());
     const bool closed = ::close(fd) == 0;
     if (done != data.size() || !closed) {
         error = std::strerror(errno);
