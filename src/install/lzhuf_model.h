@@ -187,6 +187,10 @@ inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, unsigned l
         packHuffmanModel(scratch, model);
         n = node[NODE_COUNT + s].parent;
     }
+    // The root ends every climb and never moves: it is counted first, apart from the chain
+    // of parents. No comparison changes by it, as its frequency was already above that of
+    // every node below it.
+    ++node[ROOT_NODE].frequency;
     do {
         PackedHuffmanModel::Node* const p = node + n;
         const std::uint16_t k = static_cast<std::uint16_t>(p->frequency + 1);
@@ -196,7 +200,7 @@ inline void updateHuffmanModel(PackedHuffmanModel& model, unsigned s, unsigned l
         } else {
             n = p->parent;
         }
-    } while (n != 0);
+    } while (n != ROOT_NODE);
 }
 
 // The root never moves and its children are always the two nodes below it.
