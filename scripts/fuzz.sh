@@ -31,7 +31,8 @@ status=0
   -rss_limit_mb=2048 -artifact_prefix="$work/findings/" "$work/corpus" \
   "$here/tests/fuzz/seeds/$target" >"$work/last-run.log" 2>&1 || status=$?
 tail -n 3 "$work/last-run.log"
-read -r user sys < <(times | tail -n 1 | awk '{print $1, $2}')
+times >"$work/cpu-times" # the second line: the time of this script's children
+read -r user sys <<<"$(sed -n 2p "$work/cpu-times")"
 echo "CPU time of the run: user $user, system $sys"
 after=$(ls "$work/findings" | wc -l)
 if [ "$after" -gt "$before" ]; then
