@@ -114,6 +114,7 @@ int runInstaller(int argc, char** argv) {
     case HostOption::None:
         break;
     }
+    failAllocationsAsConfigured();
     dos::initDrives();
     const CommandLine line = parseArguments(argc, argv);
     buildInstallerTitle(argc > 0 ? argv[0] : nullptr);

@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace vlm {
@@ -35,6 +36,15 @@ void failAllocationsAfter(long count, long failures) {
 
 bool allocationFailuresPending() {
     return allocationsLeft > 0 || (allocationsLeft == 0 && failuresLeft != 0);
+}
+
+void failAllocationsAsConfigured() {
+    const char* text = std::getenv("VLMSETUP_FAIL_ALLOCATION");
+    if (!text || !*text) return;
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && count >= 0) failAllocationsAfter(count);
 }
 
 } // namespace vlm

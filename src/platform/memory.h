@@ -35,4 +35,8 @@ void failAllocationsAfter(long count, long failures = -1);
 // True while failures asked for by failAllocationsAfter have not all happened yet.
 bool allocationFailuresPending();
 
+// The same control for a whole run of the program: VLMSETUP_FAIL_ALLOCATION=N lets the
+// first N allocations succeed and fails every later one. Unset, or not a count: no effect.
+void failAllocationsAsConfigured();
+
 } // namespace vlm

@@ -94,6 +94,9 @@ void restoreScreen(int complete) {
 
 void fatalOutOfMemory() {
     restoreScreen(0);
+    // No temporary file stays behind this stop either; closing and removing the local
+    // copy needs no memory.
+    run(abortCleanUp);
     placeHardwareCursor();
     consoleClose();
     consolePuts(kOutOfMemoryText);

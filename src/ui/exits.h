@@ -42,7 +42,8 @@ void runAbortCleanUp();
 // completion texts (complete != 0) or the thanks alone, puts back a 40-column start-up mode,
 // runs the restore clean-up, puts back a many-line screen and shows the cursor.
 void restoreScreen(int complete);
-// "FATAL ERROR :\n\nOut of memory", exit status 1. The abort clean-up is not run.
+// "FATAL ERROR :\n\nOut of memory", exit status 1, after the abort clean-up (which deletes
+// and names the local copy), as at every other end.
 [[noreturn]] void fatalOutOfMemory();
 // Opens a file as dos::openFile does; an open that fails for want of memory for the
 // stream itself is the out-of-memory stop, not a file that cannot be opened.

@@ -156,11 +156,14 @@ TEST_F(ExitsDeathTest, FatalErrorShowsItsTextsAndEndsOnEscape) {
     EXPECT_FALSE(copyExists());
 }
 
-TEST_F(ExitsDeathTest, OutOfMemoryLeavesTheLocalCopy) {
+// The stop for exhausted memory leaves no temporary file either: closing and removing the
+// copy needs no memory, and the copy is named before the out-of-memory text.
+TEST_F(ExitsDeathTest, OutOfMemoryDeletesTheLocalCopy) {
     makeLocalCopy();
     EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
-                "terminals.\\|FATAL ERROR :\\|\\|Out of memory\\|");
-    EXPECT_TRUE(copyExists());
+                "terminals.\\|\\|Deleted temporary file C:.COPY.VLM\\|FATAL ERROR :\\|\\|Out of "
+                "memory\\|");
+    EXPECT_FALSE(copyExists());
 }
 
 TEST_F(ExitsDeathTest, AnExitQuestionWithoutMemoryStopsForOutOfMemory) {
@@ -180,7 +183,7 @@ TEST_F(ExitsDeathTest, AWarningWithoutMemoryStopsForOutOfMemory) {
 
 // The clean-ups that higher layers register run where the ends used to do their work: the
 // restore clean-up inside every screen restore, the abort clean-up between the abort texts
-// and after a fatal end's restore, neither at the stop for exhausted memory.
+// and after the restore of a fatal end or of the stop for exhausted memory.
 void markRestore() {
     consolePuts("<restore>");
 }
@@ -199,7 +202,7 @@ TEST_F(ExitsDeathTest, RegisteredCleanUpsRunAtTheirPlaceInEachEnd) {
          "and.or files\\|<abort>\\|Installation aborted at user request\\|"},
         {"fatal error", [] { fatalError("a", "b"); }, "terminals.\\|<restore><abort>\\|\n"},
         {"out of memory", [] { fatalOutOfMemory(); },
-         "terminals.\\|<restore>FATAL ERROR :\\|\\|Out of memory\\|\n"},
+         "terminals.\\|<restore><abort>FATAL ERROR :\\|\\|Out of memory\\|\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

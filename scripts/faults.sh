@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# Fault injection: unattended installations of the demo (all options, disks 1 to 3, as
+# tests/e2e/install_demo.sh "full" runs it) through the script driver, each with one fault:
+#   alloc N    the allocations after the first N fail (VLMSETUP_FAIL_ALLOCATION), for every
+#              allocation point in turn
+#   full K     C: is a disk only K tenths of a clean installation larger than its start
+#   readonly D the destination's directory D already there and write-protected, so that the
+#              installation is refused part way; readonly-file: one installed file read-only
+#   SIG T      SIGTERM, SIGHUP or SIGKILL T milliseconds into the installation
+# For each: no crash (exit status 0 or 1, no sanitizer report), a message naming what failed,
+# no local copy of an archive left in TEMP (unless killed outright), nothing written but the
+# destination, TEMP and the Windows settings files, and then a second installation over
+# the first that ends identical to a clean one.
+#
+#   scripts/faults.sh           every point (several minutes)
+#   scripts/faults.sh --brief   a few representative points (the test command runs this)
+# VLMSETUP_BIN and VLMPACK_BIN name the programs to test; without them the test build
+# (build/test) is made and used. KEEP_WORK=1 keeps the work directory. Exit status 1 when a
+# point fails unexpectedly. Points whose fault is known and being mended elsewhere are
+# marked below as expected to fail: they are run and reported, but do not fail the run.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+mode=full
+case "${1:-}" in
+--brief) mode=brief ;;
+"" | --full) ;;
+*) echo "usage: scripts/faults.sh [--brief]" >&2; exit 2 ;;
+esac
+
+bin=${VLMSETUP_BIN:-}
+pack=${VLMPACK_BIN:-}
+if [ -z "$bin" ] || [ -z "$pack" ]; then
+  build="$here/build/test"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON >/dev/null &&
+    cmake --build "$build" --target vlmsetup vlmpack -j "$(nproc 2>/dev/null || echo 2)" >/dev/null ||
+    { echo "faults.sh: the build failed" >&2; exit 1; }
+  bin="$build/vlmsetup" pack="$build/vlmpack"
+fi
+command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
+
+# Known faults, mended elsewhere: point pattern, then why (the report names them).
+expected_failures=(
+  # The title and version buffers are allocated before the console exists: their failure
+  # ends the run with status 1 and no text.
+  "alloc 0|out of memory before the screen exists prints nothing"
+  "alloc 1|out of memory before the screen exists prints nothing"
+  # Allocations inside a file open are taken for a file that cannot be opened.
+  "alloc-open *|out of memory in a file open is shown as a file that cannot be opened"
+  # On the script driver SIGTERM and SIGHUP take their default action.
+  "SIGTERM *|SIGTERM on the script driver ends without the exit question's clean-up"
+  "SIGHUP *|SIGHUP on the script driver ends without the exit question's clean-up"
+)
+
+work=$(mktemp -d)
+case $work in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
+cleanup() {
+  chattr -R -i "$work" >/dev/null 2>&1
+  chmod -R u+w "$work" 2>/dev/null
+  if [ -n "${KEEP_WORK:-}" ]; then echo "work: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+unset TMP INIT NO_COLOR
+for name in $(compgen -e); do
+  case "$name" in VLMSETUP_*) unset "$name" ;; esac
+done
+export LC_ALL=C.UTF-8
+
+"$pack" build "$here/demo/disks.manifest" "$work/disks" >"$work/pack.log" 2>&1 ||
+  { cat "$work/pack.log"; exit 1; }
+mkdir -p "$work/orig" "$work/logs"
+cp "$here/demo/windows/WIN.INI" "$here/demo/windows/PROGMAN.INI" "$here/demo/windows/WMT.INI" "$work/orig/"
+touch -d "1992-03-10 12:00:00" "$work/orig"/*
+c="$work/c"
+
+# The whole installation as keys alone (no expectations, so that a fault does not stop the
+# script): every option, all models, the Windows tools with their settings, disks 1 to 3.
+# ask_space answers No to the space question that a small C: brings.
+install_keys() {
+  local ask_space=${1:-} q
+  printf 'key Enter\nkey Enter\nkey Enter\nkey Enter\nkey a\nkey c\nkey Enter\nkey a\nkey e\n'
+  for q in 1 2 3 4 5 6 7 8 9; do
+    echo "key y"
+    [ "$q" = 1 ] && [ -n "$ask_space" ] && echo "key n"
+    [ "$q" = 5 ] && printf 'key C-End\ntype c:\\tools\\paint.exe\nkey Enter\nkey Enter\nkey C-End\nkey Enter\nkey n\nkey y\n'
+  done
+  echo "key y"
+  [ "${2:-}" = overwrite ] && echo "key y"
+  printf 'key Enter\ndisk 2\nkey Enter\ndisk 3\nkey Enter\nkey Esc\n'
+}
+# A faulted run may stop anywhere: Escape and Yes end it from any wait (a fatal error ends
+# at the Escape). The screen is kept at every wait, where a fatal error or a question shows
+# its message, and at the end.
+fault_script() {
+  install_keys "$@" | sed '/^key\|^type/i snapshot'
+  for _ in $(seq 10); do printf 'snapshot\nkey Esc\nsnapshot\nkey y\n'; done
+  for _ in $(seq 30); do printf 'key Esc\nkey y\n'; done
+  echo "snapshot final"
+}
+
+fresh_c() {
+  chattr -R -i "$c" >/dev/null 2>&1
+  chmod -R u+w "$c" 2>/dev/null
+  rm -rf "$c"
+  mkdir -p "$c/WINDOWS" "$c/TEMP"
+  cp -p "$work/orig"/* "$c/WINDOWS/"
+}
+
+# launch NAME SCRIPT [VAR=VALUE...]: starts the installer in the background on C: as it is;
+# its pid in $pid. finish: waits for it, status in $status.
+launch() {
+  local name=$1 script=$2
+  run_name=${name%.again}
+  shift 2
+  (
+    cd "$work/disks/disk1" &&
+      exec env "$@" VLMSETUP_DRIVE_A="$work/disks/disk1:$work/disks/disk2:$work/disks/disk3" \
+        VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
+        VLMSETUP_SCRIPT="$script" VLMSETUP_SCREEN_LOG="$work/logs/$name.screens" \
+        $tracer "$bin" >"$work/logs/$name.out" 2>"$work/logs/$name.err"
+  ) &
+  pid=$!
+}
+finish() { wait "$pid" 2>/dev/null; status=$?; }
+tracer=""
+
+# A listing of a tree: path, size, time and a digest of each file (directories by name).
+listing() {
+  (cd "$1" && find . -mindepth 1 \( -type d -printf 'd %p\n' \) -o \( -type f -printf 'f %p %s %T@\n' \) | sort) |
+    while read -r kind path rest; do
+      if [ "$kind" = f ]; then echo "$path $rest $(sha1sum <"$1/$path" | cut -c1-40)"; else echo "$path/"; fi
+    done
+}
+# The installed result to compare with a clean one: every file's path and contents, the
+# installed files' times too (the Windows settings files keep the run's time).
+result() {
+  (cd "$c" && find . -type f | LC_ALL=C sort) | while read -r path; do
+    case "$path" in
+    ./WINDOWS/progman.ini | ./WINDOWS/WMT.INI) echo "$path $(sha1sum <"$c/$path" | cut -c1-40)" ;;
+    *) echo "$path $(stat -c %Y "$c/$path") $(sha1sum <"$c/$path" | cut -c1-40)" ;;
+    esac
+  done
+  (cd "$c" && find . -type d | LC_ALL=C sort)
+}
+
+fail=0 points=0 xfails=0
+declare -a xpasses=() unexpected=()
+point="" problems=""
+problem() { problems+="${problems:+; }$*"; }
+expected_reason() {
+  local e pattern
+  for e in "${expected_failures[@]}"; do
+    pattern=${e%%|*}
+    # shellcheck disable=SC2053
+    [[ $point == $pattern ]] && { echo "${e#*|}"; return 0; }
+  done
+  return 1
+}
+verdict() {
+  local why
+  points=$((points + 1))
+  if why=$(expected_reason); then
+    if [ -n "$problems" ]; then
+      xfails=$((xfails + 1))
+      echo "XFAIL $point: $problems (known: $why)"
+    else
+      xpasses+=("$point")
+    fi
+  elif [ -n "$problems" ]; then
+    fail=1
+    unexpected+=("$point")
+    echo "FAIL  $point: $problems"
+  else
+    [ "$mode" = brief ] && echo "ok    $point"
+    rm -f "$work/logs/$run_name".*
+  fi
+  problems=""
+}
+
+# The checks every faulted run is held to. $1: killed outright (no clean-up expected).
+check_run() {
+  local name=$1 killed=${2:-} err="$work/logs/$1.err" out="$work/logs/$1.out"
+  case $status in
+  0 | 1) ;;
+  137) [ -n "$killed" ] || problem "killed (status 137)" ;;
+  *) problem "exit status $status" ;;
+  esac
+  grep -qE "AddressSanitizer|LeakSanitizer|runtime error|UndefinedBehavior" "$err" && problem "sanitizer: $(grep -m1 -E 'ERROR|runtime error' "$err")"
+  grep -q "^script end" "$err" && problem "the program waited after the script's end"
+  if [ -z "$killed" ]; then
+    [ -z "$(ls -A "$c/TEMP")" ] || problem "left in C:\\TEMP: $(ls -A "$c/TEMP" | tr '\n' ' ')"
+    [ -e "$c/WINDOWS/progman.)(" ] && problem "progman.)( left"
+  fi
+  # Nothing written outside the destination, TEMP and the Windows settings files: every
+  # path that changed is one a clean installation changes too, or lies in VELMORA or TEMP.
+  local changed
+  changed=$(diff <(listing "$work/disks") "$work/disks.before" >/dev/null || echo "the disks changed")
+  [ -n "$changed" ] && problem "$changed"
+  changed=$(listing "$c" | grep -vxFf "$work/c.before" | awk '{print $1}' | sed 's|/$||' |
+    grep -viE '^\./(velmora|TEMP)(/|$)' | grep -vxFf "$work/clean.paths" | grep -vxF './WINDOWS/progman.)(')
+  [ -n "$changed" ] && problem "written outside: $(echo $changed)"
+  [ -e "$work/outside" ] && [ -n "$(ls -A "$work/outside")" ] && problem "written in the directory beside C:"
+}
+# Message named: one of the texts given is on the final screen or in the closing text.
+check_message() {
+  local name=$1 text
+  shift
+  for text in "$@"; do
+    grep -qF -- "$text" "$work/logs/$name.out" "$work/logs/$name.screens" 2>/dev/null && return 0
+  done
+  problem "no message (\"$1\"...): $(tr -s '\n' ' ' <"$work/logs/$name.out" | cut -c1-160)"
+}
+# A second installation over what the faulted run left, which must end as a clean one.
+second_run() {
+  local name=$1 overwrite=""
+  chattr -R -i "$c" >/dev/null 2>&1
+  chmod -R u+w "$c" 2>/dev/null
+  [ -n "$(find "$c" -ipath "$c/velmora/*" -type f | head -n 1)" ] && overwrite=overwrite
+  install_keys "" $overwrite >"$work/$name.again.script"
+  launch "$name.again" "$work/$name.again.script"
+  finish
+  [ "$status" = 0 ] || { problem "second installation: exit status $status: $(head -c 300 "$work/logs/$name.again.err")"; return; }
+  grep -q "VLMSETUP complete." "$work/logs/$name.again.out" || problem "second installation not complete"
+  [ -s "$work/logs/$name.again.err" ] && problem "second installation: $(head -c 300 "$work/logs/$name.again.err")"
+  diff <(result) "$work/clean.result" >"$work/logs/$name.diff" ||
+    problem "second installation differs from a clean one: $(head -n 4 "$work/logs/$name.diff" | tr '\n' ' ')"
+}
+
+# ---- the clean installation: the reference -------------------------------------------
+listing "$work/disks" >"$work/disks.before"
+fresh_c
+listing "$c" >"$work/c.before"
+install_keys >"$work/clean.script"
+start=$(date +%s%N)
+launch clean "$work/clean.script"
+finish
+clean_ms=$((($(date +%s%N) - start) / 1000000))
+if [ "$status" != 0 ] || ! grep -q "VLMSETUP complete." "$work/logs/clean.out"; then
+  echo "faults.sh: the clean installation failed (status $status):"
+  cat "$work/logs/clean.err"
+  exit 1
+fi
+result >"$work/clean.result"
+listing "$c" | grep -vxFf "$work/c.before" | awk '{print $1}' | sed 's|/$||' >"$work/clean.paths"
+used_before=$(awk 'NF == 4 {s += $2} END {print s + 0}' "$work/c.before")
+clean_bytes=$(($(find "$c" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}') - used_before))
+
+# The same installation traced, where strace works: every file call that writes names a
+# path in C:'s VELMORA, TEMP or WINDOWS.
+if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
+  fresh_c
+  tracer="strace -f -qq -o $work/logs/traced.trace -e trace=%file"
+  launch traced "$work/clean.script"
+  finish
+  tracer=""
+  python3 - "$work/logs/traced.trace" "$c" <<'EOF2' || fail=1
+import re, sys
+trace, c = sys.argv[1], sys.argv[2]
+bad = []
+for line in open(trace, errors="replace"):
+    m = re.match(r'\s*(?:\d+\s+)?(openat|open|creat|mkdir|mkdirat|unlink|unlinkat|rename|renameat2?|utimensat|chmod|fchmodat|truncate|link|linkat|symlink|symlinkat)\((.*)', line)
+    if not m or "= -1" in line:
+        continue
+    call, args = m.group(1), m.group(2)
+    if call.startswith("open") and not re.search(r'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC', args):
+        continue
+    for p in re.findall(r'"((?:[^"\\]|\\.)*)"', args):
+        if not p.startswith("/"):
+            continue
+        ok = any(p.lower().startswith((c + d).lower()) for d in ("/velmora", "/temp", "/windows/")) or \
+            p.startswith(("/dev/", "/proc/")) or "/logs/" in p
+        if not ok:
+            bad.append(f"{call} {p}")
+if bad:
+    print("FAIL  traced: file calls that write outside the destination, TEMP and WINDOWS:", *sorted(set(bad))[:10], sep="\n  ")
+    sys.exit(1)
+print("ok    traced: every file call that writes stays in C:\\VELMORA, C:\\TEMP and C:\\WINDOWS")
+EOF2
+fi
+
+# ---- allocation failures ----------------------------------------------------------------
+fault_script >"$work/fault.script"
+alloc_point() {
+  local n=$1 name="alloc$1"
+  fresh_c
+  launch "$name" "$work/fault.script" VLMSETUP_FAIL_ALLOCATION="$n"
+  finish
+  point="alloc $n"
+  # An out-of-memory stop, or the readme viewer's shortage report; the settings-file
+  # steps give up silently (the installation is complete then).
+  if grep -qF "Unable to open file" "$work/logs/$name.out" "$work/logs/$name.screens" 2>/dev/null; then
+    point="alloc-open $n"
+  fi
+  check_run "$name"
+  if [ "$status" = 0 ] && diff -q <(result) "$work/clean.result" >/dev/null; then
+    reached=0
+  else
+    reached=1
+    [ "$status" = 0 ] && ! grep -qF "Memory shortage" "$work/logs/$name.screens" "$work/logs/$name.out" 2>/dev/null &&
+      ! grep -q "VLMSETUP complete." "$work/logs/$name.out" && problem "status 0 without completion"
+    [ "$status" = 1 ] && check_message "$name" "Out of memory"
+    second_run "$name"
+  fi
+  verdict
+}
+if [ "$mode" = brief ]; then
+  for n in 0 2 40 400 1200 2000; do alloc_point "$n"; done
+else
+  n=0
+  while :; do
+    alloc_point "$n"
+    [ "$reached" = 0 ] && break
+    n=$((n + 1))
+  done
+  echo "allocation points: $n (each failed in turn)"
+fi
+
+# ---- a full destination at every tenth of the installation ------------------------------
+# (clean_bytes: what a clean installation adds to C:, measured after the clean run)
+full_point() {
+  local k=$1 name="full$1"
+  fresh_c
+  fault_script ask_space >"$work/$name.script"
+  launch "$name" "$work/$name.script" VLMSETUP_DRIVE_SIZE_C=$((used_before + clean_bytes * k / 10))
+  finish
+  point="full $k/10"
+  check_run "$name"
+  [ "$status" = 1 ] || problem "exit status $status on a full disk"
+  check_message "$name" "Error writing file (Full disk?)" "Insufficient disk space"
+  second_run "$name"
+  verdict
+}
+for k in $([ "$mode" = brief ] && echo 5 || echo 1 2 3 4 5 6 7 8 9); do full_point "$k"; done
+
+# ---- the destination write-protected part way -------------------------------------------
+protect() {
+  if [ "$(id -u)" = 0 ]; then chattr +i "$1" 2>/dev/null; else chmod a-w "$1"; fi
+}
+readonly_point() {
+  local dir=$1 name="readonly-$1"
+  fresh_c
+  mkdir -p "$c/velmora/$dir"
+  protect "$c/velmora/$dir" || { echo "skipped readonly $dir: cannot write-protect here"; return; }
+  launch "$name" "$work/fault.script"
+  finish
+  point="readonly $dir"
+  check_run "$name"
+  [ "$status" = 1 ] || problem "exit status $status with $dir write-protected"
+  check_message "$name" "Can't create" "Error writing file" "Unable to create" "Disk Error" "Write protect"
+  second_run "$name"
+  verdict
+}
+for d in $([ "$mode" = brief ] && echo LIB || echo README BIN INCLUDE LIB SAMPLES SOURCE); do readonly_point "$d"; done
+
+# ---- signals part way, then a second installation ---------------------------------------
+signal_point() {
+  local sig=$1 ms=$2 name="$1-$2"
+  fresh_c
+  launch "$name" "$work/fault.script"
+  sleep "$(awk -v ms="$ms" 'BEGIN {printf "%.3f", ms / 1000}')"
+  kill -s "$sig" "$pid" 2>/dev/null
+  finish
+  point="SIG$sig ${ms}ms"
+  if [ "$sig" = KILL ]; then
+    [ "$status" = 137 ] || [ "$status" = 0 ] || problem "exit status $status after SIGKILL"
+    check_run "$name" killed
+  else
+    check_run "$name"
+    if grep -q "VLMSETUP complete." "$work/logs/$name.out"; then
+      : # ended before the signal came
+    else
+      [ "$status" = 1 ] || problem "exit status $status after SIG$sig"
+      check_message "$name" "Installation aborted at user request"
+    fi
+  fi
+  second_run "$name"
+  verdict
+}
+for sig in TERM HUP KILL; do
+  for tenth in $([ "$mode" = brief ] && echo 5 || echo 1 3 5 7 9); do
+    signal_point "$sig" $((clean_ms * tenth / 10))
+  done
+done
+
+echo "faults: $points points, $xfails expected failures, $((${#unexpected[@]})) unexpected failures (clean installation ${clean_ms} ms)"
+[ ${#xpasses[@]} -gt 0 ] && echo "passed although marked as expected to fail (the mark can go): ${xpasses[*]}"
+[ ${#unexpected[@]} -gt 0 ] && echo "unexpected failures: ${unexpected[*]}"
+exit $fail
