@@ -129,7 +129,9 @@ int checkLine(std::string_view line, int number) {
     if (vlm::parseScriptLine("#" + whole, number, comment, error) != 0)
         finding("a comment read as a command", line);
 
-    const std::string plain = plainForm(parsed);
+    // A text that ends in CR has no plain form: the CR would be read as the line end.
+    const std::string plain =
+        !parsed.text.empty() && parsed.text.back() == '\r' ? std::string() : plainForm(parsed);
     if (!plain.empty()) {
         if (vlm::parseScriptLine(plain, number, again, error) != 1 || !sameCommand(parsed, again))
             finding("the plain form reads differently", line);
