@@ -142,8 +142,7 @@ result() {
   (cd "$c" && find . -type d | LC_ALL=C sort)
 }
 
-fail=0 points=0 xfails=0
-declare -a xpasses=() unexpected=()
+fail=0
 point="" problems=""
 problem() { problems+="${problems:+; }$*"; }
 expected_reason() {
@@ -155,25 +154,32 @@ expected_reason() {
   done
   return 1
 }
+# One line per point in $work/verdicts: ok, FAIL, XFAIL (known) or XPASS (known, passed).
 verdict() {
   local why
-  points=$((points + 1))
   if why=$(expected_reason); then
     if [ -n "$problems" ]; then
-      xfails=$((xfails + 1))
       echo "XFAIL $point: $problems (known: $why)"
+      echo "XFAIL $point" >>"$work/verdicts"
     else
-      xpasses+=("$point")
+      echo "XPASS $point" >>"$work/verdicts"
     fi
   elif [ -n "$problems" ]; then
-    fail=1
-    unexpected+=("$point")
     echo "FAIL  $point: $problems"
+    echo "FAIL  $point" >>"$work/verdicts"
   else
     [ "$mode" = brief ] && echo "ok    $point"
-    rm -f "$work/logs/$run_name".*
+    echo "ok    $point" >>"$work/verdicts"
+    rm -rf "$work/logs/$run_name".* "$c"
   fi
   problems=""
+}
+# run_point FUNCTION ARG: runs one point in the background on a C: of its own, at most $jobs at
+# a time.
+jobs=${FAULT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+run_point() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  ( c="$work/c-$1-$2"; "$@" ) &
 }
 
 # The checks every faulted run is held to. $1: killed outright (no clean-up expected).
@@ -291,10 +297,7 @@ alloc_point() {
     point="alloc-open $n"
   fi
   check_run "$name"
-  if [ "$status" = 0 ] && diff -q <(result) "$work/clean.result" >/dev/null; then
-    reached=0
-  else
-    reached=1
+  if ! { [ "$status" = 0 ] && diff -q <(result) "$work/clean.result" >/dev/null; }; then
     [ "$status" = 0 ] && ! grep -qF "Memory shortage" "$work/logs/$name.screens" "$work/logs/$name.out" 2>/dev/null &&
       ! grep -q "VLMSETUP complete." "$work/logs/$name.out" && problem "status 0 without completion"
     [ "$status" = 1 ] && check_message "$name" "Out of memory"
@@ -302,17 +305,29 @@ alloc_point() {
   fi
   verdict
 }
+# reaches N: true when failing the allocations after the first N changes the run.
+reaches() {
+  c="$work/c-count"
+  fresh_c
+  launch count "$work/fault.script" VLMSETUP_FAIL_ALLOCATION="$1"
+  finish
+  ! { [ "$status" = 0 ] && diff -q <(result) "$work/clean.result" >/dev/null; }
+}
 if [ "$mode" = brief ]; then
-  for n in 0 2 40 400 1200 2000; do alloc_point "$n"; done
+  for n in 0 2 40 400 1200 2000; do run_point alloc_point "$n"; done
 else
-  n=0
-  while :; do
-    alloc_point "$n"
-    [ "$reached" = 0 ] && break
-    n=$((n + 1))
+  # The number of allocation points: the first N whose failure no longer changes the run.
+  high=1
+  while reaches "$high"; do high=$((high * 2)); done
+  low=$((high / 2))
+  while [ $((high - low)) -gt 1 ]; do
+    mid=$(((low + high) / 2))
+    if reaches "$mid"; then low=$mid; else high=$mid; fi
   done
-  echo "allocation points: $n (each failed in turn)"
+  echo "allocation points: $high (each failed in turn, and a few beyond)"
+  for ((n = 0; n < high + 5; n++)); do run_point alloc_point "$n"; done
 fi
+wait
 
 # ---- a full destination at every tenth of the installation ------------------------------
 # (clean_bytes: what a clean installation adds to C:, measured after the clean run)
@@ -329,7 +344,7 @@ full_point() {
   second_run "$name"
   verdict
 }
-for k in $([ "$mode" = brief ] && echo 5 || echo 1 2 3 4 5 6 7 8 9); do full_point "$k"; done
+for k in $([ "$mode" = brief ] && echo 5 || echo 1 2 3 4 5 6 7 8 9); do run_point full_point "$k"; done
 
 # ---- the destination write-protected part way -------------------------------------------
 protect() {
@@ -349,7 +364,7 @@ readonly_point() {
   second_run "$name"
   verdict
 }
-for d in $([ "$mode" = brief ] && echo LIB || echo README BIN INCLUDE LIB SAMPLES SOURCE); do readonly_point "$d"; done
+for d in $([ "$mode" = brief ] && echo LIB || echo README BIN INCLUDE LIB SAMPLES SOURCE); do run_point readonly_point "$d"; done
 
 # ---- signals part way, then a second installation ---------------------------------------
 signal_point() {
@@ -377,11 +392,14 @@ signal_point() {
 }
 for sig in TERM HUP KILL; do
   for tenth in $([ "$mode" = brief ] && echo 5 || echo 1 3 5 7 9); do
-    signal_point "$sig" $((clean_ms * tenth / 10))
+    run_point signal_point "$sig" $((clean_ms * tenth / 10))
   done
 done
 
-echo "faults: $points points, $xfails expected failures, $((${#unexpected[@]})) unexpected failures (clean installation ${clean_ms} ms)"
-[ ${#xpasses[@]} -gt 0 ] && echo "passed although marked as expected to fail (the mark can go): ${xpasses[*]}"
-[ ${#unexpected[@]} -gt 0 ] && echo "unexpected failures: ${unexpected[*]}"
+wait
+touch "$work/verdicts"
+count() { grep -c "^$1" "$work/verdicts"; }
+echo "faults: $(wc -l <"$work/verdicts") points: $(count ok) passed, $(count XFAIL) expected failures, $(count FAIL) unexpected failures (clean installation ${clean_ms} ms)"
+[ "$(count XPASS)" -gt 0 ] && echo "passed although marked as expected to fail (the mark can go): $(grep ^XPASS "$work/verdicts" | cut -c7- | tr '\n' ',')"
+[ "$(count FAIL)" -gt 0 ] && { echo "unexpected failures: $(grep ^FAIL "$work/verdicts" | cut -c7- | tr '\n' ',')"; fail=1; }
 exit $fail
