@@ -4,8 +4,11 @@
 # directory, names that DOS reads as another after trimming or cutting), expanded by
 # vlmpack extract into a directory holding planted symbolic and hard links to a directory
 # beside it. Nothing outside changes, every refused member is named, and no host entry gets
-# a name DOS could not have. The names are given to members of an archive built by vlmpack
-# (which refuses them) by rename_members.py, with their header sums mended.
+# a name DOS could not have. Then the installer, on demo disks whose first archive's first
+# member has one such name: the member is refused as a damaged header is, the installation
+# goes on after No, and nothing outside the destination, TEMP and the Windows settings
+# files changes. The names are given to members of archives built by vlmpack (which
+# refuses them) by rename_members.py, with their header sums mended.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
 command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
@@ -86,4 +89,40 @@ grep -q "CTL" "$WORK/out" || problem "named" "the name with a control byte not n
 bad=$(cd "$box/dest" && find . -mindepth 1 ! -name LINK ! -name HARD.TXT -printf '%f\n' |
   grep -vE '^[^.]{1,8}(\.[^.]{1,3})?$')
 [ -z "$bad" ] || problem "DOS name" "host entries DOS could not name: $(echo $bad)"
+
+# ---- the installer ------------------------------------------------------------------
+need_vlmsetup
+. "$(dirname "${BASH_SOURCE[0]}")/lib/demo_keys.bash"
+"$VLMPACK_BIN" build "$VLM_SOURCE_DIR/demo/disks.manifest" "$WORK/demo" >"$WORK/out" 2>&1 || fail "building the demo disks"
+first=$("$VLMPACK_BIN" list "$WORK/demo/disk1/COMMON.VLM" | awk 'NR == 3 {print $1}')
+length=${#first}
+# The script: the whole installation, No to the damaged-header question while disk 1 is
+# installed, and the checksum notice after the completion.
+demo_install_keys | awk '{print} /^key Enter$/ && prev == "key y" && !done {
+    print "expect CRC Error in file header"; print "snapshot refused"; print "key n"; done = 1} {prev = $0}' >"$WORK/refuse.script"
+echo "key Enter" >>"$WORK/refuse.script"
+for prefix in '..\\..\\..\\' '\\' 'C:\\' 'A/' '\x01' '*' '?'; do
+  rm -rf "$WORK/idisks" "$WORK/ibox"
+  cp -r "$WORK/demo" "$WORK/idisks"
+  pad=$((length - $(printf '%b' "$prefix" | wc -c) - 2))
+  hostile="$prefix$(printf 'X%.0s' $(seq $pad)).H"
+  rename "$WORK/idisks/disk1/COMMON.VLM" "$first=$hostile" || fail "renaming $first"
+  c="$WORK/ibox/c"
+  mkdir -p "$c/WINDOWS" "$c/TEMP" "$WORK/ibox/outside"
+  cp "$VLM_SOURCE_DIR/demo/windows/"* "$c/WINDOWS/"
+  outside_before=$(cd "$WORK/ibox" && find . -path ./c -prune -o -print | sort)
+  (cd "$WORK/idisks/disk1" && VLMSETUP_DRIVE_A="$WORK/idisks/disk1:$WORK/idisks/disk2:$WORK/idisks/disk3" \
+    VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$WORK/refuse.script" \
+    VLMSETUP_SCREEN_LOG="$WORK/refuse.screens" "$VLMSETUP_BIN" >"$WORK/iout" 2>"$WORK/ierr")
+  status=$?
+  shown=$(printf '%b' "$hostile" | tr -d '\001')
+  [ $status = 0 ] || problem "installer" "$shown: exit status $status: $(head -c 300 "$WORK/ierr")"
+  [ -s "$WORK/ierr" ] && [ $status = 0 ] && problem "installer" "$shown: $(head -c 300 "$WORK/ierr")"
+  grep -q "VLMSETUP complete." "$WORK/iout" || problem "installer" "$shown: not complete"
+  [ "$(cd "$WORK/ibox" && find . -path ./c -prune -o -print | sort)" = "$outside_before" ] ||
+    problem "installer" "$shown: written beside C:"
+  bad=$(cd "$c" && find . -mindepth 1 | grep -viE '^\./(velmora|TEMP|WINDOWS)(/|$)')
+  [ -z "$bad" ] || problem "installer" "$shown: written outside the destination: $(echo $bad)"
+  [ -n "$(find "$c" -iname 'ESCAPE*' -o -iname '*XXXX*')" ] && problem "installer" "$shown: the member was written"
+done
 exit $failed
