@@ -73,29 +73,10 @@ touch -d "1992-03-10 12:00:00" "$work/orig"/*
 c="$work/c"
 
 # The whole installation as keys alone (no expectations, so that a fault does not stop the
-# script): every option, all models, the Windows tools with their settings, disks 1 to 3.
-# ask_space answers No to the space question that a small C: brings.
-install_keys() {
-  local ask_space=${1:-} q
-  printf 'key Enter\nkey Enter\nkey Enter\nkey Enter\nkey a\nkey c\nkey Enter\nkey a\nkey e\n'
-  for q in 1 2 3 4 5 6 7 8 9; do
-    echo "key y"
-    [ "$q" = 1 ] && [ -n "$ask_space" ] && echo "key n"
-    [ "$q" = 5 ] && printf 'key C-End\ntype c:\\tools\\paint.exe\nkey Enter\nkey Enter\nkey C-End\nkey Enter\nkey n\nkey y\n'
-  done
-  echo "key y"
-  [ "${2:-}" = overwrite ] && echo "key y"
-  printf 'key Enter\ndisk 2\nkey Enter\ndisk 3\nkey Enter\nkey Esc\n'
-}
-# A faulted run may stop anywhere: Escape and Yes end it from any wait (a fatal error ends
-# at the Escape). The screen is kept at every wait, where a fatal error or a question shows
-# its message, and at the end.
-fault_script() {
-  install_keys "$@" | sed '/^key\|^type/i snapshot'
-  for _ in $(seq 10); do printf 'snapshot\nkey Esc\nsnapshot\nkey y\n'; done
-  for _ in $(seq 30); do printf 'key Esc\nkey y\n'; done
-  echo "snapshot final"
-}
+# script), and its form for a run that a fault may stop anywhere.
+. "$here/tests/e2e/lib/demo_keys.bash"
+install_keys() { demo_install_keys "$@"; }
+fault_script() { demo_fault_script "$@"; }
 
 fresh_c() {
   chattr -R -i "$c" >/dev/null 2>&1
@@ -123,24 +104,38 @@ launch() {
 finish() { wait "$pid" 2>/dev/null; status=$?; }
 tracer=""
 
-# A listing of a tree: path, size, time and a digest of each file (directories by name).
-listing() {
-  (cd "$1" && find . -mindepth 1 \( -type d -printf 'd %p\n' \) -o \( -type f -printf 'f %p %s %T@\n' \) | sort) |
-    while read -r kind path rest; do
-      if [ "$kind" = f ]; then echo "$path $rest $(sha1sum <"$1/$path" | cut -c1-40)"; else echo "$path/"; fi
-    done
+# tree_state listing|result DIR: one line per entry of the tree under DIR, sorted.
+# listing: path, size, time and a digest of each file, directories by name (what a run must
+# not change). result: what an installation must give, to compare with a clean one: each
+# file's contents and, but for the Windows settings files (which keep the run's time), its
+# time; the directories.
+tree_state() {
+  python3 - "$@" <<'EOF2'
+import hashlib, os, sys
+kind, root = sys.argv[1], sys.argv[2]
+out = []
+for d, dirs, files in os.walk(root):
+    rel = "." + d[len(root):]
+    for x in dirs:
+        out.append(f"{rel}/{x}/" if kind == "listing" else f"{rel}/{x}")
+    for x in files:
+        path = os.path.join(d, x)
+        st = os.lstat(path)
+        digest = hashlib.sha1(open(path, "rb").read()).hexdigest() if os.path.isfile(path) else "-"
+        name = f"{rel}/{x}"
+        if kind == "listing":
+            out.append(f"{name} {st.st_size} {st.st_mtime_ns} {digest}")
+        elif name in ("./WINDOWS/progman.ini", "./WINDOWS/WMT.INI"):
+            out.append(f"{name} {digest}")
+        else:
+            out.append(f"{name} {int(st.st_mtime)} {digest}")
+if kind == "result":
+    out.append(".")
+print("\n".join(sorted(out)))
+EOF2
 }
-# The installed result to compare with a clean one: every file's path and contents, the
-# installed files' times too (the Windows settings files keep the run's time).
-result() {
-  (cd "$c" && find . -type f | LC_ALL=C sort) | while read -r path; do
-    case "$path" in
-    ./WINDOWS/progman.ini | ./WINDOWS/WMT.INI) echo "$path $(sha1sum <"$c/$path" | cut -c1-40)" ;;
-    *) echo "$path $(stat -c %Y "$c/$path") $(sha1sum <"$c/$path" | cut -c1-40)" ;;
-    esac
-  done
-  (cd "$c" && find . -type d | LC_ALL=C sort)
-}
+listing() { tree_state listing "$1"; }
+result() { tree_state result "$c"; }
 
 fail=0
 point="" problems=""
