@@ -14,6 +14,8 @@
 #
 #   scripts/faults.sh           every point (several minutes)
 #   scripts/faults.sh --brief   a few representative points (the test command runs this)
+# FAULT_KINDS picks kinds of point (default "alloc full readonly signal"); FAULT_JOBS how
+# many points run side by side (default: every core).
 # VLMSETUP_BIN and VLMPACK_BIN name the programs to test; without them the test build
 # (build/test) is made and used. KEEP_WORK=1 keeps the work directory. Exit status 1 when a
 # point fails unexpectedly. Points whose fault is known and being mended elsewhere are
@@ -174,7 +176,7 @@ verdict() {
 jobs=${FAULT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_point() {
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-  ( c="$work/c-$1-$2"; "$@" ) &
+  ( c="$work/c-$1-$2-${3:-}"; "$@" ) &
 }
 
 # The checks every faulted run is held to. $1: killed outright (no clean-up expected).
@@ -308,7 +310,11 @@ reaches() {
   finish
   ! { [ "$status" = 0 ] && diff -q <(result) "$work/clean.result" >/dev/null; }
 }
-if [ "$mode" = brief ]; then
+kinds=" ${FAULT_KINDS:-alloc full readonly signal} "
+wanted() { [[ $kinds == *" $1 "* ]]; }
+if ! wanted alloc; then
+  :
+elif [ "$mode" = brief ]; then
   for n in 0 2 40 400 1200 2000; do run_point alloc_point "$n"; done
 else
   # The number of allocation points: the first N whose failure no longer changes the run.
@@ -339,7 +345,7 @@ full_point() {
   second_run "$name"
   verdict
 }
-for k in $([ "$mode" = brief ] && echo 5 || echo 1 2 3 4 5 6 7 8 9); do run_point full_point "$k"; done
+wanted full && for k in $([ "$mode" = brief ] && echo 5 || echo 1 2 3 4 5 6 7 8 9); do run_point full_point "$k"; done
 
 # ---- the destination write-protected part way -------------------------------------------
 protect() {
@@ -359,7 +365,7 @@ readonly_point() {
   second_run "$name"
   verdict
 }
-for d in $([ "$mode" = brief ] && echo LIB || echo README BIN INCLUDE LIB SAMPLES SOURCE); do run_point readonly_point "$d"; done
+wanted readonly && for d in $([ "$mode" = brief ] && echo LIB || echo README BIN INCLUDE LIB SAMPLES SOURCE); do run_point readonly_point "$d"; done
 
 # ---- signals part way, then a second installation ---------------------------------------
 signal_point() {
@@ -385,7 +391,7 @@ signal_point() {
   second_run "$name"
   verdict
 }
-for sig in TERM HUP KILL; do
+wanted signal && for sig in TERM HUP KILL; do
   for tenth in $([ "$mode" = brief ] && echo 5 || echo 1 3 5 7 9); do
     run_point signal_point "$sig" $((clean_ms * tenth / 10))
   done
