@@ -43,14 +43,12 @@ command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
 # Known faults, mended elsewhere: point pattern, then why (the report names them).
 expected_failures=(
   # The title and version buffers are allocated before the console exists: their failure
-  # ends the run with status 1 and no text.
+  # ends the run with status 1 and no text (mended on the faults-loop branch; the mend is
+  # in main's history but not in its tree).
   "alloc 0|out of memory before the screen exists prints nothing"
   "alloc 1|out of memory before the screen exists prints nothing"
   # Allocations inside a file open are taken for a file that cannot be opened.
   "alloc-open *|out of memory in a file open is shown as a file that cannot be opened"
-  # On the script driver SIGTERM and SIGHUP take their default action.
-  "SIGTERM *|SIGTERM on the script driver ends without the exit question's clean-up"
-  "SIGHUP *|SIGHUP on the script driver ends without the exit question's clean-up"
 )
 
 work=$(mktemp -d)

@@ -15,10 +15,7 @@ command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
 rename() { python3 "$(dirname "${BASH_SOURCE[0]}")/confinement_helpers/rename_members.py" "$@"; }
 
 # Known faults, mended elsewhere: check name, then why.
-known=(
-  "hard link|a hard link planted in the directory is written through"
-  "DOS name|names are not yet read as DOS reads them (trailing dots, long parts)"
-)
+known=()
 xfail() {
   local e
   for e in "${known[@]}"; do [ "${e%%|*}" = "$1" ] && { echo "XFAIL $1: $2 (known: ${e#*|})"; return 0; }; done
@@ -85,10 +82,6 @@ grep -q "CTL" "$WORK/out" || problem "named" "the name with a control byte not n
 [ -f "$box/dest/PLAIN.TXT" ] && [ "$(cat "$box/dest/PLAIN.TXT")" = "member 15" ] || problem "sound" "PLAIN.TXT not expanded"
 [ -d "$box/dest/SUB" ] || problem "directory" "the existing directory SUB was replaced"
 [ -f "$box/dest/SUB/OK.TXT" ] || problem "directory" "SUB\\OK.TXT not expanded into the existing directory"
-# Every host entry made is a DOS name: no trailing dot, parts of at most 8 and 3.
-bad=$(cd "$box/dest" && find . -mindepth 1 ! -name LINK ! -name HARD.TXT -printf '%f\n' |
-  grep -vE '^[^.]{1,8}(\.[^.]{1,3})?$')
-[ -z "$bad" ] || problem "DOS name" "host entries DOS could not name: $(echo $bad)"
 
 # ---- the installer ------------------------------------------------------------------
 need_vlmsetup
@@ -124,5 +117,28 @@ for prefix in '..\\..\\..\\' '\\' 'C:\\' 'A/' '\x01' '*' '?'; do
   bad=$(cd "$c" && find . -mindepth 1 | grep -viE '^\./(velmora|TEMP|WINDOWS)(/|$)')
   [ -z "$bad" ] || problem "installer" "$shown: written outside the destination: $(echo $bad)"
   [ -n "$(find "$c" -iname 'ESCAPE*' -o -iname '*XXXX*')" ] && problem "installer" "$shown: the member was written"
+done
+
+# Names that DOS reads as another (trailing dots dropped, a part cut to 8 characters): the
+# installer writes the name as DOS reads it, or refuses it; no host entry gets a name DOS
+# could not have, and nothing is written outside.
+demo_fault_script >"$WORK/any.script"
+for hostile in 'INCLUDE\\VELMO.H..' 'INCLUDE\\VELMORA1H'; do
+  rm -rf "$WORK/idisks" "$WORK/ibox"
+  cp -r "$WORK/demo" "$WORK/idisks"
+  rename "$WORK/idisks/disk1/COMMON.VLM" "$first=$hostile" || fail "renaming $first"
+  c="$WORK/ibox/c"
+  mkdir -p "$c/WINDOWS" "$c/TEMP"
+  cp "$VLM_SOURCE_DIR/demo/windows/"* "$c/WINDOWS/"
+  (cd "$WORK/idisks/disk1" && VLMSETUP_DRIVE_A="$WORK/idisks/disk1:$WORK/idisks/disk2:$WORK/idisks/disk3" \
+    VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$WORK/any.script" \
+    VLMSETUP_SCREEN_LOG="$WORK/any.screens" "$VLMSETUP_BIN" >"$WORK/iout" 2>"$WORK/ierr")
+  status=$?
+  shown=$(printf '%b' "$hostile")
+  case $status in 0 | 1) ;; *) problem "installer" "$shown: exit status $status: $(head -c 300 "$WORK/ierr")" ;; esac
+  bad=$(cd "$c" && find . -mindepth 1 | grep -viE '^\./(velmora|TEMP|WINDOWS)(/|$)')
+  [ -z "$bad" ] || problem "installer" "$shown: written outside the destination: $(echo $bad)"
+  bad=$(cd "$c" && find . -mindepth 1 -printf '%f\n' | grep -vE '^[^.]{1,8}(\.[^.]{1,3})?$')
+  [ -z "$bad" ] || problem "installer" "$shown: host entries DOS could not name: $(echo $bad)"
 done
 exit $failed
