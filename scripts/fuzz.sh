@@ -27,7 +27,9 @@ before=$(ls "$work/findings" | wc -l)
 cd "$work"
 echo "fuzzing $target for $minutes minutes on $jobs cores; corpus $work/corpus"
 status=0
-"$bin" -fork="$jobs" -ignore_crashes=1 -max_total_time=$((minutes * 60)) -max_len=16384 \
+max_len=16384
+[ "$target" = fat_image ] && max_len=65536 # disk images of up to 64 KB
+"$bin" -fork="$jobs" -ignore_crashes=1 -max_total_time=$((minutes * 60)) -max_len=$max_len \
   -rss_limit_mb=2048 -artifact_prefix="$work/findings/" "$work/corpus" \
   "$here/tests/fuzz/seeds/$target" >"$work/last-run.log" 2>&1 || status=$?
 tail -n 3 "$work/last-run.log"
