@@ -40,16 +40,11 @@ if [ -z "$bin" ] || [ -z "$pack" ]; then
 fi
 command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
 
-# Known faults, mended elsewhere: point pattern, then why (the report names them).
-expected_failures=(
-  # The title and version buffers are allocated before the console exists: their failure
-  # ends the run with status 1 and no text (mended on the faults-loop branch; the mend is
-  # in main's history but not in its tree).
-  "alloc 0|out of memory before the screen exists prints nothing"
-  "alloc 1|out of memory before the screen exists prints nothing"
-  # Allocations inside a file open are taken for a file that cannot be opened.
-  "alloc-open *|out of memory in a file open is shown as a file that cannot be opened"
-)
+# Known faults that are being mended elsewhere: "point pattern|why", for example
+# "SIGHUP *|SIGHUP ends without the exit question's clean-up". Such points still run and
+# are reported (XFAIL), without failing the run; one that passes is listed so that its mark
+# can go. None at present.
+expected_failures=()
 
 work=$(mktemp -d)
 case $work in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
