@@ -7,9 +7,7 @@
 // verdict, and leave the input at the same place; where the data ends inside the member,
 // both fail the sums and the installer's bytes are the first of the baseline's.
 #include "baseline_decoder.h"
-#include "install/current_archive.h"
 #include "install/lzhuf.h"
-#include "install/lzhuf_encoder.h"
 #include "install/member_writer.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
@@ -39,9 +37,10 @@ struct Result {
 };
 
 Result fast(const std::vector<unsigned char>& framed, std::uint32_t size) {
+    static vlm::LzhufDecoder decoder;
     static int fd = [] {
         const int f = memfd_create("vlm-differential", 0);
-        if (f < 0 || !vlm::allocateDecoder()) finding("no memory file or decoder");
+        if (f < 0 || !vlm::allocateDecoder(decoder)) finding("no memory file or decoder");
         return f;
     }();
     if (ftruncate(fd, 0) != 0) finding("cannot reset the memory file");
@@ -54,16 +53,14 @@ Result fast(const std::vector<unsigned char>& framed, std::uint32_t size) {
     Result r;
     r.bytes.resize(size);
     vlm::MemorySink sink{r.bytes.data(), r.bytes.size(), 0};
-    vlm::currentArchive = in;
-    vlm::resetInput();
-    vlm::blockSumFailed = 0;
-    r.count = vlm::expandMember(size, sink);
-    r.ranOut = vlm::lastInputByte == -1;
-    vlm::checkFinalSum();
-    r.sumFailed = vlm::blockSumFailed != 0;
-    vlm::blockSumFailed = 0;
+    vlm::resetInput(decoder, *in);
+    decoder.blockSumFailed = 0;
+    r.count = vlm::expandMember(decoder, size, sink);
+    r.ranOut = decoder.lastInputByte == -1;
+    vlm::checkFinalSum(decoder);
+    r.sumFailed = decoder.blockSumFailed != 0;
+    decoder.blockSumFailed = 0;
     r.consumed = in->tell();
-    vlm::currentArchive = nullptr;
     vlm::destroy(in);
     r.bytes.resize(std::min<std::size_t>(sink.length, size));
     return r;
@@ -88,26 +85,10 @@ Result baseline(const std::vector<unsigned char>& framed, std::uint32_t size) {
 
 } // namespace
 
-// Both decoders keep their window from one member to the next, and its last 60 places are
-// not set at a member's start; a sound member that fills the whole window, expanded by both
-// before each input, makes those places the same for both, so that an input's result
-// depends on the input alone.
-void sameWindows() {
-    static const std::vector<unsigned char> primer = [] {
-        std::vector<unsigned char> plain(8192), stream, framed;
-        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i * 7);
-        vlm::lzhufEncode(plain.data(), plain.size(), stream);
-        vlm::frameStream(stream.data(), stream.size(), framed);
-        return framed;
-    }();
-    const Result a = fast(primer, 8192), b = baseline(primer, 8192);
-    if (a.sumFailed || b.sumFailed || a.bytes != b.bytes) finding("the sound primer differs");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    sameWindows();
     const std::uint32_t memberSize = (data[0] | data[1] << 8) >> 1;
+    if (memberSize == 0) return 0; // a member of size 0 has no data part to expand
     std::vector<unsigned char> framed(data + 2, data + size);
     if (data[0] & 1) {
         std::vector<unsigned char> made;
@@ -120,20 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The installer's decoder stops after the symbol in progress once the data ends (a
         // damaged size must not make it write on without end); the baseline reads on as the
         // method says. Both fail the sums, and what the installer wrote the baseline wrote.
-        // The symbol in progress when the data ended (at most 60 bytes) is left out: the
-        // two decoders still read the end of the data differently there (the bits that
-        // follow the last byte), which the decoder work is settling.
-        if (!a.sumFailed || !b.sumFailed) finding("data that ended early passed the sums");
-        const std::size_t sure = a.bytes.size() > 60 ? a.bytes.size() - 60 : 0;
-        if (sure > b.bytes.size() ||
-            !std::equal(a.bytes.begin(), a.bytes.begin() + sure, b.bytes.begin())) {
-            std::size_t k = 0;
-            while (k < sure && k < b.bytes.size() && a.bytes[k] == b.bytes[k]) ++k;
-            std::fprintf(stderr,
-                         "first difference at %zu of %zu and %zu (count %u and %u, size %u)\n", k,
-                         a.bytes.size(), b.bytes.size(), a.count, b.count, memberSize);
-            finding("the bytes before the end differ");
+        if (!a.sumFailed || !b.sumFailed) {
+            std::fprintf(
+                stderr,
+                "counts %u and %u, sums %d and %d, consumed %lld and %lld of %zu, size %u\n",
+                a.count, b.count, a.sumFailed, b.sumFailed, a.consumed, b.consumed, framed.size(),
+                memberSize);
+            finding("data that ended early passed the sums");
         }
+        if (a.bytes.size() > b.bytes.size() ||
+            !std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin()))
+            finding("the bytes before the end differ");
         return 0;
     }
     if (a.count != b.count) finding("the byte counts differ");
