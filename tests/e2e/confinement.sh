@@ -7,8 +7,12 @@
 # a name DOS could not have. Then the installer, on demo disks whose first archive's first
 # member has one such name: the member is refused as a damaged header is, the installation
 # goes on after No, and nothing outside the destination, TEMP and the Windows settings
-# files changes. The names are given to members of archives built by vlmpack (which
-# refuses them) by rename_members.py, with their header sums mended.
+# files changes. Last, an installation into a destination holding planted hard and
+# symbolic links, to places beside C: and inside it: nothing beside C: changes, a file
+# that cannot be replaced is named by the warning, the members through the symbolic links
+# are refused as damaged headers are, and the run completes. The names are given to
+# members of archives built by vlmpack (which refuses them) by rename_members.py, with
+# their header sums mended.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
 command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
@@ -141,4 +145,72 @@ for hostile in 'INCLUDE\\VELMO.H..' 'INCLUDE\\VELMORA1H'; do
   bad=$(cd "$c" && find . -mindepth 1 -printf '%f\n' | grep -vE '^[^.]{1,8}(\.[^.]{1,3})?$')
   [ -z "$bad" ] || problem "installer" "$shown: host entries DOS could not name: $(echo $bad)"
 done
+# A destination holding planted links, before an unattended installation: C:\VELMORA\BIN
+# holds VCC.EXE, a hard link to a file beside C:, VLINK.EXE, a hard link to a read-only
+# file there, and VCC32.EXE, a symbolic link to a file there; C:\VELMORA\LIB\FLAT is a
+# symbolic link to a directory beside C:, and C:\VELMORA\INCLUDE\TK one to C:\INNER (inside
+# the drive). VCC.EXE is replaced after Yes to the overwrite question, as a new file;
+# VLINK.EXE cannot be replaced and is named by the warning; the members through the
+# symbolic links are refused as damaged headers are, each answered No. Nothing beside C:
+# changes (contents, times, listing), C:\INNER stays empty and the run completes.
+box="$WORK/lbox"
+c="$box/c"
+mkdir -p "$c/WINDOWS" "$c/TEMP" "$c/INNER" "$c/VELMORA/BIN" "$c/VELMORA/LIB" "$c/VELMORA/INCLUDE" \
+  "$box/outside/dir"
+cp "$VLM_SOURCE_DIR/demo/windows/"* "$c/WINDOWS/"
+echo "hard, to stay as it is" >"$box/outside/hard.txt"
+echo "read-only, to stay as it is" >"$box/outside/locked.txt"
+echo "linked, to stay as it is" >"$box/outside/file.txt"
+echo "in the linked directory" >"$box/outside/dir/old.txt"
+chmod a-w "$box/outside/locked.txt"
+touch -d 2001-02-03T04:05:06 "$box/outside/"*.txt "$box/outside/dir/old.txt"
+ln "$box/outside/hard.txt" "$c/VELMORA/BIN/VCC.EXE"
+ln "$box/outside/locked.txt" "$c/VELMORA/BIN/VLINK.EXE"
+ln -s "$box/outside/file.txt" "$c/VELMORA/BIN/VCC32.EXE"
+ln -s "$box/outside/dir" "$c/VELMORA/LIB/FLAT"
+ln -s ../../INNER "$c/VELMORA/INCLUDE/TK"
+# Beside C: (every entry with its size and time, every file's sum), and C:\INNER.
+beside() {
+  (cd "$box" && find . -path ./c -prune -o -print0 | sort -z | xargs -0 stat -c '%n %F %s %Y' &&
+    find . -path ./c -prune -o -type f -print0 | sort -z | xargs -0 sha1sum && find c/INNER | sort)
+}
+before=$(beside)
+# The script: Yes to the overwrite question at VCC.EXE and a key for the warning on disk
+# 1, No to the two damaged-header questions on disk 2 and to the one on disk 3, then the
+# checksum notice after the completion.
+demo_install_keys | awk '
+  function header(n) { print "expect CRC Error in file header"; print "snapshot " n; print "key n" }
+  {print}
+  /^key Enter$/ && prev == "key y" && !started {
+    print "expect overwrite existing files ?"; print "snapshot overwrite"; print "key y"
+    print "expect Can'"'"'t replace c:\\velmora\\BIN\\VLINK.EXE : read-only or in use"
+    print "snapshot cannot replace"; print "key Enter"; started = 1 }
+  /^key Enter$/ && prev == "disk 2" { header("VCC32.EXE"); header("LIB\\FLAT") }
+  /^key Enter$/ && prev == "disk 3" { header("INCLUDE\\TK") }
+  {prev = $0}' >"$WORK/links.script"
+echo "key Enter" >>"$WORK/links.script"
+(cd "$WORK/demo/disk1" && VLMSETUP_DRIVE_A="$WORK/demo/disk1:$WORK/demo/disk2:$WORK/demo/disk3" \
+  VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$WORK/links.script" \
+  VLMSETUP_SCREEN_LOG="$WORK/links.screens" "$VLMSETUP_BIN" >"$WORK/iout" 2>"$WORK/ierr")
+status=$?
+[ $status = 0 ] || problem "links" "exit status $status: $(head -c 300 "$WORK/ierr")"
+[ -s "$WORK/ierr" ] && [ $status = 0 ] && problem "links" "$(head -c 300 "$WORK/ierr")"
+grep -q "VLMSETUP complete." "$WORK/iout" || problem "links" "not complete"
+[ "$(beside)" = "$before" ] || problem "links" "beside C: changed: $(diff <(echo "$before") <(beside) | head -5 | tr '\n' ' ')"
+bad=$(cd "$c" && find . -mindepth 1 | grep -viE '^\./(velmora|TEMP|WINDOWS|INNER)(/|$)')
+[ -z "$bad" ] || problem "links" "written outside the destination: $(echo $bad)"
+# The refusals and the warning, each where its member comes.
+for shot in overwrite 'cannot replace' VCC32.EXE 'LIB\FLAT' 'INCLUDE\TK'; do
+  grep -qxF -- "--- $shot ---" "$WORK/links.screens" || problem "links" "no screen at $shot"
+done
+# The replaced file is a new one with the member's bytes; the others are as planted.
+b="$c/VELMORA/BIN"
+[ "$(stat -c %h "$b/VCC.EXE")" = 1 ] && cmp -s "$b/VCC.EXE" "$VLM_SOURCE_DIR/demo/product/bin/vcc.exe" ||
+  problem "links" "VCC.EXE not replaced by a new file of the member"
+[ "$b/VLINK.EXE" -ef "$box/outside/locked.txt" ] || problem "links" "VLINK.EXE no longer the planted hard link"
+[ "$(readlink "$b/VCC32.EXE")" = "$box/outside/file.txt" ] || problem "links" "VCC32.EXE no longer the planted link"
+[ "$(readlink "$c/VELMORA/LIB/FLAT")" = "$box/outside/dir" ] || problem "links" "LIB\\FLAT no longer the planted link"
+[ "$(readlink "$c/VELMORA/INCLUDE/TK")" = ../../INNER ] || problem "links" "INCLUDE\\TK no longer the planted link"
+[ -f "$b/VCC.CFG" ] && [ -f "$c/VELMORA/INCLUDE/VELMORA.H" ] || problem "links" "the sound members not installed"
+chmod u+w "$box/outside/locked.txt"
 exit $failed
