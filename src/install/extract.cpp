@@ -198,11 +198,27 @@ std::size_t startPath(const char* destination, char* path) {
     return at;
 }
 
+// A member refused for its name: the name is shown in the status window before the
+// damaged-header question, so the user sees which member it was (control bytes as '?').
+int refuseName(FrameWindow* statusWindow, const unsigned char* name) {
+    if (statusWindow) {
+        char shown[kMaxNameBytes + 1];
+        std::size_t i = 0;
+        for (; i < kMaxNameBytes && name[i] != 0; ++i)
+            shown[i] = name[i] < 0x20 ? '?' : static_cast<char>(name[i]);
+        shown[i] = '\0';
+        statusWindow->moveTo(0, 0);
+        statusWindow->clearToEnd();
+        statusWindow->puts(shown);
+    }
+    return damagedHeader();
+}
+
 // The header check: the fixed part (the end of the list, or an archive that ends early),
 // then the name after the destination in path, its sum and its safety. kGoOn with header,
 // path and the position after the header filled in, else the result of extractMember.
 int readCheckedHeader(Stream& archive, const char* destination, MemberHeader& header, char* path,
-                      long long& afterHeader) {
+                      long long& afterHeader, FrameWindow* statusWindow) {
     memberHeaderPos = static_cast<std::uint32_t>(archive.tell());
     const bool complete = readMemberHeader(archive, header);
     if (std::uint64_t{memberHeaderPos} + kMemberFixedBytes > currentArchiveSize ||
@@ -223,9 +239,9 @@ int readCheckedHeader(Stream& archive, const char* destination, MemberHeader& he
     if (archive.read(field, kHeaderSumBytes) != kHeaderSumBytes) return damagedHeader();
     if (littleEndian32(field) != headerSum(header.size, header.modificationTime, name, nameBytes))
         return damagedHeader();
-    if (!nameIsSafe(name, nameBytes)) return damagedHeader();
+    if (!nameIsSafe(name, nameBytes)) return refuseName(statusWindow, name);
     // A member is never written through a link on the disk, wherever the link leads.
-    if (dos::throughLink(path)) return damagedHeader();
+    if (dos::throughLink(path)) return refuseName(statusWindow, name);
     afterHeader = archive.tell();
     return kGoOn;
 }
@@ -358,7 +374,7 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     MemberHeader header;
     char path[kPathBytes];
     long long afterHeader = 0;
-    int r = readCheckedHeader(archive, destination, header, path, afterHeader);
+    int r = readCheckedHeader(archive, destination, header, path, afterHeader, statusWindow);
     if (r != kGoOn) return r;
     warnOfVersionChange(header.versionStamp);
     r = askOverwrite(path, header, afterHeader, statusWindow);

@@ -8,6 +8,8 @@
 #include "options/format_kb.h"
 #include "support/read_only.h"
 
+#include <algorithm>
+
 namespace vlm::test {
 namespace {
 
@@ -256,12 +258,16 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
         SCOPED_TRACE(name);
         resetEngineValues();
         std::vector<std::string> seen;
-        answerNoting('n', 17, seen);
+        answerNotingScreen('n', seen);
         useArchive(archiveOf(0, 1, {{name, text("evil")}, {"GOOD.TXT", text("good")}}));
         EXPECT_EQ(extractAll(), (Results{0}));
         closeArchive();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos);
+        // The refused member is named in the status window, control bytes as '?'.
+        std::string shown = name;
+        std::replace(shown.begin(), shown.end(), '\t', '?');
+        EXPECT_NE(seen[0].find(shown), std::string::npos) << seen[0];
         EXPECT_EQ(crcErrorSeen, 1);
         EXPECT_TRUE(filesUnder("c").empty());
         EXPECT_EQ(filesUnder("d"), std::vector<std::string>{"TEST.VLM"});
@@ -325,12 +331,13 @@ TEST_F(ExtractTest, AMemberThroughASymbolicLinkIsRefusedAsDamaged) {
         resetEngineValues();
         overwriteAll = 1;
         std::vector<std::string> seen;
-        answerNoting('n', 17, seen);
+        answerNotingScreen('n', seen);
         useArchive(archiveOf(0, 1, {{member, text("x")}, {"GOOD.TXT", text("good")}}));
         EXPECT_EQ(extractAll(), (Results{0}));
         closeArchive();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
+        EXPECT_NE(seen[0].find(member), std::string::npos) << seen[0];
         EXPECT_EQ(crcErrorSeen, 1);
         EXPECT_EQ(filesUnder("c/inner_target"), std::vector<std::string>{"FILE.TXT"});
         EXPECT_EQ(readFile("c/inner_target/FILE.TXT"), text("target"));
