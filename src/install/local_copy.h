@@ -1,9 +1,8 @@
 // The local copy of the archive being installed: a temporary file on the hard disk that
 // the installation loop may read instead of the floppy. Every abort (the exit question's
 // yes, the checksum questions' yes, the critical-error handler's Abort, a stop from the
-// host) and every fatal error deletes it and names it on the console, also when it cannot
-// be deleted (the abort clean-up of ui/exits.h); only the out-of-memory stop leaves it
-// where it is.
+// host), every fatal error and the out-of-memory stop delete it and name it on the
+// console, also when it cannot be deleted (the abort clean-up of ui/exits.h).
 #pragma once
 
 #include "platform/stream.h"
