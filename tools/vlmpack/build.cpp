@@ -136,8 +136,7 @@ bool buildArchive(const ManifestArchive& archive, const std::string& path, Lzhuf
 
 } // namespace
 
-int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse,
-                 unsigned imageKb) {
+int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse, unsigned imageKb) {
     Manifest manifest;
     std::string error;
     if (!parseManifest(manifestPath, manifest, error)) {
