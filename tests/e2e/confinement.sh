@@ -176,10 +176,10 @@ beside() {
 }
 before=$(beside)
 # The script: Yes to the overwrite question at VCC.EXE and a key for the warning on disk
-# 1, No to the two damaged-header questions on disk 2 and to the one on disk 3, then the
-# checksum notice after the completion.
+# 1, No to the two damaged-header questions on disk 2 and to the one on disk 3 (each with
+# its refused member named on the screen), then the checksum notice after the completion.
 demo_install_keys | awk '
-  function header(n) { print "expect CRC Error in file header"; print "snapshot " n; print "key n" }
+  function header(n) { print "expect CRC Error in file header"; print "expect " n; print "snapshot " n; print "key n" }
   {print}
   /^key Enter$/ && prev == "key y" && !started {
     print "expect overwrite existing files ?"; print "snapshot overwrite"; print "key y"
