@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ -x /usr/bin/time ] || { echo "encoder_bench: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
-vectors=${VLM_VECTORS_DIR:-$here/../shared/vectors}
+vectors=${VLM_VECTORS_DIR:-$here/tests/vectors}
 pack=${VLMPACK_BIN:-$build/vlmpack}
 if [ ! -x "$pack" ]; then
     echo "Building vlmpack (Release) in $build ..."
