@@ -11,6 +11,8 @@ void printConfigurationTable(std::FILE* out) {
         for (int col = 0; col < kTableColumns; ++col)
             std::fprintf(out, "%-d:%d\t", kbTable[row][col], archiveTable[row][col]);
     }
+    // The table ends with a line break, so that the shell's prompt starts on a line of its own.
+    std::fputc('\n', out);
     std::fflush(out);
 }
 

@@ -103,7 +103,7 @@ void runStages(InstallConfig& config) {
 }
 
 int runInstaller(int argc, char** argv) {
-    // --help and --version come before the DOS switches and touch nothing else.
+    // The long options come before the DOS switches and touch nothing else.
     switch (hostOption(argc, argv)) {
     case HostOption::Help:
         printUsage(stdout);
@@ -111,6 +111,9 @@ int runInstaller(int argc, char** argv) {
     case HostOption::Version:
         printVersion(stdout);
         return 0;
+    case HostOption::Unknown:
+        printUnknownOption(stderr, argc, argv);
+        return 2;
     case HostOption::None:
         break;
     }

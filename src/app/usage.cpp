@@ -1,14 +1,35 @@
 #include "app/usage.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace vlm {
 
+namespace {
+
+// The first long option, or null when there is none before the end of the options.
+const char* firstLongOption(int argc, const char* const* argv) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return nullptr;
+        if (std::strncmp(argv[i], "--", 2) == 0) return argv[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
 HostOption hostOption(int argc, const char* const* argv) {
-    if (argc < 2 || !argv[1]) return HostOption::None;
-    if (std::strcmp(argv[1], "--help") == 0) return HostOption::Help;
-    if (std::strcmp(argv[1], "--version") == 0) return HostOption::Version;
-    return HostOption::None;
+    const char* word = firstLongOption(argc, argv);
+    if (!word) return HostOption::None;
+    if (std::strcmp(word, "--help") == 0) return HostOption::Help;
+    if (std::strcmp(word, "--version") == 0) return HostOption::Version;
+    return HostOption::Unknown;
+}
+
+void printUnknownOption(std::FILE* out, int argc, const char* const* argv) {
+    const char* word = firstLongOption(argc, argv);
+    std::fprintf(out, "vlmsetup: unrecognized option '%s'\nTry 'vlmsetup --help'.\n",
+                 word ? word : "");
 }
 
 void printUsage(std::FILE* out) {
@@ -39,8 +60,11 @@ void printUsage(std::FILE* out) {
         "Keys: arrows, Tab, Enter, Escape (the exit question), Page Up/Down, Home, End and the\n"
         "mouse as on the PC; Ctrl-C is Ctrl-Break; F12 inserts the next disk.\n"
         "\n"
+        "Long options: --help and --version; any other word beginning with '--' is a usage\n"
+        "error. A lone '--' ends them: it and the words after it are read as DOS switches.\n"
+        "\n"
         "Exit status: 0 after a completed installation; 1 after the configuration table, an\n"
-        "abort or a fatal error; 2 when a script fails.\n"
+        "abort or a fatal error; 2 when a script fails or the command line is not understood.\n"
         "See vlmsetup(1).\n",
         out);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The configuration table: printed for `?`, `/?` and two or more arguments, exit status 1,
-# nothing sent to the terminal but the table itself.
+# nothing sent to the terminal but the table itself, which ends with a line break.
 set -u
 bin=${VLMSETUP_BIN:?}
 work=$(mktemp -d)
@@ -22,6 +22,8 @@ expected="$work/expected"
       printf '%d:%d\t' "${kb[$i]}" "${ar[$i]}"
     done
   done
+  # The last row ends with a line break, so that the prompt starts on a line of its own.
+  printf '\n'
 } >"$expected"
 
 fail=0

@@ -16,11 +16,27 @@ for prog in "$VLMSETUP_BIN" "$bin"; do
     check '[ $status = 0 ] && grep -Eq "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$WORK/out"'
 done
 check 'grep -q "VLMSETUP_DRIVE_" <("$VLMSETUP_BIN" --help) && grep -q "F12" <("$VLMSETUP_BIN" --help)'
-# --help is read before the DOS switches, which keep their meaning: a second argument still
-# asks for the configuration table.
+# --help is read before the DOS switches, which keep their meaning: a second argument that is
+# no long option still asks for the configuration table.
 "$VLMSETUP_BIN" --help x >"$WORK/out" 2>&1 </dev/null; status=$?
 check '[ $status = 0 ] && grep -q "^usage: vlmsetup" "$WORK/out"'
 "$VLMSETUP_BIN" /b x >"$WORK/out" 2>&1 </dev/null; status=$?
+check '[ $status = 1 ] && grep -q "^Configuration:" "$WORK/out"'
+# A long option the installer does not know is a usage error wherever it stands: one line
+# naming it, where to read the usage, status 2, and no installation started (nothing on
+# standard output, no terminal needed). After a lone "--" the words are DOS switches again.
+for args in "--frob" "/b --frob" "--verbose /m" "--help=yes"; do
+    # shellcheck disable=SC2086
+    (cd "$WORK" && env -u VLMSETUP_SCRIPT "$VLMSETUP_BIN" $args >"$WORK/out" 2>"$WORK/err" </dev/null)
+    status=$?
+    word=$(printf '%s\n' $args | grep -m1 '^--')
+    check '[ $status = 2 ] && [ ! -s "$WORK/out" ] # $args'
+    check '[ "$(cat "$WORK/err")" = "vlmsetup: unrecognized option '"'"'$word'"'"'
+Try '"'"'vlmsetup --help'"'"'." ] # $args'
+done
+"$VLMSETUP_BIN" /b --help >"$WORK/out" 2>&1 </dev/null; status=$?
+check '[ $status = 0 ] && grep -q "^usage: vlmsetup" "$WORK/out"'
+"$VLMSETUP_BIN" -- --frob >"$WORK/out" 2>&1 </dev/null; status=$?
 check '[ $status = 1 ] && grep -q "^Configuration:" "$WORK/out"'
 
 # No terminal: a new session has no controlling terminal.
