@@ -89,7 +89,7 @@ build_once() {
     rm -rf "$out"
     local start end
     start=$(date +%s.%N)
-    "${pin[@]}" "$pack" build "$1" "$manifest" "$out" >/dev/null
+    "${pin[@]}" "$pack" build --allow-incomplete "$1" "$manifest" "$out" >/dev/null
     end=$(date +%s.%N)
     echo "$(stat -c %s "$out/disk1/one.vlm") $(awk "BEGIN { print $end - $start }")"
 }

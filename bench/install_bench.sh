@@ -139,7 +139,7 @@ PY
 bytes=$(find "$work/product" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 files=$(find "$work/product" -type f | wc -l)
 start=$(date +%s.%N)
-"$pack" build "$work/bench.manifest" "$work/disks" >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }
+"$pack" build --allow-incomplete "$work/bench.manifest" "$work/disks" >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }
 end=$(date +%s.%N)
 packed=$(find "$work/disks" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 pack_time=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')

@@ -97,7 +97,10 @@ Stream::~Stream() {
 int Stream::close() {
     if (fd_ < 0) return 0;
     int result = flush();
-    if (::close(fd_) != 0) result = -1;
+    if (::close(fd_) != 0) {
+        if (writeErrno_ == 0) writeErrno_ = errno;
+        result = -1;
+    }
     fd_ = -1;
     if (prevOpen_)
         prevOpen_->nextOpen_ = nextOpen_;
@@ -125,6 +128,7 @@ bool Stream::writeOut(const unsigned char* data, std::size_t count) {
         ssize_t n = ::pwrite(fd_, data + done, allowed - done, pos + static_cast<long long>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (writeErrno_ == 0) writeErrno_ = errno;
             break;
         }
         done += static_cast<std::size_t>(n);
@@ -136,6 +140,7 @@ bool Stream::writeOut(const unsigned char* data, std::size_t count) {
     }
     bufPos_ = end;
     if (done < count) {
+        if (writeErrno_ == 0) writeErrno_ = done < allowed ? EIO : ENOSPC;
         error_ = true;
         return false;
     }

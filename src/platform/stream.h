@@ -66,6 +66,9 @@ class Stream {
     // Flushes and closes; returns 0, or -1 when buffered data could not be written.
     int close();
     bool textMode() const { return text_; }
+    // The host's reason (an errno value) for the first write or close that failed; 0 when
+    // none did. A write beyond the write allowance reads as a full disk (ENOSPC).
+    int writeErrorCode() const { return writeErrno_; }
 
     // Bytes that writes may still add to the disk beyond the file's current end;
     // negative means no limit. Used to model disks of a set capacity.
@@ -88,6 +91,7 @@ class Stream {
     bool writing_ = false;
     bool eof_ = false;
     bool error_ = false;
+    int writeErrno_ = 0;
     unsigned char* buf_ = nullptr; // one extra byte in front for push-back
     std::size_t cap_ = 0;          // usable size of the buffer
     std::size_t rpos_ = 1, rend_ = 1;

@@ -55,7 +55,7 @@ member 'LONGNAM\1.TXT' 'LONGNAME1.TXT'
 member 'LINK\X.TXT'
 member 'HARD.TXT'
 member 'PLAIN.TXT'
-"$VLMPACK_BIN" build "$manifest" "$WORK/disks" >"$WORK/out" 2>&1 || fail "vlmpack build"
+"$VLMPACK_BIN" build --allow-incomplete "$manifest" "$WORK/disks" >"$WORK/out" 2>&1 || fail "vlmpack build"
 archive="$WORK/disks/disk1/conf.vlm"
 rename "$archive" "${renames[@]}" || fail "renaming the members"
 
@@ -73,7 +73,7 @@ state() {
 }
 before=$(state)
 
-"$VLMPACK_BIN" extract "$archive" "$box/dest" >"$WORK/out" 2>&1
+"$VLMPACK_BIN" extract --force "$archive" "$box/dest" >"$WORK/out" 2>&1
 status=$?
 check '[ $status = 1 ]'
 [ "$(state)" = "$before" ] || problem "outside" "the directory beside DIR changed: $(diff <(echo "$before") <(state) | head -5 | tr '\n' ' ')"

@@ -34,7 +34,7 @@ for file in "$work"/out/disk*/*.VLM "$work/out/disk1/readme.z"; do
   [[ $header =~ option\ mask\ 0x([0-9A-F]{8}),\ archive\ number\ ([0-9]+)$ ]] ||
     { failed "$rel: header [$header]"; continue; }
   mask=$((16#${BASH_REMATCH[1]})) number=${BASH_REMATCH[2]}
-  members=$(sed -n '3,$p' "$work/list" | grep -v '^[0-9]* members$')
+  members=$(sed -n '3,$p' "$work/list" | grep -Ev '^[0-9]+ members?$')
   [ -n "$members" ] || failed "$rel has no member"
   while read -r name _ version _; do
     [ "$version" = 3.00r5 ] || failed "$rel: $name has version $version"

@@ -30,7 +30,7 @@ mkdir -p "$WORK/product/readme" "$WORK/c"
         echo "  member readme/$l.TXT README\\$l.TXT"
     done
 } >"$WORK/disks.manifest"
-"$bin" build "$WORK/disks.manifest" "$WORK/disks" >"$WORK/pack.log" 2>&1 || fail "vlmpack build: $(cat "$WORK/pack.log")"
+"$bin" build --allow-incomplete "$WORK/disks.manifest" "$WORK/disks" >"$WORK/pack.log" 2>&1 || fail "vlmpack build: $(cat "$WORK/pack.log")"
 
 questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS extender"
     "Windows tools" "Runtime sources" "Symbolic debugger" "Container toolkit" "Hypertext manuals")

@@ -35,7 +35,7 @@ archive WINDOWS.VLM number 95 mask 0x1
   member win/vc.ini VC.INI
 MANIFEST
 
-"$bin" build "$WORK/product.manifest" "$WORK/out" >"$WORK/log" 2>&1; status=$?
+"$bin" build --allow-incomplete "$WORK/product.manifest" "$WORK/out" >"$WORK/log" 2>&1; status=$?
 check '[ $status = 0 ]'
 check '[ -f "$WORK/out/disk1/base.vlm" ] && [ -f "$WORK/out/disk1/readme.z" ] && [ -f "$WORK/out/disk2/WINDOWS.VLM" ]'
 check '[ "$(cat "$WORK/out/disk1/setup.upd")" = "Insert the disks in any order when you are asked." ]'

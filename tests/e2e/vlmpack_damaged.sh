@@ -65,7 +65,7 @@ archive evil.vlm number 1
   member evil.txt -PEVIL.TXT
   member good.txt GOOD.TXT
 MANIFEST
-"$bin" build "$WORK/evil.manifest" "$WORK/disks" >/dev/null; status=$?
+"$bin" build --allow-incomplete "$WORK/evil.manifest" "$WORK/disks" >/dev/null; status=$?
 check '[ $status = 0 ]'
 archive="$WORK/disks/disk1/evil.vlm"
 # Each record's length is at offset 8 of the record.
@@ -95,7 +95,7 @@ check '[ $(find "$WORK/in" -type f | wc -l) = 1 ]'
 # A symbolic link inside the target directory is not followed.
 printf 'x\n' >"$WORK/src/a.txt"
 printf 'disk 1\narchive link.vlm number 2\n  member src/a.txt LINK\\A.TXT\n' >"$WORK/link.manifest"
-"$bin" build "$WORK/link.manifest" "$WORK/disks" >/dev/null
+"$bin" build --allow-incomplete --force "$WORK/link.manifest" "$WORK/disks" >/dev/null
 mkdir -p "$WORK/outside" "$WORK/t"
 ln -s "$WORK/outside" "$WORK/t/LINK"
 "$bin" extract "$WORK/disks/disk1/link.vlm" "$WORK/t" >"$WORK/out"; status=$?

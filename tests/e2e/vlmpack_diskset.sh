@@ -29,7 +29,7 @@ archive EXTRA.VLM number 93 mask 0x00001000
 archive NUMBER.VLM number 94 mask 0x00000002
   member x.txt NUMBER.TXT
 MANIFEST
-"$bin" build "$WORK/extra.manifest" "$WORK/extra" >/dev/null || fail "build of the extra archives"
+"$bin" build --allow-incomplete "$WORK/extra.manifest" "$WORK/extra" >/dev/null || fail "build of the extra archives"
 extra="$WORK/extra/disk1/EXTRA.VLM"
 rec1=$(od -An -tu4 -j 18 -N 4 "$extra" | tr -d ' ')
 rec2=$(od -An -tu4 -j $((10 + rec1 + 8)) -N 4 "$extra" | tr -d ' ')

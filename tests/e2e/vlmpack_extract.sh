@@ -20,22 +20,23 @@ archive SELF.VLM number 1
   member two.txt LINKED.TXT
   member three.txt SELF.VLM
 MANIFEST
-"$bin" build "$WORK/m.manifest" "$WORK/disks" >/dev/null 2>"$WORK/err" || fail "build"
+"$bin" build --allow-incomplete "$WORK/m.manifest" "$WORK/disks" >/dev/null 2>"$WORK/err" || fail "build"
 
-# A file elsewhere with a hard link planted where LINKED.TXT goes.
+# A file elsewhere with a hard link planted where LINKED.TXT goes, replaced with --force.
 printf 'outside\n' >"$WORK/outside.txt"
 touch -d "1990-01-01 00:00:00" "$WORK/outside.txt"
 ln "$WORK/outside.txt" "$WORK/out/LINKED.TXT"
-"$bin" extract "$WORK/disks/disk1/SELF.VLM" "$WORK/out" >"$WORK/out.txt"; status=$?
+"$bin" extract --force "$WORK/disks/disk1/SELF.VLM" "$WORK/out" >"$WORK/out.txt"; status=$?
 check '[ $status = 0 ]'
 check 'cmp -s "$WORK/out/DOC/LÉAME.TXT" "$WORK/src/one.txt"'
 check 'cmp -s "$WORK/out/LINKED.TXT" "$WORK/src/two.txt"'
 check '[ "$(cat "$WORK/outside.txt")" = outside ]'
 check '[ "$(date -r "$WORK/outside.txt" "+%F %T")" = "1990-01-01 00:00:00" ]'
 
-# Extracted into its own directory: the member SELF.VLM is refused, the archive stays.
+# Extracted into its own directory, with --force: the member SELF.VLM is refused all the same,
+# the archive stays.
 cp "$WORK/disks/disk1/SELF.VLM" "$WORK/before.vlm"
-"$bin" extract "$WORK/disks/disk1/SELF.VLM" "$WORK/disks/disk1" >"$WORK/out.txt"; status=$?
+"$bin" extract --force "$WORK/disks/disk1/SELF.VLM" "$WORK/disks/disk1" >"$WORK/out.txt"; status=$?
 check '[ $status = 1 ]'
 check 'grep -q "BAD SELF.VLM: refused: .*SELF.VLM is the archive being read" "$WORK/out.txt"'
 check 'cmp -s "$WORK/disks/disk1/SELF.VLM" "$WORK/before.vlm"'

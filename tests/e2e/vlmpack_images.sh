@@ -63,15 +63,16 @@ disk 2
 archive NOISE.VLM number 2 mask 4
   member noise.bin NOISE.BIN
 MANIFEST
-"$bin" build --images 360 "$WORK/big.manifest" "$WORK/bigout" >"$WORK/out" 2>"$WORK/err"; status=$?
+"$bin" build --images 360 --allow-incomplete "$WORK/big.manifest" "$WORK/bigout" >"$WORK/out" 2>"$WORK/err"; status=$?
 check '[ $status = 1 ]'
 check 'grep -Eq "^vlmpack: disk 2 does not fit on a 360 KB image: its files need 40[0-9]{4} bytes, the image has room for 3[0-9]{5}$" "$WORK/err"'
 check '[ $(grep -c "does not fit" "$WORK/err") = 1 ]'
-check '[ -f "$WORK/bigout/disk1.img" ] && [ ! -e "$WORK/bigout/disk2.img" ]'
+# The set is put in place only whole: nothing of it is left.
+check '[ ! -e "$WORK/bigout" ] && [ -z "$(ls -A "$WORK" | grep vlmpack)" ]'
 
-# An output directory whose name begins with '-' is never read by the tools as an option
-# (the parse option may stand beside --images).
-(cd "$WORK" && "$bin" build --images 1440 --fast big.manifest -dash >"$WORK/out" 2>"$WORK/err"); status=$?
+# An output directory whose name begins with '-' (given after '--') is never read by the tools
+# as an option (the parse option may stand beside --images).
+(cd "$WORK" && "$bin" build --images 1440 --fast --allow-incomplete -- big.manifest -dash >"$WORK/out" 2>"$WORK/err"); status=$?
 check '[ $status = 0 ] && [ -f "$WORK/-dash/disk2.img" ]'
 check 'mcopy -i "$WORK/-dash/disk2.img" ::NOISE.VLM - | cmp -s - "$WORK/-dash/disk2/NOISE.VLM"'
 

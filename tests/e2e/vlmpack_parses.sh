@@ -35,7 +35,7 @@ members=()
 for parse in default --fast --best; do
     opt=$parse && [ "$parse" = default ] && opt=
     out=$WORK/out$parse
-    "$bin" build $opt "$WORK/manifest" "$out" >"$WORK/log" 2>&1; status=$?
+    "$bin" build --allow-incomplete $opt "$WORK/manifest" "$out" >"$WORK/log" 2>&1; status=$?
     check "[ $status = 0 ] # $parse"
     "$bin" test "$out/disk1/all.vlm" >/dev/null; status=$?
     check "[ $status = 0 ] # test $parse"
@@ -53,13 +53,14 @@ done
 # The default is one of the two parses, and the options are refused when unknown.
 check 'cmp -s "$WORK/outdefault/disk1/all.vlm" "$WORK/out--fast/disk1/all.vlm" || cmp -s "$WORK/outdefault/disk1/all.vlm" "$WORK/out--best/disk1/all.vlm"'
 "$bin" build --smallest "$WORK/manifest" "$WORK/outbad" >"$WORK/log" 2>&1; status=$?
-check '[ $status = 2 ] && grep -q "unknown option --smallest" "$WORK/log" && [ ! -e "$WORK/outbad" ]'
+check '[ $status = 2 ] && grep -q "^vlmpack: unrecognized option .--smallest.$" "$WORK/log" && [ ! -e "$WORK/outbad" ]'
 
-# An archive that cannot be finished (its second member is missing) is not left behind.
+# An archive that cannot be finished (its second member is missing) is not left behind: the
+# build stops before it writes anything.
 printf 'source files\ndisk 1\narchive part.vlm number 2\n  member text\n  member missing\n' \
     >"$WORK/broken.manifest"
 "$bin" build --best "$WORK/broken.manifest" "$WORK/outbroken" >"$WORK/log" 2>&1; status=$?
 check '[ $status = 1 ] && grep -q "cannot read member file" "$WORK/log"'
-check '[ ! -e "$WORK/outbroken/disk1/part.vlm" ]'
+check '[ ! -e "$WORK/outbroken/disk1/part.vlm" ] && [ ! -e "$WORK/outbroken" ]'
 
 exit $failed

@@ -1,14 +1,21 @@
-// vlmpack build: the master disk set of a manifest.
+// vlmpack build: the master disk set of a manifest, written beside OUTDIR, checked as the
+// installer will read it, and only then put in OUTDIR's place.
 #include "archive_file.h"
 #include "commands.h"
 #include "host_files.h"
 #include "images.h"
+#include "interrupt.h"
 #include "manifest.h"
+#include "output_dir.h"
 
 #include "install/archive.h"
 #include "install/member_writer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace vlm::pack {
 
@@ -41,143 +48,298 @@ bool noticeFits(const std::string& text) {
     return true;
 }
 
-// Compresses one member file into the archive as it is read.
-bool writeMember(const ManifestMember& m, LzhufParse parse, ArchiveFileWriter& out) {
-    MemberFileReader file;
-    std::uint64_t size = 0;
-    std::string error;
-    if (!file.open(m.hostPath, size, error)) {
-        std::fprintf(stderr, "vlmpack: cannot read member file %s (manifest line %d): %s\n",
-                     m.hostPath.c_str(), m.line, error.c_str());
-        return false;
-    }
-    std::int64_t time = m.time.value;
-    if (m.time.fromFile) {
-        dos::DateTime when;
-        if (!fileDateTime(m.hostPath, when)) {
-            std::fprintf(stderr, "vlmpack: cannot read the time of %s\n", m.hostPath.c_str());
-            return false;
-        }
-        time = modificationTimeOf(when);
-    }
-    const std::uint64_t start = out.position();
-    MemberRecordWriter writer(out, parse);
-    MemberBuild result =
-        writer.begin(m.dosName.c_str(), m.versionStamp, static_cast<std::int32_t>(time), size);
-    if (result == MemberBuild::SizeNotStorable) {
-        std::fprintf(stderr,
-                     "vlmpack: %s (manifest line %d) cannot be stored: a member of %llu bytes "
-                     "%s\n",
-                     m.hostPath.c_str(), m.line, static_cast<unsigned long long>(size),
-                     size == kEndOfMembersSize ? "would read as the end of the list"
-                                               : "is too large");
-        return false;
-    }
-    if (result != MemberBuild::Ok) {
-        std::fprintf(stderr, "vlmpack: bad member name on manifest line %d\n", m.line);
-        return false;
-    }
-    std::vector<unsigned char> buffer(kReadPiece);
-    for (;;) {
-        std::size_t count = 0;
-        if (!file.read(buffer.data(), buffer.size(), count, error)) {
-            std::fprintf(stderr, "vlmpack: cannot read member file %s (manifest line %d): %s\n",
-                         m.hostPath.c_str(), m.line, error.c_str());
-            return false;
-        }
-        if (count == 0) break;
-        writer.write(buffer.data(), count);
-    }
-    std::uint32_t recordLength = 0;
-    result = writer.finish(recordLength);
-    if (result == MemberBuild::SizeChanged) {
-        std::fprintf(stderr, "vlmpack: %s (manifest line %d) changed size while it was read\n",
-                     m.hostPath.c_str(), m.line);
-        return false;
-    }
-    if (result != MemberBuild::Ok) {
-        std::fprintf(stderr,
-                     "vlmpack: %s (manifest line %d) cannot be stored: its record would be "
-                     "4 GiB or more\n",
-                     m.hostPath.c_str(), m.line);
-        return false;
-    }
-    out.patch32(start + kRecordLengthOffset, recordLength);
-    return true;
+std::string plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-bool buildArchive(const ManifestArchive& archive, const std::string& path, LzhufParse parse) {
-    ArchiveFileWriter out;
-    std::string error;
-    if (!out.open(path, error)) {
-        std::fprintf(stderr, "vlmpack: cannot write %s: %s\n", path.c_str(), error.c_str());
-        return false;
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGPIPE:
+        return "SIGPIPE";
+    default:
+        return "a signal";
     }
-    Bytes bytes;
-    appendArchiveHeader(archive.optionMask, archive.number, bytes);
-    out.put(bytes.data(), bytes.size());
-    for (const ManifestMember& m : archive.members)
-        if (!writeMember(m, parse, out)) {
-            out.discard();
-            return false;
-        }
-    bytes.clear();
-    appendEndRecord(bytes);
-    out.put(bytes.data(), bytes.size());
-    const std::uint64_t total = out.position();
-    if (!out.close(error)) {
-        std::fprintf(stderr, "vlmpack: cannot write %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    std::printf("%s: %zu members, %llu bytes\n", path.c_str(), archive.members.size(),
-                static_cast<unsigned long long>(total));
-    return true;
 }
 
-} // namespace
+class Builder {
+  public:
+    Builder(const BuildOptions& options, Report& report) : o_(options), report_(report) {}
 
-int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse, unsigned imageKb) {
-    Manifest manifest;
-    std::string error;
-    if (!parseManifest(manifestPath, manifest, error)) {
-        std::fprintf(stderr, "vlmpack: %s\n", error.c_str());
-        return 1;
-    }
-    for (const ManifestDisk& disk : manifest.disks) {
-        const std::string dir = joinPath(outDir, "disk" + std::to_string(disk.number));
-        if (!makeDirectories(dir, error)) {
-            std::fprintf(stderr, "vlmpack: cannot create %s\n", error.c_str());
+    int run() {
+        std::string error;
+        if (!parseManifest(o_.manifestPath, manifest_, error)) {
+            report_.error("%s", error.c_str());
             return 1;
         }
+        // Every member file is opened before anything is written, and every one that
+        // cannot be is named.
+        if (!checkMembers()) return 1;
+        if (!out_.begin(o_.outDir, o_.replace, error)) {
+            report_.error("%s", error.c_str());
+            return 1;
+        }
+        // The disks in the order of their numbers: the set as the installer meets it.
+        std::vector<const ManifestDisk*> disks;
+        for (const ManifestDisk& d : manifest_.disks) disks.push_back(&d);
+        std::sort(disks.begin(), disks.end(), [](const ManifestDisk* a, const ManifestDisk* b) {
+            return a->number < b->number;
+        });
+        report_.progress().start(totalBytes_);
+        for (const ManifestDisk* disk : disks)
+            if (!buildDisk(*disk)) return stopped();
+        if (!checkSet(disks) || !writeImages(disks)) return stopped();
+        if (interruptSignal()) return stopped();
+        std::string warning;
+        if (!out_.commit(error, warning)) {
+            report_.error("%s", error.c_str());
+            return 1;
+        }
+        if (!warning.empty()) report_.warning("%s", warning.c_str());
+        // What was made is told once it is in place.
+        for (const std::string& line : made_) report_.info("%s", line.c_str());
+        report_.info("%s: %s, %s, %s", o_.outDir.c_str(), plural(disks.size(), "disk").c_str(),
+                     plural(archives_, "archive").c_str(),
+                     o_.imageKb ? plural(disks.size(), "image").c_str() : "no images");
+        return 0;
+    }
+
+  private:
+    // The end of a build that did not finish: OUTDIR is as it was (the new folder goes when
+    // out_ does).
+    int stopped() {
+        if (const int signal = interruptSignal())
+            report_.error("stopped by %s: %s is as it was", signalName(signal), o_.outDir.c_str());
+        else
+            report_.error("nothing was written: %s is as it was", o_.outDir.c_str());
+        return 1;
+    }
+
+    bool checkMembers() {
+        bool sound = true;
+        for (const ManifestDisk& disk : manifest_.disks)
+            for (const ManifestArchive& archive : disk.archives)
+                for (const ManifestMember& m : archive.members) {
+                    MemberFileReader file;
+                    std::uint64_t size = 0;
+                    std::string error;
+                    if (!file.open(m.hostPath, size, error)) {
+                        report_.error("cannot read member file %s (manifest line %d): %s",
+                                      m.hostPath.c_str(), m.line, error.c_str());
+                        sound = false;
+                        continue;
+                    }
+                    dos::DateTime when;
+                    if (m.time.fromFile && !fileDateTime(m.hostPath, when)) {
+                        report_.error("cannot read the time of %s (manifest line %d): %s",
+                                      m.hostPath.c_str(), m.line, std::strerror(errno));
+                        sound = false;
+                    }
+                    totalBytes_ += size;
+                }
+        if (!sound) report_.error("nothing was written: %s is as it was", o_.outDir.c_str());
+        return sound;
+    }
+
+    std::string diskName(int number) const { return "disk" + std::to_string(number); }
+    // Where a file of the set is written, and how it is named.
+    std::string staged(const std::string& relative) const {
+        return joinPath(out_.path(), relative);
+    }
+    std::string shown(const std::string& relative) const { return joinPath(o_.outDir, relative); }
+
+    bool buildDisk(const ManifestDisk& disk) {
+        const std::string dir = diskName(disk.number);
+        std::string error;
+        if (!makeDirectories(staged(dir), error)) {
+            report_.error("cannot create %s", error.c_str());
+            return false;
+        }
         for (const ManifestArchive& archive : disk.archives)
-            if (!buildArchive(archive, joinPath(dir, archive.fileName), parse)) return 1;
+            if (!buildArchive(archive, joinPath(dir, archive.fileName))) return false;
         if (!disk.notice.empty()) {
             if (!noticeFits(disk.notice))
-                std::fprintf(stderr,
-                             "vlmpack: warning: the notice of disk %d is too long for the "
-                             "installer's window (at most 198 bytes in 7 lines of 33) and will "
-                             "not be shown\n",
-                             disk.number);
+                report_.warning("the notice of disk %d is too long for the installer's window "
+                                "(at most 198 bytes in 7 lines of 33) and will not be shown",
+                                disk.number);
             // The installer never shows the last byte of the notice file.
             Bytes text(disk.notice.begin(), disk.notice.end());
             text.push_back('\n');
-            if (!writeWholeFile(joinPath(dir, "setup.upd"), text, error)) {
-                std::fprintf(stderr, "vlmpack: cannot write %s/setup.upd: %s\n", dir.c_str(),
-                             error.c_str());
-                return 1;
+            const std::string notice = joinPath(dir, "setup.upd");
+            if (!writeWholeFile(staged(notice), text, error)) {
+                report_.error("cannot write %s: %s", shown(notice).c_str(), error.c_str());
+                return false;
             }
         }
+        return true;
     }
+
+    bool buildArchive(const ManifestArchive& archive, const std::string& relative) {
+        const std::string name = shown(relative);
+        report_.progress().item(name);
+        ArchiveFileWriter out;
+        std::string error;
+        if (!out.open(staged(relative), error)) {
+            report_.error("cannot write %s: %s", name.c_str(), error.c_str());
+            return false;
+        }
+        Bytes bytes;
+        appendArchiveHeader(archive.optionMask, archive.number, bytes);
+        out.put(bytes.data(), bytes.size());
+        for (const ManifestMember& m : archive.members)
+            if (!writeMember(m, out)) {
+                out.discard();
+                return false;
+            }
+        bytes.clear();
+        appendEndRecord(bytes);
+        out.put(bytes.data(), bytes.size());
+        const std::uint64_t total = out.position();
+        if (!out.close(error)) {
+            report_.error("cannot write %s: %s", name.c_str(), error.c_str());
+            return false;
+        }
+        ++archives_;
+        made_.push_back(name + ": " + plural(archive.members.size(), "member") + ", " +
+                        std::to_string(total) + " bytes");
+        return true;
+    }
+
+    // Compresses one member file into the archive as it is read.
+    bool writeMember(const ManifestMember& m, ArchiveFileWriter& out) {
+        MemberFileReader file;
+        std::uint64_t size = 0;
+        std::string error;
+        if (!file.open(m.hostPath, size, error)) {
+            report_.error("cannot read member file %s (manifest line %d): %s", m.hostPath.c_str(),
+                          m.line, error.c_str());
+            return false;
+        }
+        std::int64_t time = m.time.value;
+        if (m.time.fromFile) {
+            dos::DateTime when;
+            if (!fileDateTime(m.hostPath, when)) {
+                report_.error("cannot read the time of %s: %s", m.hostPath.c_str(),
+                              std::strerror(errno));
+                return false;
+            }
+            time = modificationTimeOf(when);
+        }
+        const std::uint64_t start = out.position();
+        MemberRecordWriter writer(out, o_.parse);
+        MemberBuild result =
+            writer.begin(m.dosName.c_str(), m.versionStamp, static_cast<std::int32_t>(time), size);
+        if (result == MemberBuild::SizeNotStorable) {
+            report_.error("%s (manifest line %d) cannot be stored: a member of %llu bytes %s",
+                          m.hostPath.c_str(), m.line, static_cast<unsigned long long>(size),
+                          size == kEndOfMembersSize ? "would read as the end of the list"
+                                                    : "is too large");
+            return false;
+        }
+        if (result != MemberBuild::Ok) {
+            report_.error("bad member name on manifest line %d", m.line);
+            return false;
+        }
+        std::vector<unsigned char> buffer(kReadPiece);
+        for (;;) {
+            if (interruptSignal()) return false;
+            std::size_t count = 0;
+            if (!file.read(buffer.data(), buffer.size(), count, error)) {
+                report_.error("cannot read member file %s (manifest line %d): %s",
+                              m.hostPath.c_str(), m.line, error.c_str());
+                return false;
+            }
+            if (count == 0) break;
+            writer.write(buffer.data(), count);
+            report_.progress().add(count);
+        }
+        std::uint32_t recordLength = 0;
+        result = writer.finish(recordLength);
+        if (result == MemberBuild::SizeChanged) {
+            report_.error("%s (manifest line %d) changed size while it was read",
+                          m.hostPath.c_str(), m.line);
+            return false;
+        }
+        if (result != MemberBuild::Ok) {
+            report_.error("%s (manifest line %d) cannot be stored: its record would be 4 GiB or "
+                          "more",
+                          m.hostPath.c_str(), m.line);
+            return false;
+        }
+        out.patch32(start + kRecordLengthOffset, recordLength);
+        report_.detail("  %s: %llu bytes, record of %u", m.dosName.c_str(),
+                       static_cast<unsigned long long>(size), recordLength);
+        return true;
+    }
+
+    // The check of `vlmpack test DISK...` on what was made: a set the installer cannot
+    // finish fails the build unless it is partial on purpose; a damaged archive always does.
+    bool checkSet(const std::vector<const ManifestDisk*>& disks) {
+        std::vector<DiskInput> inputs;
+        for (const ManifestDisk* d : disks)
+            inputs.push_back({staged(diskName(d->number)), shown(diskName(d->number))});
+        DiskSetEvents events;
+        events.disk = [&](const std::string& line) { report_.detail("%s", line.c_str()); };
+        events.problem = [&](ProblemKind kind, const std::string& where, const std::string& what) {
+            if (kind == ProblemKind::Set && o_.allowIncomplete)
+                report_.warning("%s: %s", where.c_str(), what.c_str());
+            else
+                report_.error("%s: %s", where.c_str(), what.c_str());
+        };
+        // Images have their room checked as they are made.
+        const DiskSetTotals totals = checkDiskSet(inputs, o_.imageKb == 0, report_, events);
+        if (interruptSignal()) return false;
+        if (totals.damage > 0) {
+            report_.error("%s damaged in the making", plural(totals.damage, "archive").c_str());
+            return false;
+        }
+        if (totals.set > 0 && !o_.allowIncomplete) {
+            report_.error("the installer cannot finish this disk set (%s; --allow-incomplete "
+                          "builds it all the same)",
+                          plural(totals.set, "problem").c_str());
+            return false;
+        }
+        return true;
+    }
+
     // Every disk that does not fit is named, not only the first.
-    int status = 0;
-    for (const ManifestDisk& disk : manifest.disks) {
-        if (imageKb == 0) break;
-        const std::string name = "disk" + std::to_string(disk.number);
-        if (!writeDiskImage(joinPath(outDir, name), disk.number, imageKb,
-                            joinPath(outDir, name + ".img")))
-            status = 1;
+    bool writeImages(const std::vector<const ManifestDisk*>& disks) {
+        if (o_.imageKb == 0) return true;
+        bool sound = true;
+        for (const ManifestDisk* disk : disks) {
+            if (interruptSignal()) return false;
+            const std::string name = diskName(disk->number);
+            report_.progress().item(shown(name + ".img"));
+            std::string error, summary;
+            if (writeDiskImage(staged(name), disk->number, o_.imageKb, staged(name + ".img"),
+                               shown(name + ".img"), error, summary))
+                made_.push_back(summary);
+            else {
+                report_.error("%s", error.c_str());
+                sound = false;
+            }
+        }
+        return sound;
     }
-    return status;
+
+    const BuildOptions& o_;
+    Report& report_;
+    Manifest manifest_;
+    StagedDirectory out_;
+    std::uint64_t totalBytes_ = 0;
+    std::size_t archives_ = 0;
+    std::vector<std::string> made_; // a line for each archive and image made
+};
+
+} // namespace
+
+int buildCommand(const BuildOptions& options, Report& report) {
+    return Builder(options, report).run();
 }
 
 } // namespace vlm::pack

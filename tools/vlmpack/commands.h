@@ -1,20 +1,35 @@
-// The four commands of vlmpack. Each returns the process exit status.
+// The commands of vlmpack. Each returns the process exit status.
 #pragma once
+
+#include "report.h"
 
 #include "install/archive.h"
 #include "install/lzhuf_encoder.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vlm::pack {
 
-// With imageKb (not 0) each disk is also written as OUTDIR/diskN.img of that many KB.
-int buildCommand(const char* manifestPath, const char* outDir, LzhufParse parse,
-                 unsigned imageKb = 0);
-int listCommand(const char* archivePath);
-int testCommand(const char* archivePath);
+struct BuildOptions {
+    std::string manifestPath;
+    std::string outDir;
+    LzhufParse parse = kDefaultParse;
+    unsigned imageKb = 0;         // not 0: each disk also as OUTDIR/diskN.img of that many KB
+    bool allowIncomplete = false; // the disk-set check's problems are warnings
+    bool replace = false;         // an OUTDIR with something in it is replaced
+};
+int buildCommand(const BuildOptions& options, Report& report);
+
+int listCommand(const std::string& path, Report& report);
+int testCommand(const std::string& archivePath, Report& report);
+int testDiskSetCommand(const std::vector<std::string>& disks, Report& report);
+// Expands an archive, or every archive of a disk image, into outDir. Without `replace` a
+// file that exists there stops the extraction before anything is written.
+int extractCommand(const std::string& sourcePath, const std::string& outDir, bool replace,
+                   Report& report);
 
 // What a test of one archive of a disk set read.
 struct MemberFacts {
@@ -28,15 +43,37 @@ struct ArchiveFacts {
     ArchiveHeader header;
     std::vector<MemberFacts> members;
     int failures = 0;
+    std::vector<std::string> problems; // "MEMBER: reason", or the reason for the archive
 };
-// Tests one archive of a disk set: prints "BAD SHOWN: ..." for each problem and nothing
-// else; 0 when it is sound.
-int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts);
+// Tests one archive of a disk set, printing nothing; 0 when it is sound.
+int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts,
+                Report& report);
 // Lists one archive under the name `shown`.
-int listArchive(const std::string& path, const std::string& shown);
-// vlmpack list of an image, and vlmpack test of a disk set (directories and images).
-int listImageCommand(const char* imagePath);
-int testDiskSetCommand(const std::vector<std::string>& disks);
-int extractCommand(const char* archivePath, const char* outDir);
+int listArchive(const std::string& path, const std::string& shown, Report& report);
+
+// The check of a whole disk set against what the installer will ask for.
+struct DiskInput {
+    std::string path;  // a disk directory or an image
+    std::string shown; // its name in what is printed
+};
+enum class ProblemKind {
+    Damage, // an archive that cannot be read as it is meant to be
+    Set,    // the set as a whole: what the installer asks for, numbers, names, room
+};
+struct DiskSetEvents {
+    std::function<void(const std::string& line)> disk; // one line per disk
+    std::function<void(ProblemKind kind, const std::string& where, const std::string& what)>
+        problem;
+};
+struct DiskSetTotals {
+    std::size_t disks = 0;
+    std::size_t archives = 0;
+    int damage = 0;
+    int set = 0;
+};
+// With `directoryRoom`, a disk directory whose files do not fit a 1440 KB floppy is a
+// problem (a set made as images has had its room checked by the image).
+DiskSetTotals checkDiskSet(const std::vector<DiskInput>& disks, bool directoryRoom, Report& report,
+                           const DiskSetEvents& events);
 
 } // namespace vlm::pack

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "host_files.h"
 #include "images.h"
+#include "interrupt.h"
 
 #include "install/member_name.h"
 #include "install/version_text.h"
@@ -31,8 +32,9 @@ constexpr unsigned kFloppyCluster = 512;
 
 // One disk of the set: a directory, or an image whose files are laid out for the test.
 struct Disk {
-    std::string argument;
-    std::string root; // host directory of its files
+    std::string argument; // the disk as the user named it
+    std::string path;     // where it is read
+    std::string root;     // host directory of its files
     bool image = false;
     unsigned long long freeBytes = 0;
     dos::detail::ImageFolder folder;
@@ -56,28 +58,6 @@ std::string versionText(std::uint32_t stamp) {
     char text[kVersionTextSize];
     formatVersionText(static_cast<std::uint16_t>(stamp), text);
     return std::to_string(stamp) + " (" + text + ")";
-}
-
-bool endsWithVlm(const std::string& name) {
-    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vlm") == 0;
-}
-
-// The files of a disk that the installer reads: its archives and the readme archive, by
-// name as the installer's search gives them.
-std::vector<std::string> archivesOf(const std::string& root) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(root.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (endsWithVlm(name) || ::strcasecmp(name.c_str(), "readme.z") == 0)
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-    });
-    return names;
 }
 
 // Bytes the regular files of a directory take on a floppy of 512-byte clusters.
@@ -140,44 +120,55 @@ std::map<std::uint32_t, int> tableCells() {
 
 class DiskSetTest {
   public:
-    int run(const std::vector<std::string>& arguments) {
-        for (const std::string& a : arguments) openDisk(a);
-        for (std::size_t d = 0; d < disks_.size(); ++d) testDisk(static_cast<int>(d + 1));
+    DiskSetTest(bool directoryRoom, Report& report, const DiskSetEvents& events)
+        : directoryRoom_(directoryRoom), report_(report), events_(events) {}
+
+    DiskSetTotals run(const std::vector<DiskInput>& inputs) {
+        for (const DiskInput& d : inputs) openDisk(d);
+        std::uint64_t total = 0;
+        for (const auto& disk : disks_)
+            for (const std::string& name : archivesOf(disk->root)) {
+                struct stat st {};
+                if (::stat((disk->root + "/" + name).c_str(), &st) == 0)
+                    total += static_cast<std::uint64_t>(st.st_size);
+            }
+        report_.progress().start(total);
+        for (std::size_t d = 0; d < disks_.size() && !interruptSignal(); ++d)
+            testDisk(static_cast<int>(d + 1));
         checkReadme();
         checkTable();
         checkVersions();
-        if (problems_ == 0) {
-            std::printf("%zu disks, %zu archives, all sound\n", disks_.size(), archives_.size());
-            return 0;
-        }
-        std::printf("%d problem%s\n", problems_, problems_ == 1 ? "" : "s");
-        return 1;
+        totals_.disks = disks_.size();
+        totals_.archives = archives_.size();
+        return totals_;
     }
 
   private:
-    void problem(const std::string& where, const std::string& what) {
-        ++problems_;
-        std::printf("BAD %s: %s\n", where.c_str(), what.c_str());
+    void problem(const std::string& where, const std::string& what,
+                 ProblemKind kind = ProblemKind::Set) {
+        ++(kind == ProblemKind::Damage ? totals_.damage : totals_.set);
+        events_.problem(kind, where, what);
     }
 
-    void openDisk(const std::string& argument) {
+    void openDisk(const DiskInput& input) {
         auto disk = std::make_unique<Disk>();
-        disk->argument = argument;
+        disk->argument = input.shown;
+        disk->path = input.path;
         std::string why;
-        if (isDirectory(argument)) {
-            disk->root = argument;
-            const unsigned long long used = floppyBytesOf(argument);
+        if (isDirectory(input.path)) {
+            disk->root = input.path;
+            const unsigned long long used = floppyBytesOf(input.path);
             disk->freeBytes = used > kFloppyRoom ? 0 : kFloppyRoom - used;
-            if (used > kFloppyRoom)
-                problem(argument, "its files need " + std::to_string(used) +
-                                      " bytes, a 1440 KB floppy has room for " +
-                                      std::to_string(kFloppyRoom));
-        } else if (openDiskImage(argument, disk->folder, why)) {
+            if (used > kFloppyRoom && directoryRoom_)
+                problem(input.shown, "its files need " + std::to_string(used) +
+                                         " bytes, a 1440 KB floppy has room for " +
+                                         std::to_string(kFloppyRoom));
+        } else if (openDiskImage(input.path, disk->folder, why)) {
             disk->root = disk->folder.folder;
             disk->image = true;
             disk->freeBytes = static_cast<unsigned long long>(disk->folder.freeBytes);
         } else {
-            problem(argument,
+            problem(input.shown,
                     "neither a disk directory nor a readable FAT disk image (" + why + ")");
             return;
         }
@@ -187,16 +178,19 @@ class DiskSetTest {
     void testDisk(int number) {
         const Disk& disk = *disks_[static_cast<std::size_t>(number - 1)];
         const std::vector<std::string> names = archivesOf(disk.root);
-        std::printf("disk %d, %s: %zu archive%s, %llu bytes free\n", number, disk.argument.c_str(),
-                    names.size(), names.size() == 1 ? "" : "s", disk.freeBytes);
+        char line[64];
+        std::snprintf(line, sizeof line, ": %zu archive%s, %llu bytes free", names.size(),
+                      names.size() == 1 ? "" : "s", disk.freeBytes);
+        events_.disk("disk " + std::to_string(number) + ", " + disk.argument + line);
         if (names.empty()) problem(disk.argument, "no archives (*.vlm) on this disk");
         for (const std::string& name : names) {
+            if (interruptSignal()) return;
             Archive a;
             a.disk = number;
             a.shown = disk.argument + (disk.image ? ":" : "/") + name;
             a.readme = ::strcasecmp(name.c_str(), "readme.z") == 0;
-            testArchive(disk.root + "/" + name, a.shown, a.facts);
-            problems_ += a.facts.failures;
+            testArchive(disk.root + "/" + name, a.shown, a.facts, report_);
+            for (const std::string& p : a.facts.problems) problem(a.shown, p, ProblemKind::Damage);
             for (const MemberFacts& m : a.facts.members)
                 if (m.headerSound && nameSafe(m.bytes) && !dosPathName(m.bytes))
                     problem(a.shown, m.name + ": not a DOS name (each part a name of at most 8 "
@@ -248,13 +242,19 @@ class DiskSetTest {
         for (const auto& [mask, held] : byMask) {
             const auto cell = cells.find(mask);
             const int asked = cell == cells.end() ? 0 : cell->second;
-            for (std::size_t i = static_cast<std::size_t>(asked); i < held.size(); ++i)
+            for (std::size_t i = static_cast<std::size_t>(asked); i < held.size(); ++i) {
+                // The mask is named as the archive holds it, and the table's cell it counts
+                // in when bit 0 makes them differ.
+                const std::uint32_t own = held[i]->facts.header.optionMask;
+                const std::string named =
+                    hex(own) + (own == mask ? "" : " (counted as " + hex(mask) + ")");
                 problem(held[i]->shown,
                         "archive " + std::to_string(held[i]->facts.header.archiveNumber) +
-                            " of option mask " + hex(mask) +
+                            " of option mask " + named +
                             " is never asked for by the archive table (it asks for " +
                             std::to_string(asked) + " of that mask, the disks hold " +
                             std::to_string(held.size()) + ")");
+            }
         }
         for (const auto& [mask, asked] : cells) {
             const auto found = byMask.find(mask);
@@ -286,38 +286,75 @@ class DiskSetTest {
         }
     }
 
+    bool directoryRoom_;
+    Report& report_;
+    const DiskSetEvents& events_;
     std::vector<std::unique_ptr<Disk>> disks_;
     std::vector<Archive> archives_;
-    int problems_ = 0;
+    DiskSetTotals totals_;
 };
 
 } // namespace
 
-int testDiskSetCommand(const std::vector<std::string>& disks) {
-    return DiskSetTest().run(disks);
+DiskSetTotals checkDiskSet(const std::vector<DiskInput>& disks, bool directoryRoom, Report& report,
+                           const DiskSetEvents& events) {
+    return DiskSetTest(directoryRoom, report, events).run(disks);
 }
 
-int listImageCommand(const char* imagePath) {
+int testDiskSetCommand(const std::vector<std::string>& disks, Report& report) {
+    std::vector<DiskInput> inputs;
+    for (const std::string& d : disks) inputs.push_back({d, d});
+    DiskSetEvents events;
+    events.disk = [&](const std::string& line) { report.info("%s", line.c_str()); };
+    events.problem = [&](ProblemKind, const std::string& where, const std::string& what) {
+        report.result("BAD %s: %s", where.c_str(), what.c_str());
+    };
+    const DiskSetTotals totals = checkDiskSet(inputs, true, report, events);
+    const int problems = totals.damage + totals.set;
+    if (problems == 0) {
+        report.info("%zu disk%s, %zu archive%s, all sound", totals.disks,
+                    totals.disks == 1 ? "" : "s", totals.archives, totals.archives == 1 ? "" : "s");
+        return 0;
+    }
+    report.result("%d problem%s", problems, problems == 1 ? "" : "s");
+    return 1;
+}
+
+namespace {
+
+int listImageCommand(const std::string& imagePath, Report& report) {
     dos::detail::ImageFolder folder;
     std::string why;
     if (!openDiskImage(imagePath, folder, why)) {
-        std::fprintf(stderr, "vlmpack: cannot read the disk image %s: %s\n", imagePath,
-                     why.c_str());
+        report.error("cannot read the disk image %s: %s", imagePath.c_str(), why.c_str());
         return 1;
     }
     std::vector<unsigned char> bytes;
     fat::Image fs;
-    if (fat::readImageFile(imagePath, 64u << 20, bytes, why) && fat::readImage(bytes, fs, why))
-        std::printf("%s: FAT%d image, label \"%s\", %llu bytes free\n", imagePath, fs.fatBits,
-                    fs.label.c_str(), 1ull * fs.freeClusters * fs.clusterBytes);
+    // The label is bytes of the image: shown as names are, so that no control byte reaches
+    // the terminal.
+    if (fat::readImageFile(imagePath, kLargestImage, bytes, why) && fat::readImage(bytes, fs, why))
+        report.result(
+            "%s: FAT%d image, label \"%s\", %llu bytes free", imagePath.c_str(), fs.fatBits,
+            cp437Text(reinterpret_cast<const unsigned char*>(fs.label.data()), fs.label.size())
+                .c_str(),
+            1ull * fs.freeClusters * fs.clusterBytes);
     int status = 0;
     for (const std::string& name : archivesOf(folder.folder)) {
-        std::printf("\n");
-        if (listArchive(folder.folder + "/" + name, std::string(imagePath) + ":" + name) != 0)
+        if (interruptSignal()) break;
+        report.result("%s", "");
+        if (listArchive(folder.folder + "/" + name, imagePath + ":" + name, report) != 0)
             status = 1;
     }
     dos::detail::removeImageFolder(folder);
     return status;
+}
+
+} // namespace
+
+int listCommand(const std::string& path, Report& report) {
+    if (isDiskImage(path)) return listImageCommand(path, report);
+    return listArchive(path, path, report);
 }
 
 } // namespace vlm::pack

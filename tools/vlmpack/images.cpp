@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +18,6 @@
 namespace vlm::pack {
 
 namespace {
-
-constexpr std::size_t kLargestImage = 64u << 20;
 
 struct HostFile {
     std::string path;
@@ -69,29 +68,29 @@ unsigned imageSizeKb(const char* text) {
 }
 
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imageName) {
+                    const std::string& imageName, const std::string& shown, std::string& error,
+                    std::string& summary) {
     // A relative path is made to begin with "./", so that the tools never read it as an
     // option.
     const std::string imagePath =
         imageName.empty() || imageName[0] == '/' ? imageName : "./" + imageName;
     std::vector<HostFile> files;
-    std::string error;
-    if (!filesOf(diskDir, files, error)) {
-        std::fprintf(stderr, "vlmpack: cannot read %s: %s\n", diskDir.c_str(), error.c_str());
+    std::string why;
+    if (!filesOf(diskDir, files, why)) {
+        error = "cannot read " + diskDir + ": " + why;
         return false;
     }
     ::unlink(imagePath.c_str());
     const std::string label = "DISK " + std::to_string(diskNumber);
-    if (!runProgram({"mkfs.fat", "-C", "-n", label, imagePath, std::to_string(sizeKb)}, error)) {
-        std::fprintf(stderr, "vlmpack: cannot make %s: %s\n", imageName.c_str(), error.c_str());
+    if (!runProgram({"mkfs.fat", "-C", "-n", label, imagePath, std::to_string(sizeKb)}, why)) {
+        error = "cannot make " + shown + ": " + why;
         ::unlink(imagePath.c_str());
         return false;
     }
     std::vector<unsigned char> bytes;
     fat::Image fs;
-    if (!readFileSystem(imagePath, bytes, fs, error)) {
-        std::fprintf(stderr, "vlmpack: mkfs.fat made %s unreadable: %s\n", imageName.c_str(),
-                     error.c_str());
+    if (!readFileSystem(imagePath, bytes, fs, why)) {
+        error = "mkfs.fat made " + shown + " unreadable: " + why;
         ::unlink(imagePath.c_str());
         return false;
     }
@@ -102,17 +101,17 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
         total += f.size;
     }
     const unsigned long long room = 1ull * fs.freeClusters * fs.clusterBytes;
-    if (needed > room || files.size() + 1 > fs.rootEntries) {
-        if (needed > room)
-            std::fprintf(stderr,
-                         "vlmpack: disk %d does not fit on a %u KB image: its files need %llu "
-                         "bytes, the image has room for %llu\n",
-                         diskNumber, sizeKb, needed, room);
-        else
-            std::fprintf(stderr,
-                         "vlmpack: disk %d does not fit on a %u KB image: it has %zu files, the "
-                         "image's root directory holds %u\n",
-                         diskNumber, sizeKb, files.size(), fs.rootEntries - 1);
+    const std::string where = "disk " + std::to_string(diskNumber) + " does not fit on a " +
+                              std::to_string(sizeKb) + " KB image: ";
+    if (needed > room) {
+        error = where + "its files need " + std::to_string(needed) +
+                " bytes, the image has room for " + std::to_string(room);
+        ::unlink(imagePath.c_str());
+        return false;
+    }
+    if (files.size() + 1 > fs.rootEntries) {
+        error = where + "it has " + std::to_string(files.size()) +
+                " files, the image's root directory holds " + std::to_string(fs.rootEntries - 1);
         ::unlink(imagePath.c_str());
         return false;
     }
@@ -123,15 +122,17 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
         for (const HostFile& f : files) copy.push_back(f.path);
         copy.push_back("::");
         ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        if (!runProgram(copy, error)) {
-            std::fprintf(stderr, "vlmpack: cannot copy the files of disk %d into %s: %s\n",
-                         diskNumber, imageName.c_str(), error.c_str());
+        if (!runProgram(copy, why)) {
+            error = "cannot copy the files of disk " + std::to_string(diskNumber) + " into " +
+                    shown + ": " + why;
             ::unlink(imagePath.c_str());
             return false;
         }
     }
-    std::printf("%s: %u KB image of disk %d, %zu files, %llu bytes, %llu bytes free\n",
-                imageName.c_str(), sizeKb, diskNumber, files.size(), total, room - needed);
+    summary = shown + ": " + std::to_string(sizeKb) + " KB image of disk " +
+              std::to_string(diskNumber) + ", " + std::to_string(files.size()) + " file" +
+              (files.size() == 1 ? "" : "s") + ", " + std::to_string(total) + " bytes, " +
+              std::to_string(room - needed) + " bytes free";
     return true;
 }
 
@@ -151,6 +152,34 @@ bool openDiskImage(const std::string& path, dos::detail::ImageFolder& folder, st
         return false;
     }
     return true;
+}
+
+} // namespace vlm::pack
+
+namespace vlm::pack {
+
+namespace {
+
+bool endsWithVlm(const std::string& name) {
+    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vlm") == 0;
+}
+
+} // namespace
+
+std::vector<std::string> archivesOf(const std::string& root) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(root.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (endsWithVlm(name) || ::strcasecmp(name.c_str(), "readme.z") == 0)
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    return names;
 }
 
 } // namespace vlm::pack

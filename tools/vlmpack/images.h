@@ -5,18 +5,29 @@
 
 #include "platform/image_disk.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vlm::pack {
+
+// The largest image file read whole.
+constexpr std::size_t kLargestImage = 64u << 20;
 
 // The image size in KB that `text` names (360, 720, 1200, 1440 or 2880); 0 for any other.
 unsigned imageSizeKb(const char* text);
 
 // Writes the files of the disk directory `diskDir` into a new FAT12 image of `sizeKb` KB
-// at `imageName`, labelled "DISK n". A disk whose files do not fit is named with the room
-// needed and the room there is, and no image is left. False after a message on stderr.
+// at `imagePath`, labelled "DISK n", and names it `shown` in what it prints. A disk whose
+// files do not fit is named with the room needed and the room there is, and no image is
+// left. False with the reason in `error`.
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imageName);
+                    const std::string& imagePath, const std::string& shown, std::string& error,
+                    std::string& summary);
+
+// The files of a disk that the installer reads: its archives (*.vlm) and the readme archive,
+// by name, sorted without regard to case.
+std::vector<std::string> archivesOf(const std::string& root);
 
 // True when a host file holds a FAT12 or FAT16 file system.
 bool isDiskImage(const std::string& path);

@@ -1,18 +1,22 @@
 // vlmpack list, test and extract: one walk over an archive's member records.
 #include "commands.h"
 #include "host_files.h"
+#include "images.h"
+#include "interrupt.h"
 
 #include "install/archive.h"
 #include "install/lzhuf.h"
 #include "install/member_name.h"
 #include "install/version_text.h"
 #include "platform/dos.h"
+#include "platform/fat_image.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +25,18 @@ namespace vlm::pack {
 
 namespace {
 
-enum class Mode { List, Test, Extract };
+enum class Mode {
+    List,    // print the header and one line per member
+    Test,    // check every sum and expand into nothing
+    Extract, // expand into files
+    Plan,    // read the names only: which files of an extraction exist already
+};
 
 constexpr std::size_t kArchiveBuffer = 32768;
 constexpr std::size_t kOutputBuffer = 32768;
+// The progress display is brought up to date every this many calls of the decoder's
+// interrupt point (one per 128 bytes written).
+constexpr unsigned kTicksPerLook = 64;
 
 std::string versionText(std::uint32_t stamp) {
     char text[kVersionTextSize];
@@ -32,46 +44,95 @@ std::string versionText(std::uint32_t stamp) {
     return cp437Text(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
-std::string memberName(const MemberRecord& r) {
+std::size_t nameLength(const MemberRecord& r) {
     std::size_t n = 0;
     while (n < static_cast<std::size_t>(r.nameBytes) && r.name[n] != 0) ++n;
-    return cp437Text(r.name, n);
+    return n;
+}
+
+std::string memberName(const MemberRecord& r) {
+    return cp437Text(r.name, nameLength(r));
 }
 
 // The host path below the output directory for a checked member name.
 // Its bytes are spelled on the host as the installer spells them (from 0x80 up in UTF-8).
 std::string hostRelativePath(const MemberRecord& r) {
-    std::size_t n = 0;
-    while (n < static_cast<std::size_t>(r.nameBytes) && r.name[n] != 0) ++n;
-    std::string path = dos::hostSpelling(std::string(reinterpret_cast<const char*>(r.name), n));
+    std::string path =
+        dos::hostSpelling(std::string(reinterpret_cast<const char*>(r.name), nameLength(r)));
     for (char& c : path)
         if (c == '\\') c = '/';
     return path;
 }
 
+std::string plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// Why a file that is no archive is not a disk image either: the FAT reader's reason.
+std::string imageReason(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    fat::Image fs;
+    std::string why;
+    if (fat::readImageFile(path, kLargestImage, bytes, why) && fat::readImage(bytes, fs, why))
+        return "";
+    return why;
+}
+
+// A new file beside `finalPath` under a name of its own, so that nothing is ever seen under
+// the final name but a whole file.
+Stream* openTemporary(const std::string& finalPath, std::string& temporary, int& hostError) {
+    static unsigned serial = 0;
+    const std::string dir = directoryOf(finalPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = joinPath(dir, ".vlmpack-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(++serial) + ".tmp");
+        Stream* s = Stream::openHost(temporary.c_str(), "wbx", &hostError);
+        if (s || hostError != EEXIST) return s;
+    }
+    return nullptr;
+}
+
+// Puts a finished temporary file in place. Without `replace` an entry already there is
+// left as it is and the rename refused.
+bool placeFile(const std::string& temporary, const std::string& finalPath, bool replace) {
+    if (replace) return ::rename(temporary.c_str(), finalPath.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a second name, then the first one goes.
+    if (::link(temporary.c_str(), finalPath.c_str()) != 0) return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
 class Walk {
   public:
-    Walk(const char* archivePath, Mode mode, const char* outDir)
-        : archivePath_(archivePath), shown_(archivePath), mode_(mode),
-          outDir_(outDir ? outDir : "") {}
-    // A test within a disk set: quiet but for the problems, which name the archive as
-    // `shown`; what was read goes into `facts`.
-    Walk(const char* archivePath, const std::string& shown, ArchiveFacts& facts)
-        : archivePath_(archivePath), shown_(shown), mode_(Mode::Test), facts_(&facts),
-          prefix_(shown + ": ") {}
+    Walk(Report& report, const std::string& path, const std::string& shown, Mode mode)
+        : report_(report), progress_(report.progress()), path_(path), shown_(shown), mode_(mode) {}
 
-    void show(const std::string& shown) { shown_ = shown; }
+    // Extraction into `dir`; with `replace` files there are replaced.
+    void into(const std::string& dir, bool replace) {
+        outDir_ = dir;
+        replace_ = replace;
+    }
+    // A test within a disk set: nothing printed; what was read and every problem go into
+    // `facts`.
+    void collect(ArchiveFacts& facts) { facts_ = &facts; }
+    // The files of a planned extraction that exist already.
+    const std::vector<std::string>& existing() const { return existing_; }
+    // False when the file could not be opened or is no distribution archive (and was named).
+    bool hadHeader() const { return hadHeader_; }
 
     int run() {
         int hostError = 0;
-        Stream* archive = Stream::openHost(archivePath_, "rb", &hostError);
+        Stream* archive = Stream::openHost(path_.c_str(), "rb", &hostError);
         if (!archive) {
             if (facts_) {
                 bad("", std::string("cannot open: ") + std::strerror(hostError));
                 return 1;
             }
-            std::fprintf(stderr, "vlmpack: cannot open %s: %s\n", archivePath_,
-                         std::strerror(hostError));
+            report_.error("cannot open %s: %s", shown_.c_str(), std::strerror(hostError));
             return 1;
         }
         archive->setBuffer(kArchiveBuffer);
@@ -82,42 +143,51 @@ class Walk {
 
   private:
     int walk(Stream& archive) {
+        const long long length = archive.length();
+        const bool expands = mode_ == Mode::Test || mode_ == Mode::Extract;
+        base_ = progress_.done();
+        if (expands) progress_.item(shown_);
         ArchiveHeader header;
         if (!readArchiveHeader(archive, header) || !header.hasMagic()) {
+            const char* what = "not a distribution archive (no archive header with magic D6 BB "
+                               "AB 01)";
             if (facts_) {
-                bad("", "not a distribution archive (no archive header with magic D6 BB AB 01)");
+                bad("", what);
                 return 1;
             }
-            std::fprintf(stderr,
-                         "vlmpack: %s is not a distribution archive (no archive header with "
-                         "magic D6 BB AB 01)\n",
-                         archivePath_);
+            const std::string why = imageReason(path_);
+            if (why.empty())
+                report_.error("%s is %s", shown_.c_str(), what);
+            else
+                report_.error("%s is %s, nor a FAT disk image that can be read (%s)",
+                              shown_.c_str(), what, why.c_str());
             return 1;
         }
+        hadHeader_ = true;
         if (facts_) {
             facts_->hasHeader = true;
             facts_->header = header;
-        } else {
-            std::printf("%s: magic 0x%08X, option mask 0x%08X, archive number %u\n", shown_.c_str(),
-                        header.magic, header.optionMask, header.archiveNumber);
+        } else if (mode_ == Mode::List || mode_ == Mode::Test) {
+            report_.result("%s: magic 0x%08X, option mask 0x%08X, archive number %u",
+                           shown_.c_str(), header.magic, header.optionMask, header.archiveNumber);
         }
         if (mode_ == Mode::List)
-            std::printf("%-40s %10s %-8s %-19s %10s\n", "name", "size", "version", "date",
-                        "record");
+            report_.result("%-40s %10s %-8s %-19s %10s", "name", "size", "version", "date",
+                           "record");
         if (mode_ == Mode::Extract) {
             std::string error;
             if (!makeDirectories(outDir_, error)) {
-                std::fprintf(stderr, "vlmpack: cannot create %s\n", error.c_str());
+                report_.error("cannot create %s", error.c_str());
                 return 1;
             }
         }
-        if (mode_ != Mode::List && !allocateDecoder(decoder_)) {
-            std::fprintf(stderr, "vlmpack: out of memory\n");
+        if (expands && !allocateDecoder(decoder_)) {
+            report_.error("out of memory");
             return 1;
         }
-        const long long length = archive.length();
-        int members = 0;
+        std::size_t members = 0;
         for (;;) {
+            if (interruptSignal()) break;
             MemberRecord r;
             resetInput(decoder_, archive);
             const MemberRead read = readMemberRecord(archive, length, r);
@@ -133,94 +203,128 @@ class Walk {
             }
             ++members;
             const std::string name = memberName(r);
-            if (facts_) {
-                std::size_t n = 0;
-                while (n < static_cast<std::size_t>(r.nameBytes) && r.name[n] != 0) ++n;
-                facts_->members.push_back({name,
-                                           std::string(reinterpret_cast<const char*>(r.name), n),
-                                           r.header.versionStamp, r.headerSumMatches});
-            }
-            if (!r.headerSumMatches) bad(name, "wrong header sum");
+            if (facts_)
+                facts_->members.push_back(
+                    {name, std::string(reinterpret_cast<const char*>(r.name), nameLength(r)),
+                     r.header.versionStamp, r.headerSumMatches});
+            if (!r.headerSumMatches && mode_ != Mode::Plan) bad(name, "wrong header sum");
             long long next = r.position + r.header.recordLength;
             if (mode_ == Mode::List) {
                 const dos::DateTime t = memberDateTime(r.header.modificationTime);
-                std::printf("%-40s %10u %-8s %04d-%02d-%02d %02d:%02d:%02d %10u\n", name.c_str(),
-                            r.header.size, versionText(r.header.versionStamp).c_str(), t.year,
-                            t.month, t.day, t.hour, t.minute, t.second, r.header.recordLength);
+                report_.result("%-40s %10u %-8s %04d-%02d-%02d %02d:%02d:%02d %10u", name.c_str(),
+                               r.header.size, versionText(r.header.versionStamp).c_str(), t.year,
+                               t.month, t.day, t.hour, t.minute, t.second, r.header.recordLength);
+            } else if (mode_ == Mode::Plan) {
+                plan(r);
             } else if (r.headerSumMatches) {
                 const long long end = expand(r, name);
                 if (end >= 0) next = end;
             }
             if (next < r.dataPosition || next > length) {
-                bad(name, "record length points outside the archive");
+                if (mode_ != Mode::Plan) bad(name, "record length points outside the archive");
                 break;
             }
             archive.seek(next, 0);
+            if (expands) progress_.at(base_ + static_cast<std::uint64_t>(next));
         }
-        if (mode_ != Mode::List) releaseDecoder(decoder_);
-        if (mode_ == Mode::List) std::printf("%d members\n", members);
-        if (facts_) return failures_ == 0 ? 0 : 1;
-        if (failures_ == 0 && mode_ == Mode::Test) std::printf("%d members, all sound\n", members);
+        if (expands) progress_.at(base_ + static_cast<std::uint64_t>(length > 0 ? length : 0));
+        if (expands) releaseDecoder(decoder_);
+        if (mode_ == Mode::List) report_.result("%s", plural(members, "member").c_str());
+        if (facts_ || mode_ == Mode::Plan) return failures_ == 0 ? 0 : 1;
+        if (failures_ == 0 && mode_ == Mode::Test)
+            report_.info("%s, all sound", plural(members, "member").c_str());
         if (failures_ != 0 && mode_ != Mode::List)
-            std::printf("%d bad member%s\n", failures_, failures_ == 1 ? "" : "s");
+            report_.result("%s", plural(static_cast<std::size_t>(failures_), "bad member").c_str());
         return failures_ == 0 ? 0 : 1;
+    }
+
+    // Notes the file a member of a safe name would be expanded to, when it exists.
+    void plan(const MemberRecord& r) {
+        if (!r.headerSumMatches || checkMemberName(r.name, r.nameBytes) != NameCheck::Ok) return;
+        const std::string hostPath = joinPath(outDir_, hostRelativePath(r));
+        struct stat st {};
+        if (::lstat(hostPath.c_str(), &st) == 0) existing_.push_back(hostPath);
+    }
+
+    // The host file for a member of a checked name, and the temporary file it is written
+    // to; null after naming the member when it cannot be written.
+    Stream* openOutput(const MemberRecord& r, const std::string& name, std::string& hostPath,
+                       std::string& temporary) {
+        const std::string relative = hostRelativePath(r);
+        if (passesThroughLink(outDir_, relative)) {
+            bad(name, "refused: the path passes through a symbolic link");
+            return nullptr;
+        }
+        hostPath = joinPath(outDir_, relative);
+        std::string error;
+        if (!makeDirectories(directoryOf(hostPath), error)) {
+            bad(name, "cannot create directory " + error);
+            return nullptr;
+        }
+        // A file already there is replaced by a new one, never written through another of
+        // its names (a hard link); the archive being read is not replaced at all.
+        struct stat st {};
+        if (::lstat(hostPath.c_str(), &st) == 0) {
+            if (Stream::openForReading(st.st_dev, st.st_ino)) {
+                bad(name, "refused: " + hostPath + " is the archive being read");
+                return nullptr;
+            }
+            if (!replace_) {
+                bad(name, hostPath + " exists (--force replaces it)");
+                return nullptr;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                bad(name, "cannot replace " + hostPath + ": it is a directory");
+                return nullptr;
+            }
+        }
+        int hostError = 0;
+        Stream* output = openTemporary(hostPath, temporary, hostError);
+        if (!output) {
+            bad(name, "cannot create a file in " + directoryOf(hostPath) + ": " +
+                          std::strerror(hostError));
+            return nullptr;
+        }
+        output->setBuffer(kOutputBuffer);
+        return output;
+    }
+
+    static void tick(void* context) {
+        Walk& walk = *static_cast<Walk*>(context);
+        if (++walk.ticks_ % kTicksPerLook == 0 && walk.decoder_.archive)
+            walk.progress_.at(walk.base_ +
+                              static_cast<std::uint64_t>(walk.decoder_.archive->tell()));
     }
 
     // Expands one member; returns the position after its data when the data was sound,
     // -1 when the caller should rely on the record length.
     long long expand(const MemberRecord& r, const std::string& name) {
-        std::string hostPath;
-        Stream* output = nullptr;
         // A name that extract would refuse is a fault of the archive, in test as well.
         const NameCheck check = checkMemberName(r.name, r.nameBytes);
         if (check != NameCheck::Ok) {
             bad(name, std::string("refused: unsafe name (") + nameCheckText(check) + ")");
             return -1;
         }
+        std::string hostPath, temporary;
+        Stream* output = nullptr;
         if (mode_ == Mode::Extract) {
-            const std::string relative = hostRelativePath(r);
-            if (passesThroughLink(outDir_, relative)) {
-                bad(name, "refused: the path passes through a symbolic link");
-                return -1;
-            }
-            hostPath = joinPath(outDir_, relative);
-            std::string error;
-            if (!makeDirectories(directoryOf(hostPath), error)) {
-                bad(name, "cannot create directory " + error);
-                return -1;
-            }
-            // A file already there is replaced by a new one, never written through another
-            // of its names (a hard link); the archive being read is not replaced at all.
-            struct stat st {};
-            if (::lstat(hostPath.c_str(), &st) == 0) {
-                if (Stream::openForReading(st.st_dev, st.st_ino)) {
-                    bad(name, "refused: " + hostPath + " is the archive being read");
-                    return -1;
-                }
-                if (::unlink(hostPath.c_str()) != 0) {
-                    bad(name, "cannot replace " + hostPath + ": " + std::strerror(errno));
-                    return -1;
-                }
-            }
-            int hostError = 0;
-            output = Stream::openHost(hostPath.c_str(), "wbx", &hostError);
-            if (!output) {
-                bad(name,
-                    std::string("cannot create ") + hostPath + ": " + std::strerror(hostError));
-                return -1;
-            }
-            output->setBuffer(kOutputBuffer);
+            output = openOutput(r, name, hostPath, temporary);
+            if (!output) return -1;
         }
+        ExpandHooks hooks;
+        hooks.interrupt = tick;
+        hooks.context = this;
+        const ExpandHooks* useHooks = progress_.shown() ? &hooks : nullptr;
         bool sound = true;
         long long end = r.dataPosition;
         if (r.header.size != 0) {
             decoder_.blockSumFailed = 0;
             std::uint32_t count = 0;
             if (output) {
-                count = expandMember(decoder_, r.header.size, *output);
+                count = expandMember(decoder_, r.header.size, *output, useHooks);
             } else {
                 NullSink sink;
-                count = expandMember(decoder_, r.header.size, sink);
+                count = expandMember(decoder_, r.header.size, sink, useHooks);
             }
             checkFinalSum(decoder_);
             if (count < r.header.size) {
@@ -234,62 +338,151 @@ class Walk {
             }
             decoder_.blockSumFailed = 0;
         }
-        if (output) {
-            const bool written = output->close() == 0;
-            destroy(output);
-            if (sound && !written) {
-                bad(name, "cannot write " + hostPath);
+        if (output)
+            sound = finishOutput(*output, name, hostPath, temporary, r, sound);
+        else if (sound)
+            report_.detail("%s: sound, %u bytes", name.c_str(), r.header.size);
+        return sound ? end : -1;
+    }
+
+    // Closes the temporary file and, when the member was sound and written whole, puts it
+    // in place with the member's date; otherwise it goes.
+    bool finishOutput(Stream& output, const std::string& name, const std::string& hostPath,
+                      const std::string& temporary, const MemberRecord& r, bool sound) {
+        const bool written = output.close() == 0;
+        const int why = output.writeErrorCode();
+        destroy(&output);
+        if (sound && !written) {
+            bad(name, "cannot write " + hostPath + ": " + std::strerror(why ? why : EIO));
+            sound = false;
+        }
+        if (sound) {
+            setFileDateTime(temporary, memberDateTime(r.header.modificationTime));
+            if (!placeFile(temporary, hostPath, replace_)) {
+                bad(name, errno == EEXIST
+                              ? hostPath + " exists (--force replaces it)"
+                              : "cannot write " + hostPath + ": " + std::strerror(errno));
                 sound = false;
             }
-            if (!sound) {
-                ::unlink(hostPath.c_str());
-            } else {
-                setFileDateTime(hostPath, memberDateTime(r.header.modificationTime));
-                std::printf("%s\n", hostPath.c_str());
-            }
         }
-        return sound ? end : -1;
+        if (!sound) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        if (report_.verbose())
+            report_.detail("%s (%u bytes)", hostPath.c_str(), r.header.size);
+        else
+            report_.info("%s", hostPath.c_str());
+        return true;
     }
 
     void bad(const std::string& member, const std::string& why) {
         ++failures_;
+        if (mode_ == Mode::Plan) return; // the extraction that follows names it
+        const std::string text = member.empty() ? why : member + ": " + why;
         if (facts_) {
             ++facts_->failures;
-            std::printf("BAD %s%s%s\n", prefix_.c_str(),
-                        member.empty() ? "" : (member + ": ").c_str(), why.c_str());
+            facts_->problems.push_back(text);
             return;
         }
-        std::printf("BAD %s: %s\n", member.c_str(), why.c_str());
+        report_.result("BAD %s", text.c_str());
     }
 
-    const char* archivePath_;
+    Report& report_;
+    Progress& progress_;
+    std::string path_;
     std::string shown_;
     Mode mode_;
-    ArchiveFacts* facts_ = nullptr;
-    std::string prefix_;
     std::string outDir_;
+    bool replace_ = false;
+    ArchiveFacts* facts_ = nullptr;
+    std::vector<std::string> existing_;
+    bool hadHeader_ = false;
     int failures_ = 0;
+    std::uint64_t base_ = 0; // the progress count at the start of this archive
+    unsigned ticks_ = 0;
     LzhufDecoder decoder_; // vlmpack's own, apart from the installer's
+};
+
+// The archives of an extraction: an archive alone, or every archive of a disk image in the
+// order the disk lists them.
+struct Source {
+    std::string path;
+    std::string shown;
 };
 
 } // namespace
 
-int listCommand(const char* archivePath) {
-    return Walk(archivePath, Mode::List, nullptr).run();
+int listArchive(const std::string& path, const std::string& shown, Report& report) {
+    return Walk(report, path, shown, Mode::List).run();
 }
-int listArchive(const std::string& path, const std::string& shown) {
-    Walk walk(path.c_str(), Mode::List, nullptr);
-    walk.show(shown);
+
+int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts,
+                Report& report) {
+    Walk walk(report, path, shown, Mode::Test);
+    walk.collect(facts);
     return walk.run();
 }
-int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts) {
-    return Walk(path.c_str(), shown, facts).run();
+
+int testCommand(const std::string& archivePath, Report& report) {
+    struct stat st {};
+    report.progress().start(::stat(archivePath.c_str(), &st) == 0 ? st.st_size : 0);
+    return Walk(report, archivePath, archivePath, Mode::Test).run();
 }
-int testCommand(const char* archivePath) {
-    return Walk(archivePath, Mode::Test, nullptr).run();
-}
-int extractCommand(const char* archivePath, const char* outDir) {
-    return Walk(archivePath, Mode::Extract, outDir).run();
+
+int extractCommand(const std::string& sourcePath, const std::string& outDir, bool replace,
+                   Report& report) {
+    std::vector<Source> sources;
+    dos::detail::ImageFolder folder;
+    if (isDiskImage(sourcePath)) {
+        std::string why;
+        if (!openDiskImage(sourcePath, folder, why)) {
+            report.error("cannot read the disk image %s: %s", sourcePath.c_str(), why.c_str());
+            return 1;
+        }
+        for (const std::string& name : archivesOf(folder.folder))
+            sources.push_back({joinPath(folder.folder, name), sourcePath + ":" + name});
+    } else {
+        sources.push_back({sourcePath, sourcePath});
+    }
+    std::uint64_t total = 0;
+    for (const Source& s : sources) {
+        struct stat st {};
+        if (::stat(s.path.c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
+    }
+    // Nothing is written when a file of the extraction exists and may not be replaced.
+    int status = 0;
+    if (!replace) {
+        std::size_t found = 0;
+        for (const Source& s : sources) {
+            Walk walk(report, s.path, s.shown, Mode::Plan);
+            walk.into(outDir, false);
+            walk.run();
+            if (!walk.hadHeader()) {
+                dos::detail::removeImageFolder(folder);
+                return 1;
+            }
+            for (const std::string& path : walk.existing()) {
+                report.error("%s exists (--force replaces it)", path.c_str());
+                ++found;
+            }
+        }
+        if (found > 0) {
+            report.error("nothing extracted: %zu file%s of the extraction exist%s in %s", found,
+                         found == 1 ? "" : "s", found == 1 ? "s" : "", outDir.c_str());
+            dos::detail::removeImageFolder(folder);
+            return 1;
+        }
+    }
+    report.progress().start(total);
+    for (const Source& s : sources) {
+        if (interruptSignal()) break;
+        Walk walk(report, s.path, s.shown, Mode::Extract);
+        walk.into(outDir, replace);
+        if (walk.run() != 0) status = 1;
+    }
+    dos::detail::removeImageFolder(folder);
+    return status;
 }
 
 } // namespace vlm::pack

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace vlm::pack {
 
@@ -377,9 +379,16 @@ bool ManifestReader::takeMemberName(const std::string& name, ManifestMember& mem
 } // namespace
 
 bool parseManifest(const std::string& path, Manifest& manifest, std::string& error) {
+    // The host's reason when the file cannot be read at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = "cannot read the manifest " + path + ": " +
+                (S_ISDIR(st.st_mode) ? "Is a directory" : std::strerror(errno));
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
-        error = path + ": cannot read the manifest";
+        error = "cannot read the manifest " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     manifest = Manifest{};
