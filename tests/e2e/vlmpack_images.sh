@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # vlmpack build --images: each disk also as a FAT12 floppy image of the size asked for, with
 # the disk's files (bytes and times) and a volume label; a disk that does not fit is named
-# with the room it needs and the room there is. list and test read images as well.
+# with the room it needs and the room there is. list, test and extract read images as well;
+# a label is shown as names are, and a damaged image is named with the reader's reason.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
 export PATH="$PATH:/usr/sbin:/sbin"
-for tool in mkfs.fat mcopy mdir mlabel; do
+for tool in mkfs.fat mcopy mdir mlabel python3; do
     command -v $tool >/dev/null || { echo "$tool not installed"; exit 77; }
 done
 export MTOOLS_SKIP_CHECK=1
@@ -49,6 +50,41 @@ check '[ $(grep ^BAD "$WORK/out" | grep -vc "^BAD disk set: the archive table as
 "$bin" test "$WORK/out1440/disk1.img" "$WORK/out720/disk2.img" "$WORK/out1200/disk3.img" \
     >"$WORK/out" 2>"$WORK/err"; status=$?
 check '[ $status = 0 ] && grep -q "3 disks, 59 archives, all sound" "$WORK/out"'
+
+# extract of an image: every archive of it, as each archive of the disk directory gives.
+"$bin" extract "$img" "$WORK/ximg" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 0 ] && [ ! -s "$WORK/err" ]'
+for a in "$WORK/out1440/disk1"/*; do
+    "$bin" -q extract "$a" "$WORK/xdir" || check false
+done
+check 'diff -r "$WORK/ximg" "$WORK/xdir" >/dev/null && [ $(find "$WORK/ximg" -type f | wc -l) -gt 20 ]'
+
+# The volume label is bytes of the image: a label of control bytes reaches the terminal as
+# their code page 437 characters, as names do, never as controls.
+cp "$img" "$WORK/label.img"
+python3 - "$WORK/label.img" <<'PY' || check false
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+bps = data[11] | data[12] << 8
+root = (data[14] | data[15] << 8) * bps + data[16] * (data[22] | data[23] << 8) * bps
+for at in range(root, root + 224 * 32, 32):
+    if data[at + 11] == 0x08:
+        data[at:at + 11] = b"\x1b]0;pwn\x07XYZ"
+        break
+else:
+    sys.exit("no volume label entry")
+open(sys.argv[1], "wb").write(data)
+PY
+"$bin" list "$WORK/label.img" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 0 ] && ! grep -q "$(printf "[\x01-\x08\x0b-\x1f\x7f]")" "$WORK/out"'
+check 'grep -q "label \"←\]0;pwn•XYZ\"" "$WORK/out"'
+
+# A damaged image given alone is named with the FAT reader's reason.
+head -c 700000 "$img" >"$WORK/short.img"
+for verb in list test; do
+    "$bin" $verb "$WORK/short.img" >"$WORK/out" 2>"$WORK/err"; status=$?
+    check '[ $status = 1 ] && grep -qx "vlmpack: $WORK/short.img is not a distribution archive (no archive header with magic D6 BB AB 01), nor a FAT disk image that can be read (the image is shorter than its file system)" "$WORK/err" # $verb'
+done
 
 # A disk whose files do not fit: incompressible bytes, more than a 360 KB floppy holds.
 mkdir -p "$WORK/big"

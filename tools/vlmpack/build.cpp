@@ -181,7 +181,7 @@ class Builder {
 
     bool buildArchive(const ManifestArchive& archive, const std::string& relative) {
         const std::string name = shown(relative);
-        report_.progress().item(name);
+        report_.progress().item("building " + name);
         ArchiveFileWriter out;
         std::string error;
         if (!out.open(staged(relative), error)) {
@@ -314,7 +314,7 @@ class Builder {
         for (const ManifestDisk* disk : disks) {
             if (interruptSignal()) return false;
             const std::string name = diskName(disk->number);
-            report_.progress().item(shown(name + ".img"));
+            report_.progress().item("making " + shown(name + ".img"));
             std::string error, summary;
             if (writeDiskImage(staged(name), disk->number, o_.imageKb, staged(name + ".img"),
                                shown(name + ".img"), error, summary))

@@ -146,7 +146,7 @@ class Walk {
         const long long length = archive.length();
         const bool expands = mode_ == Mode::Test || mode_ == Mode::Extract;
         base_ = progress_.done();
-        if (expands) progress_.item(shown_);
+        if (expands) progress_.item((mode_ == Mode::Extract ? "expanding " : "testing ") + shown_);
         ArchiveHeader header;
         if (!readArchiveHeader(archive, header) || !header.hasMagic()) {
             const char* what = "not a distribution archive (no archive header with magic D6 BB "
