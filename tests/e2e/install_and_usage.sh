@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The conventions of a Unix command: --help and --version of both programs (exit status 0,
 # the DOS switches untouched), the installer without a terminal says how to run it, and
-# cmake --install puts both programs and their manual pages in place, which render with
-# man -l.
+# cmake --install puts both programs, their manual pages and the documents the pages point
+# to (share/doc/vlmsetup) in place; the pages render with man -l.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmsetup
 need_vlmpack
@@ -52,6 +52,10 @@ check '[ -x "$WORK/prefix/bin/vlmsetup" ] && [ -x "$WORK/prefix/bin/vlmpack" ]'
 man1="$WORK/prefix/share/man/man1"
 check '[ -f "$man1/vlmsetup.1" ] && [ -f "$man1/vlmpack.1" ]'
 check '"$WORK/prefix/bin/vlmpack" --version | grep -q "^vlmpack "'
+# The documents the manual pages point to, beside each other.
+for doc in README.md MANIFEST.md vlmpack-build.md script-driver.md; do
+    check '[ -s "$WORK/prefix/share/doc/vlmsetup/$doc" ] # $doc'
+done
 
 command -v man >/dev/null || { echo "man not installed: the pages were not rendered"; exit 77; }
 render() { MANWIDTH=80 MANPAGER=cat PAGER=cat man --warnings -l "$1" 2>"$WORK/warn"; }
@@ -65,9 +69,11 @@ for text in "^NAME" "^SYNOPSIS" "^OPTIONS" "^ENVIRONMENT" "^KEYS" "^EXIT STATUS"
 done
 render "$man1/vlmpack.1" >"$WORK/vlmpack.txt"
 check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmpack.txt" | wc -l) = 0 ]'
-for text in "^COMMANDS" "^MANIFEST" "^EXIT STATUS" "\[--images SIZE\] MANIFEST OUTDIR" \
-    "--fast|--best" "list ARCHIVE|IMAGE" "test DISK" "extract ARCHIVE DIR" "source DIR" "version N" "time T" \
-    "disk N" "notice TEXT" "readme" "archive NAME number N" "member HOST"; do
+for text in "^COMMANDS" "^OPTIONS" "^MANIFEST" "^FILES" "^EXIT STATUS" "\[--force\] MANIFEST OUTDIR" \
+    "--fast|--best" "--images=SIZE" "--allow-incomplete" "-q, --quiet" "-v, --verbose" \
+    "-f, --force" "list ARCHIVE|IMAGE" "test DISK" "extract \[--force\] ARCHIVE|IMAGE DIR" \
+    "source DIR" "version N" "time T" "disk N" "notice TEXT" "readme" "archive NAME number N" \
+    "member HOST" "share/doc/vlmsetup/MANIFEST.md" "progress"; do
     check 'grep -q -- "$text" "$WORK/vlmpack.txt"'
 done
 exit $failed
