@@ -113,6 +113,10 @@ bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt version x' "bad 
 bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt time never' "bad time 'never'"
 bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt R.TXT size 3' "unknown member setting 'size'"
 bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt \xe2\x82\xac.TXT' "has characters outside code page 437"
+# A file time beyond the member's 32-bit time field is refused, not cut to another date.
+printf 'x\n' >"$WORK/files/future.txt"
+touch -d '2040-01-01 00:00:00' "$WORK/files/future.txt"
+bad $'disk 1\narchive a.vlm number 1\n  member files/future.txt F.TXT' "the time of .*future.txt (manifest line 3) is beyond what a member can hold"
 bad $'# nothing but a comment' "bad.manifest:0: no disk in the manifest"
 "$bin" build "$WORK/nothing.manifest" "$WORK/bad" >/dev/null 2>"$WORK/err"; status=$?
 check '[ $status = 1 ] && grep -q "cannot read the manifest" "$WORK/err"'

@@ -69,7 +69,7 @@ bps = data[11] | data[12] << 8
 root = (data[14] | data[15] << 8) * bps + data[16] * (data[22] | data[23] << 8) * bps
 for at in range(root, root + 224 * 32, 32):
     if data[at + 11] == 0x08:
-        data[at:at + 11] = b"\x1b]0;pwn\x07XYZ"
+        data[at:at + 11] = b"\x1b]0;pwn\x07X\x7fZ"
         break
 else:
     sys.exit("no volume label entry")
@@ -77,7 +77,7 @@ open(sys.argv[1], "wb").write(data)
 PY
 "$bin" list "$WORK/label.img" >"$WORK/out" 2>"$WORK/err"; status=$?
 check '[ $status = 0 ] && ! grep -q "$(printf "[\x01-\x08\x0b-\x1f\x7f]")" "$WORK/out"'
-check 'grep -q "label \"←\]0;pwn•XYZ\"" "$WORK/out"'
+check 'grep -q "label \"←\]0;pwn•X⌂Z\"" "$WORK/out"'
 
 # A damaged image given alone is named with the FAT reader's reason.
 head -c 700000 "$img" >"$WORK/short.img"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -138,6 +139,12 @@ class Builder {
                     if (m.time.fromFile && !fileDateTime(m.hostPath, when)) {
                         report_.error("cannot read the time of %s (manifest line %d): %s",
                                       m.hostPath.c_str(), m.line, std::strerror(errno));
+                        sound = false;
+                    } else if (m.time.fromFile && (modificationTimeOf(when) < INT32_MIN ||
+                                                   modificationTimeOf(when) > INT32_MAX)) {
+                        report_.error("the time of %s (manifest line %d) is beyond what a member "
+                                      "can hold (give the member a time)",
+                                      m.hostPath.c_str(), m.line);
                         sound = false;
                     }
                     totalBytes_ += size;

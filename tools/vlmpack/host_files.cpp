@@ -115,7 +115,9 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 std::string cp437Text(const unsigned char* bytes, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] < 0x80 && bytes[i] >= 0x20) {
+        // Control bytes and DEL are shown as the code page's characters for them, so that
+        // no byte of an archive or an image reaches a terminal as a control.
+        if (bytes[i] < 0x7F && bytes[i] >= 0x20) {
             out.push_back(static_cast<char>(bytes[i]));
         } else {
             appendUtf8(out, cp437ToUnicode(bytes[i]));
