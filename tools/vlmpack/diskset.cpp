@@ -135,6 +135,8 @@ class DiskSetTest {
         report_.progress().start(total);
         for (std::size_t d = 0; d < disks_.size() && !interruptSignal(); ++d)
             testDisk(static_cast<int>(d + 1));
+        // A check cut short by a signal says nothing of what it did not read.
+        if (interruptSignal()) return totals_;
         checkReadme();
         checkTable();
         checkVersions();
