@@ -96,11 +96,30 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
         data.matches += '\0';
     }
     data.pattern = t.host; // the searched directory; findNext filters by attribute
+    data.drive = t.drive;
+    data.root = t.root;
     return findNext(data);
 }
 
+namespace {
+
+// The searched directory is there on the disk the search started on. While it is missing
+// the disk is out of the drive: the handler is asked, and Retry looks again. False once it
+// gave up, or when another disk is in the drive.
+bool searchedDiskThere(const FindData& data) {
+    for (;;) {
+        if (hostRoot(data.drive) != data.root) return false;
+        struct stat st {};
+        if (::stat(data.pattern.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        if (!detail::retryAfter(CriticalKind::NoDisk, data.drive)) return false;
+    }
+}
+
+} // namespace
+
 int findNext(FindData& data) {
     while (data.next < data.matches.size()) {
+        if (!searchedDiskThere(data)) return -1;
         std::size_t end = data.matches.find('\0', data.next);
         if (end == std::string::npos) end = data.matches.size();
         std::string name = data.matches.substr(data.next, end - data.next);
