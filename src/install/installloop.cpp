@@ -114,7 +114,7 @@ class InstallationRun {
     State archive();
     State next();
     State noArchives();
-    bool installReadme();
+    bool installReadme(bool quietly);
     void lateReadme();
     void showDiskNotice();
     void releaseDiskNotice();
@@ -189,10 +189,16 @@ void InstallationRun::setUp() {
 }
 
 // Installs the readme archive of the disk in the drive, if it holds one: its files are
-// registered as readme texts. False when there is none.
-bool InstallationRun::installReadme() {
+// registered as readme texts. False when there is none. Quietly: a disk that is not there
+// has none, without the disk error question (the scan of the disk has asked already).
+bool InstallationRun::installReadme(bool quietly) {
     std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
-    currentArchive = openFileOrStop(path_, "rb");
+    if (quietly) {
+        dos::PlainDiskErrors plainly;
+        currentArchive = openFileOrStop(path_, "rb");
+    } else {
+        currentArchive = openFileOrStop(path_, "rb");
+    }
     if (!currentArchive) return false;
     currentArchiveSize = lengthOf(*currentArchive);
     archiveOptionMask = 0; // its directory goes into the tree
@@ -208,7 +214,7 @@ bool InstallationRun::installReadme() {
 // The readme archive was not on the first disk but is on this one: it is installed now,
 // the tree shows its directory and the readme files can be picked from here on.
 void InstallationRun::lateReadme() {
-    if (!installReadme()) return;
+    if (!installReadme(true)) return;
     readmePresent_ = 1;
     TextViewer& tree = *display_->treeViewer;
     const int line = tree.currentLine;
@@ -225,7 +231,7 @@ void InstallationRun::readmeStep() {
     status_->setTitle("Installing... ");
     // A set whose first disk lacks the readme archive gets it from the disk that holds
     // it, when that disk is met; only when none had it does the end of the loop say so.
-    readmePresent_ = installReadme() ? 1 : 0;
+    readmePresent_ = installReadme(false) ? 1 : 0;
 
     // The help text's last two lines (the blank one and " Installing readme files ...")
     // go; the document keeps an empty line after the last loaded one.
@@ -301,9 +307,12 @@ InstallationRun::State InstallationRun::scan() {
     diskNotNeeded_ = 1;
     metAgain_ = 0;
     metNew_ = 0;
-    if (!readmePresent_) lateReadme();
     std::snprintf(path_, sizeof path_, "%c:.\\*.vlm", config_.sourceDrive);
-    if (dos::findFirst(path_, 0, match_) != 0) return noArchives();
+    const bool found = dos::findFirst(path_, 0, match_) == 0;
+    // The readme archive not met yet may be on this disk (the path is left naming it, in
+    // the directory of the matches).
+    if (!readmePresent_) lateReadme();
+    if (!found) return noArchives();
     showDiskNotice();
     return State::Archive;
 }
