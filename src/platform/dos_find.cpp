@@ -103,14 +103,18 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
 
 namespace {
 
-// The searched directory is there on the disk the search started on. While it is missing
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The searched directory is there, on the disk the search started on. While it is missing
 // the disk is out of the drive: the handler is asked, and Retry looks again. False once it
 // gave up, or when another disk is in the drive.
 bool searchedDiskThere(const FindData& data) {
     for (;;) {
         if (hostRoot(data.drive) != data.root) return false;
-        struct stat st {};
-        if (::stat(data.pattern.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        if (isDirectory(data.pattern)) return true;
         if (!detail::retryAfter(CriticalKind::NoDisk, data.drive)) return false;
     }
 }
@@ -118,16 +122,25 @@ bool searchedDiskThere(const FindData& data) {
 } // namespace
 
 int findNext(FindData& data) {
+    // A listing belongs to its disk.
+    if (data.next < data.matches.size() && hostRoot(data.drive) != data.root) return -1;
     while (data.next < data.matches.size()) {
-        if (!searchedDiskThere(data)) return -1;
         std::size_t end = data.matches.find('\0', data.next);
         if (end == std::string::npos) end = data.matches.size();
         std::string name = data.matches.substr(data.next, end - data.next);
         std::size_t hostEnd = data.matches.find('\0', end + 1);
         if (hostEnd == std::string::npos) hostEnd = data.matches.size();
         std::string hostName = data.matches.substr(end + 1, hostEnd - end - 1);
-        data.next = hostEnd + 1;
-        if (describe(data.pattern, name, hostName, data.wanted, data)) return 0;
+        if (describe(data.pattern, name, hostName, data.wanted, data)) {
+            data.next = hostEnd + 1;
+            return 0;
+        }
+        // An entry that cannot be looked at is passed over, unless the directory itself
+        // went away with it: then the same entry is looked at again once it is back.
+        if (isDirectory(data.pattern))
+            data.next = hostEnd + 1;
+        else if (!searchedDiskThere(data))
+            return -1;
     }
     return -1;
 }
