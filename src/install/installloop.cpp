@@ -2,7 +2,6 @@
 
 #include "config/progman.h"
 #include "config/wmtini.h"
-#include "containers/bitset.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
 #include "display/text.h"
@@ -11,6 +10,7 @@
 #include "install/extract.h"
 #include "install/local_copy.h"
 #include "install/lzhuf.h"
+#include "install/seen_archives.h"
 #include "install/tree.h"
 #include "options/dialogue.h"
 #include "options/drives.h"
@@ -112,7 +112,10 @@ class InstallationRun {
 
     State scan();
     State archive();
+    State next();
     State noArchives();
+    bool installReadme(bool quietly);
+    void lateReadme();
     void showDiskNotice();
     void releaseDiskNotice();
     void makeLocalCopy();
@@ -121,9 +124,13 @@ class InstallationRun {
     void backToFloppy();
 
     InstallConfig& config_;
-    BitSetN seenArchives_{kSeenArchivesRequest};
+    SeenArchives seenArchives_;
     std::int16_t archivesRemaining_ = 0;
     std::uint16_t diskNotNeeded_ = 0;
+    // Of the disk being scanned: an archive met before in this run, one met for the first
+    // time.
+    std::uint16_t metAgain_ = 0;
+    std::uint16_t metNew_ = 0;
     std::uint16_t readmePresent_ = 0;
     char* notice_ = nullptr;
     MessageWindow* noticeWindow_ = nullptr;
@@ -144,7 +151,7 @@ void InstallationRun::run() {
 }
 
 void InstallationRun::setUp() {
-    if (!seenArchives_.storage()) fatalOutOfMemory();
+    if (!seenArchives_.valid()) fatalOutOfMemory();
     mouseSetHandler(2, EventQueue::onMousePress);
     if (!allocateDecoder(lzhufDecoder)) fatalOutOfMemory();
 
@@ -181,23 +188,50 @@ void InstallationRun::setUp() {
     archivesRemaining_ = selectionArchives(config_.selection);
 }
 
+// Installs the readme archive of the disk in the drive, if it holds one: its files are
+// registered as readme texts. False when there is none. Quietly: a disk that is not there
+// has none, without the disk error question (the scan of the disk has asked already).
+bool InstallationRun::installReadme(bool quietly) {
+    std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
+    if (quietly) {
+        dos::PlainDiskErrors plainly;
+        currentArchive = openFileOrStop(path_, "rb");
+    } else {
+        currentArchive = openFileOrStop(path_, "rb");
+    }
+    if (!currentArchive) return false;
+    currentArchiveSize = lengthOf(*currentArchive);
+    archiveOptionMask = 0; // its directory goes into the tree
+    bool ok = false;
+    // Without the magic number the members start at offset 4.
+    if (read32(*currentArchive, ok) == kArchiveMagic && ok) currentArchive->seek(6, 1);
+    while (extractMember(config_.destinationPath, installed_, status_, nullptr) != 0) {
+    }
+    closeArchive();
+    return true;
+}
+
+// The readme archive was not on the first disk but is on this one: it is installed now,
+// the tree shows its directory and the readme files can be picked from here on.
+void InstallationRun::lateReadme() {
+    if (!installReadme(true)) return;
+    readmePresent_ = 1;
+    TextViewer& tree = *display_->treeViewer;
+    const int line = tree.currentLine;
+    drawDirTree(*display_, &dirTreeRoot, 2);
+    if (display_->currentViewer == display_->treeViewer) {
+        tree.goToLine(line);
+        tree.redrawFrom(0);
+        if (registerReadme(nullptr) > 0) display_->setTitle(kTitleToReadme);
+    }
+    readmeMenuCount = -1; // a pick before now found no files; the next one counts them
+}
+
 void InstallationRun::readmeStep() {
     status_->setTitle("Installing... ");
-    std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
-    currentArchive = openFileOrStop(path_, "rb");
-    if (!currentArchive) {
-        showWarning("Unable to open file, %s, %s", path_, "readme files  unavailable");
-        readmePresent_ = 0;
-    } else {
-        readmePresent_ = 1;
-        currentArchiveSize = lengthOf(*currentArchive);
-        bool ok = false;
-        // Without the magic number the members start at offset 4.
-        if (read32(*currentArchive, ok) == kArchiveMagic && ok) currentArchive->seek(6, 1);
-        while (extractMember(config_.destinationPath, installed_, status_, nullptr) != 0) {
-        }
-        closeArchive();
-    }
+    // A set whose first disk lacks the readme archive gets it from the disk that holds
+    // it, when that disk is met; only when none had it does the end of the loop say so.
+    readmePresent_ = installReadme(false) ? 1 : 0;
 
     // The help text's last two lines (the blank one and " Installing readme files ...")
     // go; the document keeps an empty line after the last loaded one.
@@ -240,7 +274,10 @@ void InstallationRun::diskLoop() {
             if (diskNotNeeded_) status_->puts(" Disk not needed.");
             status_->puts(" Insert next disk\n in source drive");
             status_->puts(" and press a key");
-            waitForInput(display_, 1);
+            {
+                dos::DiskRequest asking;
+                waitForInput(display_, 1);
+            }
             state = State::Scan;
             break;
         case State::Scan:
@@ -250,12 +287,7 @@ void InstallationRun::diskLoop() {
             state = archive();
             break;
         case State::Next:
-            if (dos::findNext(match_) == 0) {
-                state = State::Archive;
-            } else {
-                releaseDiskNotice();
-                state = State::Prompt;
-            }
+            state = next();
             break;
         case State::Done:
             break;
@@ -266,48 +298,50 @@ void InstallationRun::diskLoop() {
 InstallationRun::State InstallationRun::noArchives() {
     MessageWindow window(nullptr, kNoArchivesTop, kNoArchivesLeft, messageScheme, kNoArchivesText);
     if (window.status == kStatusOutOfMemory) fatalOutOfMemory();
+    dos::DiskRequest asking;
     waitForInput(display_, 0);
     return State::PromptDirect;
 }
 
 InstallationRun::State InstallationRun::scan() {
     diskNotNeeded_ = 1;
+    metAgain_ = 0;
+    metNew_ = 0;
     std::snprintf(path_, sizeof path_, "%c:.\\*.vlm", config_.sourceDrive);
-    if (dos::findFirst(path_, 0, match_) != 0) return noArchives();
+    const bool found = dos::findFirst(path_, 0, match_) == 0;
+    // The readme archive not met yet may be on this disk (the path is left naming it, in
+    // the directory of the matches).
+    if (!readmePresent_) lateReadme();
+    if (!found) return noArchives();
     showDiskNotice();
     return State::Archive;
 }
 
 InstallationRun::State InstallationRun::archive() {
-    for (;;) {
-        replaceLastComponent(path_, match_.name);
-        currentArchive = openArchive(path_);
-        currentArchiveSize = lengthOf(*currentArchive);
+    replaceLastComponent(path_, match_.name);
+    currentArchive = openArchive(path_);
+    currentArchiveSize = lengthOf(*currentArchive);
 
-        bool ok = false;
-        if (read32(*currentArchive, ok) != kArchiveMagic || !ok) {
-            showWarning("Cannot read %s : Old file header format", path_);
-            closeArchive();
-            return State::Next;
-        }
-        archiveOptionMask = read32(*currentArchive, ok);
-        unsigned char number[2] = {};
-        currentArchive->read(number, 2);
-        const std::uint16_t archiveNumber = static_cast<std::uint16_t>(number[0] | number[1] << 8);
-
-        if (!seenArchives_.test(archiveNumber)) {
-            seenArchives_.add(archiveNumber); // a number beyond the room stays new
-            break;
-        }
-        // The warning is when the user changes the disk: the drive is scanned afresh.
-        showWarning(" This archive/disk has already been installed.");
-        releaseDiskNotice();
+    bool ok = false;
+    if (read32(*currentArchive, ok) != kArchiveMagic || !ok) {
+        showWarning("Cannot read %s : Old file header format", path_);
         closeArchive();
-        diskNotNeeded_ = 1;
-        std::snprintf(path_, sizeof path_, "%c:.\\*.vlm", config_.sourceDrive);
-        if (dos::findFirst(path_, 0, match_) != 0) return noArchives();
-        showDiskNotice();
+        return State::Next;
     }
+    archiveOptionMask = read32(*currentArchive, ok);
+    unsigned char number[2] = {};
+    currentArchive->read(number, 2);
+    const std::uint16_t archiveNumber = static_cast<std::uint16_t>(number[0] | number[1] << 8);
+
+    // An archive met before (installed or not needed) is passed over: a disk met again
+    // installs only what it holds that is new.
+    if (seenArchives_.contains(archiveNumber)) {
+        metAgain_ = 1;
+        closeArchive();
+        return State::Next;
+    }
+    seenArchives_.add(archiveNumber);
+    metNew_ = 1;
 
     if ((archiveOptionMask & config_.selection) != archiveOptionMask) {
         closeArchive();
@@ -327,6 +361,23 @@ InstallationRun::State InstallationRun::archive() {
         localCopyPath = nullptr;
     }
     return State::Next;
+}
+
+// The next archive of the disk, or the end of the disk. A disk that held nothing new is
+// one installed already: the warning is the moment at which the user changes the disk, and
+// the drive is scanned afresh.
+InstallationRun::State InstallationRun::next() {
+    if (dos::findNext(match_) == 0) return State::Archive;
+    if (metAgain_ && !metNew_) {
+        {
+            dos::DiskRequest asking;
+            showWarning(" This archive/disk has already been installed.");
+        }
+        releaseDiskNotice();
+        return State::Scan;
+    }
+    releaseDiskNotice();
+    return State::Prompt;
 }
 
 void InstallationRun::extractArchive(const char* directory) {
@@ -380,7 +431,9 @@ void InstallationRun::releaseDiskNotice() {
 }
 
 // Copies the archive to TEMP (or TMP) when that drive has room for it and one cluster
-// more, else to the destination directory on the same terms, else makes no copy.
+// more, else to the destination directory on the same terms, else makes no copy. A place
+// that cannot take the copy (no disk, a directory that refuses new files) is passed over
+// without the disk error question: the next place, or the floppy, serves as well.
 void InstallationRun::makeLocalCopy() {
     std::string candidate;
     bool fromEnvironment = dos::getEnv("TEMP", candidate) || dos::getEnv("TMP", candidate);
@@ -394,16 +447,21 @@ void InstallationRun::makeLocalCopy() {
 
         const int letter = std::tolower(static_cast<unsigned char>(path[0]));
         const int drive = letter >= 'a' && letter <= 'z' ? letter - 'a' + 1 : 0;
-        if (drive != 0 && dos::freeBytes(drive) > needed) {
-            localCopyInUse = 1;
-            const std::size_t end = std::strlen(path);
-            if (end == 0 || path[end - 1] != '\\') std::strcat(path, "\\");
-            std::strcat(path, match_.name);
-            if (Stream* copy = openFileOrStop(path, "wb")) {
-                copyArchive(path, copy);
-                return;
+        Stream* copy = nullptr;
+        {
+            dos::PlainDiskErrors quietly;
+            if (drive != 0 && dos::freeBytes(drive) > needed) {
+                localCopyInUse = 1;
+                const std::size_t end = std::strlen(path);
+                if (end == 0 || path[end - 1] != '\\') std::strcat(path, "\\");
+                std::strcat(path, match_.name);
+                copy = openFileOrStop(path, "wb");
+                if (!copy) localCopyInUse = 0;
             }
-            localCopyInUse = 0;
+        }
+        if (copy) {
+            copyArchive(path, copy);
+            return;
         }
         release(path);
         if (!fromEnvironment) return;
@@ -435,6 +493,10 @@ void InstallationRun::copyArchive(char* path, Stream* copy) {
 }
 
 void InstallationRun::completion() {
+    if (!readmePresent_) {
+        std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
+        showWarning("Unable to open file, %s, %s", path_, "readme files  unavailable");
+    }
     if (config_.selection & SEL_WINDOWS_DIR) {
         if (updateProgramManager) registerGroup(windowsDirectory);
         if (autoOpen == 0) setPrototyperKey(windowsDirectory, "AutoOpen=", "No ");

@@ -20,8 +20,6 @@ extern std::uint16_t localCopyInUse;
 
 // Buffer of the archive streams and of the copy.
 constexpr int kArchiveBufferBytes = 16384;
-// Room of the set of archive numbers met: created for 88 members, it holds 0 to 95.
-constexpr int kSeenArchivesRequest = 88;
 // The disk notice: shown only when its file has 1 to 199 bytes and it wraps into at most
 // seven lines of 33 characters.
 constexpr int kNoticeLimit = 200;

@@ -34,6 +34,28 @@ int diskCount(int drive);
 void insertDisk(int drive, int index);
 // Inserts the next disk (wrapping) into every drive that has several disks.
 void insertNextDisks();
+
+// The disk-change key and the script's `disk` command change disks only while the program
+// asks for a disk (the next-disk prompt and its like): at any other moment an archive may
+// be open or a disk half listed, and a disk changed under it would break the
+// installation. While a DiskRequest lives, the program asks for a disk.
+class DiskRequest {
+  public:
+    // Carries out the disk changes held until now (diskWhenAsked).
+    DiskRequest();
+    ~DiskRequest();
+    DiskRequest(const DiskRequest&) = delete;
+    DiskRequest& operator=(const DiskRequest&) = delete;
+};
+// True while a DiskRequest lives.
+bool diskRequested();
+// The disk-change key: inserts the next disks (insertNextDisks) and answers true while a
+// disk is asked for; otherwise changes nothing and answers false (the caller beeps).
+bool diskChangeKey();
+// The script's `disk` command: insertNextDisks (index -1), or disk `index` (from 0) into
+// every drive that has that many disks, at once while a disk is asked for, else held
+// until the next DiskRequest begins.
+void diskWhenAsked(int index);
 // Host directory of the disk now in the drive ("" when unmapped). A disk that is an image
 // file is read from a private folder holding its files while it is in the drive.
 std::string hostRoot(int drive);
@@ -117,9 +139,14 @@ struct FindData {
     unsigned wanted = 0;
     std::size_t next = 0;
     std::string matches; // NUL-separated pairs of DOS name and host name, sorted
+    int drive = 0;       // the drive searched, and the host directory of its disk then
+    std::string root;
 };
 // Finds the first entry matching a pattern such as "A:*.vlm" or "C:\DIR\*.*"; names
 // match the DOS way, ignoring case, and come sorted by name. 0 when found, -1 when not.
+// A search goes on over the disk it started on: while the searched directory is missing
+// the disk is not in the drive (the critical-error question; Retry goes on), and once
+// another disk is in the drive the search has ended.
 int findFirst(const std::string& pattern, unsigned attrib, FindData& data);
 int findNext(FindData& data);
 
@@ -139,5 +166,15 @@ using CriticalHandler = CriticalAction (*)(const CriticalError&);
 // Installs the handler that answers critical errors; nullptr puts back the default,
 // which answers Ignore. Returns the previous handler.
 CriticalHandler setCriticalHandler(CriticalHandler handler);
+// While one lives, an operation that would ask the handler (no disk, a disk that refuses
+// a change) fails plainly instead, as after Ignore, without a question: for attempts that
+// have a fall-back of their own, such as the local copy of an archive.
+class PlainDiskErrors {
+  public:
+    PlainDiskErrors();
+    ~PlainDiskErrors();
+    PlainDiskErrors(const PlainDiskErrors&) = delete;
+    PlainDiskErrors& operator=(const PlainDiskErrors&) = delete;
+};
 
 } // namespace vlm::dos

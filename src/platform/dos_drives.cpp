@@ -26,6 +26,7 @@ CriticalAction ignoreAll(const CriticalError&) {
     return CriticalAction::Ignore;
 }
 CriticalHandler handler = ignoreAll;
+int plainDiskErrors = 0; // PlainDiskErrors alive: the handler is not asked
 
 std::string workingDirectory() {
     char buf[PATH_MAX];
@@ -249,6 +250,14 @@ std::string hostRoot(int number) {
     return d->disks[d->disk];
 }
 
+PlainDiskErrors::PlainDiskErrors() {
+    ++plainDiskErrors;
+}
+
+PlainDiskErrors::~PlainDiskErrors() {
+    --plainDiskErrors;
+}
+
 CriticalHandler setCriticalHandler(CriticalHandler next) {
     CriticalHandler previous = handler;
     handler = next ? next : ignoreAll;
@@ -288,6 +297,7 @@ bool writeProtected(int number) {
 }
 
 bool retryAfter(CriticalKind kind, int number) {
+    if (plainDiskErrors > 0) return false;
     // Abort is the handler's to carry out; one that returns it anyway fails the operation.
     return handler(CriticalError{kind, number}) == CriticalAction::Retry;
 }

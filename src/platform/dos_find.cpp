@@ -96,10 +96,34 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
         data.matches += '\0';
     }
     data.pattern = t.host; // the searched directory; findNext filters by attribute
+    data.drive = t.drive;
+    data.root = t.root;
     return findNext(data);
 }
 
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The searched directory is there, on the disk the search started on. While it is missing
+// the disk is out of the drive: the handler is asked, and Retry looks again. False once it
+// gave up, or when another disk is in the drive.
+bool searchedDiskThere(const FindData& data) {
+    for (;;) {
+        if (hostRoot(data.drive) != data.root) return false;
+        if (isDirectory(data.pattern)) return true;
+        if (!detail::retryAfter(CriticalKind::NoDisk, data.drive)) return false;
+    }
+}
+
+} // namespace
+
 int findNext(FindData& data) {
+    // A listing belongs to its disk.
+    if (data.next < data.matches.size() && hostRoot(data.drive) != data.root) return -1;
     while (data.next < data.matches.size()) {
         std::size_t end = data.matches.find('\0', data.next);
         if (end == std::string::npos) end = data.matches.size();
@@ -107,8 +131,16 @@ int findNext(FindData& data) {
         std::size_t hostEnd = data.matches.find('\0', end + 1);
         if (hostEnd == std::string::npos) hostEnd = data.matches.size();
         std::string hostName = data.matches.substr(end + 1, hostEnd - end - 1);
-        data.next = hostEnd + 1;
-        if (describe(data.pattern, name, hostName, data.wanted, data)) return 0;
+        if (describe(data.pattern, name, hostName, data.wanted, data)) {
+            data.next = hostEnd + 1;
+            return 0;
+        }
+        // An entry that cannot be looked at is passed over, unless the directory itself
+        // went away with it: then the same entry is looked at again once it is back.
+        if (isDirectory(data.pattern))
+            data.next = hostEnd + 1;
+        else if (!searchedDiskThere(data))
+            return -1;
     }
     return -1;
 }

@@ -409,7 +409,7 @@ void ScriptHost::deliver(const ScriptLine& line) {
         if (breakHandler_) breakHandler_();
         break;
     case Kind::DiskKey:
-        dos::insertNextDisks();
+        if (!dos::diskChangeKey()) beep(0);
         break;
     case Kind::Type:
         for (char32_t u : utf8ToUnicode(line.text))
@@ -465,13 +465,9 @@ void ScriptHost::runToInput() {
             return;
         }
         if (line.kind == Kind::Disk) {
-            if (line.count == 0) {
-                dos::insertNextDisks();
-            } else {
-                for (int drive = 1; drive <= 26; ++drive)
-                    if (dos::diskCount(drive) > 1 && line.count <= dos::diskCount(drive))
-                        dos::insertDisk(drive, line.count - 1);
-            }
+            // As the disk-change key: only where the program asks for a disk; a change
+            // asked for elsewhere waits for that moment.
+            dos::diskWhenAsked(line.count - 1);
             continue;
         }
         std::string reason;

@@ -274,8 +274,9 @@ void TerminalHost::decodeWaiting() {
 
 void TerminalHost::key(std::uint16_t word) {
     if (word == keys::kF12) {
-        // The disk-change key belongs to the machine, not to the program.
-        dos::insertNextDisks();
+        // The disk-change key belongs to the machine, not to the program; where no disk is
+        // asked for it changes nothing and beeps.
+        if (!dos::diskChangeKey() && opened_) ringBell();
         return;
     }
     if (keys_.size() < kMaxKeys) keys_.push_back(word);
@@ -381,6 +382,10 @@ void TerminalHost::beep(int) {
     ready();
     if (!opened_) return;
     flushScreen(true);
+    ringBell();
+}
+
+void TerminalHost::ringBell() {
     writeAll(out_, traits_.bell.empty() ? std::string("\a") : traits_.bell);
 }
 

@@ -73,6 +73,8 @@ class TerminalHost : public Host, private TerminalInputSink {
     // Draws what differs; `force` ignores the rate limit of busy stretches.
     void flushScreen(bool force);
     void hangUp();
+    // Writes the terminal's bell, nothing else.
+    void ringBell();
     void checkSize();
     void waitForSize();
     void restoreTerminal();

@@ -7,8 +7,13 @@
 #   order     the same selection with disk 3 inserted before disk 2
 #   small     OS/2 with the Small model, no Windows; disk 3 (nothing needed) before disk 2
 #   nodisk1   the 32-bit DOS target alone: the readme disk has nothing it needs
-#   noreadme  started with disk 2 in the drive: no readme archive, the installation goes on
+#   latereadme started with disk 2 in the drive: the readme archive is installed when disk 1
+#             is met
+#   noreadme  the same with no readme archive on any disk: the warning at the end, the
+#             installation goes on without readme files
 #   reinsert  disk 1 left in the drive at the prompt: the already-installed warning
+#   diskkey   F12 at the overwrite question in the middle of disk 1: no disk changes; the
+#             script's disk command there waits for the prompt
 #   abortcopy Escape and Yes while the first archive is copied to C:\TEMP
 #   abortdisk Escape and Yes at the prompt for the next disk
 #   damaged   a flipped byte in the data of a member on disk 3: the question is answered No,
@@ -88,7 +93,8 @@ questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS ex
 # A:, destination C:, the base directory \velmora, the model menu keys, then one y or n per
 # question. The Windows tools bring their settings: the bitmap editor typed, the icon editor
 # left as the bitmap's, the cursor editor emptied, no automatic reopening, the group added.
-# With noreadme, the readme archive is not in the drive at the readme step.
+# With noreadme, the readme archive is not in the drive at the readme step (and nothing is
+# said of it there).
 dialogue() {
     local models=$1 answers=$2 i
     cat <<EOF
@@ -137,12 +143,8 @@ EOF
     done
     echo "expect with selected installation ?"
     echo "key y"
-    if [ "${3:-}" = noreadme ]; then
-        echo 'expect Unable to open file, a:.\readme.z, readme files  unavailable'
-        echo "key Enter"
-    else
-        echo "expect Readme files installed. Press"
-    fi
+    [ "${3:-}" = noreadme ] || echo "expect Readme files installed. Press"
+
     cat <<EOF
 expect any key to commence installation
 snapshot readme step
@@ -405,26 +407,93 @@ case_damaged() {
 
 # ---------------------------------------------------------------------------------------
 # The installer started with disk 2 in the drive (A: holds disk 2, disk 3, disk 1, in that
-# order, so "disk 2" of the script is the demo's disk 3): no readme archive, a warning, and
-# the installation goes on without readme files.
-case_noreadme() {
-    case=noreadme
+# order, so "disk 2" of the script is the demo's disk 3): nothing is said of the readme
+# archive at the start, and it is installed when disk 1 is met; its files can be read from
+# then on.
+case_latereadme() {
+    case=latereadme
     {
         dialogue s nnynnnnnn noreadme
         next_disk 2 "disk 2 done"
         next_disk 3 "disk 3 not needed"
+        echo "expect [ to  Readme  click  here ]"
+        complete "$(kb $small_mask "$work/disks")"
+    } >"$work/$case.script"
+    run $case "$work/disks" 2 3 1
+    expect_status 0 || return
+    clean_stderr
+    completed
+    tree $small_mask "$c"
+    windows --unchanged
+    no_local_copy
+    grep -q "Unable to open file" "$work/$case.screens" && failed "a warning of the readme archive"
+    snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
+        failed "no \" Disk not needed.\" after disk 3"
+}
+
+# The same with no readme archive on any disk of the set: the warning comes when the disks
+# are done, and the installation ends without readme files.
+case_noreadme() {
+    case=noreadme
+    rm -rf "$work/noreadme"
+    cp -r "$work/disks" "$work/noreadme"
+    rm "$work/noreadme/disk1/readme.z"
+    {
+        dialogue s nnynnnnnn noreadme
+        next_disk 2 "disk 2 done"
+        next_disk 3 "disk 3 not needed"
+        echo 'expect Unable to open file, a:.\readme.z, readme files  unavailable'
+        echo "key Enter"
         echo "expect readme files  unavailable"
         complete "$(kb $small_mask "$work/disks" --drop README.Z:0)"
     } >"$work/$case.script"
-    run $case "$work/disks" 2 3 1
+    run $case "$work/noreadme" 2 3 1
     expect_status 0 || return
     clean_stderr
     completed
     readme_files=0 tree $small_mask "$c" --drop README.Z:0
     windows --unchanged
     no_local_copy
+    snapshot_text $case "readme step" | grep -q "Unable to open file" &&
+        failed "the warning came at the start"
     snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
         failed "no \" Disk not needed.\" after disk 3"
+}
+
+# ---------------------------------------------------------------------------------------
+# A file of disk 1's first archive (COMMON.VLM) exists already, so the overwrite question
+# comes in the middle of disk 1. F12 there is refused (the disk stays); the script's disk
+# command there waits for the next-disk prompt. Either way disk 1 is installed to its end
+# and disk 2 after it.
+case_diskkey() {
+    local how
+    for how in key command; do
+        case=diskkey_$how
+        c=$work/c
+        rm -rf "$c"
+        mkdir -p "$c/WINDOWS" "$c/TEMP" "$c/velmora/INCLUDE"
+        cp -p "$work/orig"/* "$c/WINDOWS/"
+        echo "an older header" >"$c/velmora/INCLUDE/VELMORA.H"
+        {
+            dialogue s nnynnnnnn
+            echo "expect File exists. Do you want to"
+            echo "expect overwrite existing files ?"
+            if [ $how = key ]; then echo "key F12"; else echo "disk 2"; fi
+            echo "key y"
+            echo "expect Insert next disk"
+            echo "expect in source drive and press a key"
+            [ $how = key ] && echo "disk 2"
+            echo "key Enter"
+            echo "expect Installation complete. Press"
+            echo "key Esc"
+        } >"$work/$case.script"
+        keep_c=1 run $case "$work/disks"
+        expect_status 0 || continue
+        clean_stderr
+        completed
+        tree $small_mask "$c"
+        no_local_copy
+    done
 }
 
 # ---------------------------------------------------------------------------------------
@@ -663,7 +732,7 @@ case_highnames() {
 for entry in "${plain_cases[@]}"; do
     plain_case "$entry"
 done
-for case in noreadme reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
+for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
     "case_$case"
 done
 exit $fail

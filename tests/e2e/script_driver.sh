@@ -39,7 +39,7 @@ move 6 21
 expect-at 13 6 mouse b=2 x=168 y=48
 release 6 21 right
 expect-at 13 6 mouse b=0 x=168 y=48
-# F12 changes disks and is not passed on
+# F12 is the disk-change key (here, where no disk is asked for, it only beeps) and is not passed on
 key F12
 key Esc
 expect-at 13 6 key 011B

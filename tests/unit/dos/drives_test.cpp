@@ -78,6 +78,85 @@ TEST_F(DosMultiDisk, DisksAreInsertedInTurnOrByNumber) {
     EXPECT_EQ(hostRoot(3), at("c"));
 }
 
+// The disk-change key and the script's disk command change disks only while the program
+// asks for a disk. The key is refused elsewhere; the command waits for the next request
+// and is then carried out, each held change in its turn.
+TEST_F(DosMultiDisk, DisksChangeOnlyWhileTheProgramAsksForOne) {
+    EXPECT_FALSE(diskRequested());
+    EXPECT_FALSE(diskChangeKey());
+    diskWhenAsked(2);  // disk 3
+    diskWhenAsked(-1); // then the next: disk 1 again
+    diskWhenAsked(-1); // then disk 2
+    EXPECT_EQ(firstArchive(), "disk1.vlm");
+    {
+        DiskRequest asking;
+        EXPECT_TRUE(diskRequested());
+        EXPECT_EQ(firstArchive(), "disk2.vlm");
+        EXPECT_TRUE(diskChangeKey());
+        EXPECT_EQ(firstArchive(), "disk3.vlm");
+        diskWhenAsked(0);
+        EXPECT_EQ(firstArchive(), "disk1.vlm");
+        { DiskRequest nested; }
+        EXPECT_TRUE(diskRequested());
+    }
+    EXPECT_FALSE(diskRequested());
+    EXPECT_FALSE(diskChangeKey());
+    EXPECT_EQ(firstArchive(), "disk1.vlm");
+    EXPECT_EQ(hostRoot(3), at("c"));
+}
+
+// A search goes on over the disk it started on. Its directory gone is a disk out of the
+// drive: the handler is asked, and Retry with the directory back goes on where the search
+// was; Ignore ends it. Another disk in the drive ends it too.
+TEST_F(DosMultiDisk, ASearchStaysOnItsDisk) {
+    for (const char* name : {"b.vlm", "c.vlm"}) writeFile(std::string("disk1/") + name, name);
+    const std::string folder = at("disk1"), away = at("disk1.away");
+    for (const CriticalAction answer : {CriticalAction::Retry, CriticalAction::Ignore}) {
+        criticalLog() = CriticalLog{};
+        FindData found;
+        ASSERT_EQ(findFirst("A:*.vlm", 0, found), 0);
+        EXPECT_STREQ(found.name, "b.vlm");
+        fs::rename(folder, away);
+        criticalLog().answer = [&](const CriticalError&) {
+            if (answer == CriticalAction::Retry) fs::rename(away, folder);
+            return answer;
+        };
+        if (answer == CriticalAction::Retry) {
+            ASSERT_EQ(findNext(found), 0);
+            EXPECT_STREQ(found.name, "c.vlm");
+            ASSERT_EQ(findNext(found), 0);
+            EXPECT_STREQ(found.name, "disk1.vlm");
+            EXPECT_EQ(findNext(found), -1);
+        } else {
+            EXPECT_EQ(findNext(found), -1);
+            fs::rename(away, folder);
+        }
+        ASSERT_EQ(criticalLog().calls.size(), 1u);
+        EXPECT_EQ(criticalLog().calls[0].kind, CriticalKind::NoDisk);
+        EXPECT_EQ(criticalLog().calls[0].drive, 1);
+    }
+    FindData found;
+    ASSERT_EQ(findFirst("A:*.vlm", 0, found), 0);
+    insertNextDisks();
+    EXPECT_EQ(findNext(found), -1);
+    EXPECT_EQ(criticalLog().calls.size(), 1u);
+}
+
+// While PlainDiskErrors lives the handler is not asked: the operation fails as after
+// Ignore.
+TEST_F(DosMultiDisk, PlainDiskErrorsAskNothing) {
+    fs::rename(at("disk1"), at("disk1.away"));
+    {
+        PlainDiskErrors quietly;
+        EXPECT_EQ(openFile("A:\\disk1.vlm", "rb"), nullptr);
+        EXPECT_EQ(freeBytes(1), 0u);
+    }
+    EXPECT_TRUE(criticalLog().calls.empty());
+    EXPECT_EQ(openFile("A:\\disk1.vlm", "rb"), nullptr);
+    EXPECT_EQ(criticalLog().calls.size(), 1u);
+    fs::rename(at("disk1.away"), at("disk1"));
+}
+
 TEST_F(DosMultiDisk, TheWorkingDirectoryOnTheFirstDiskMakesItsDriveCurrent) {
     makeDirs("disk1/sub");
     enter("disk1/sub");

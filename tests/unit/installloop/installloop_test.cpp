@@ -8,6 +8,7 @@
 #include "options/install_config.h"
 #include "options/option_table.h"
 #include "options/windows_settings.h"
+#include "support/read_only.h"
 
 #include <functional>
 #include <map>
@@ -118,6 +119,33 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Row r of a screen noted by at().
+std::string rowOf(const std::string& screen, int r) {
+    std::size_t start = 0;
+    for (int i = 0; i < r && start != std::string::npos; ++i) start = screen.find('\n', start) + 1;
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// The installer's disk error question answers critical errors while one lives.
+struct CriticalQuestion {
+    CriticalQuestion() { installCriticalErrorHandler(); }
+    ~CriticalQuestion() { removeCriticalErrorHandler(); }
+};
+
+// Critical errors counted and answered Ignore while one lives.
+struct CountedCriticalErrors {
+    CountedCriticalErrors() {
+        calls = 0;
+        previous = dos::setCriticalHandler([](const dos::CriticalError&) {
+            ++calls;
+            return dos::CriticalAction::Ignore;
+        });
+    }
+    ~CountedCriticalErrors() { dos::setCriticalHandler(previous); }
+    static inline int calls = 0;
+    dos::CriticalHandler previous = nullptr;
+};
+
 // Archive k of a product: one file named after it.
 Bytes product(int k, std::uint32_t mask = SEL_COMMON) {
     return archiveOf(mask, static_cast<std::uint16_t>(k),
@@ -179,20 +207,67 @@ TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
     EXPECT_STREQ(dirTreeRoot.name, "...VELMORA");
 }
 
+// No disk met held the readme archive: the warning comes when the disks are done, before
+// the completion.
 TEST_F(InstallLoopTest, MissingReadmeArchiveWarnsAndSaysSo) {
     config.selection = SEL_CONFIRMED; // nothing to install
     ASSERT_EQ(needed(), 0);
     makeDisks({Disk{}});
-    at(kAnyKey); // the warning
     at(kAnyKey); // commence
+    at(kAnyKey); // the warning
     at(kKeyWordEscape);
     run();
     ASSERT_EQ(screens.size(), 3u);
+    EXPECT_EQ(statuses[0], "Press|any key to commence installation|");
+    EXPECT_FALSE(contains(screens[0], "Unable to open file"));
     EXPECT_TRUE(
-        contains(screens[0], "Unable to open file, a:.\\readme.z, readme files  unavailable"));
-    EXPECT_EQ(statuses[1], "Press|any key to commence installation|");
+        contains(screens[1], "Unable to open file, a:.\\readme.z, readme files  unavailable"));
     EXPECT_TRUE(contains(screens[2], "[readme files  unavailable]"));
     EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+}
+
+// The readme archive on the second disk of the set, the first one in the drive at the
+// start: it is installed when that disk is met, with no warning, and its files are
+// readme texts from then on. Without it anywhere, the warning comes once, at the end.
+TEST_F(InstallLoopTest, ReadmeArchiveIsInstalledFromTheDiskThatHoldsIt) {
+    for (const bool onSecond : {true, false}) {
+        SCOPED_TRACE(onSecond ? "readme on disk 2" : "readme on no disk");
+        resetEngineValues();
+        statuses.clear();
+        screens.clear();
+        for (const char* dir : {"d1", "d2", "c/VELMORA"})
+            std::filesystem::remove_all(root_ + "/" + dir);
+        makeDirectory("c/VELMORA");
+        const int n = needed();
+        ASSERT_GE(n, 2);
+        Disk first{{"P1.VLM", product(1)}};
+        Disk second;
+        if (onSecond) second["readme.z"] = readme();
+        for (int k = 2; k <= n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({first, second});
+        at(kAnyKey);                        // commence
+        at(kAnyKey, [this] { insert(2); }); // next disk
+        if (!onSecond) at(kAnyKey);         // the warning
+        at(kKeyWordEscape);
+        run();
+        ASSERT_EQ(screens.size(), onSecond ? 3u : 4u);
+        EXPECT_EQ(statuses[0], "Press|any key to commence installation|");
+        for (std::size_t i = 0; i + 2 < screens.size(); ++i)
+            EXPECT_FALSE(contains(screens[i], "Unable to open file")) << i;
+        EXPECT_EQ(exists("c/VELMORA/README/INTRO.TXT"), onSecond);
+        EXPECT_EQ(readmeCount, onSecond ? 1 : 0);
+        if (onSecond) {
+            EXPECT_EQ(readFile("c/VELMORA/README/INTRO.TXT"), text("Welcome.\n"));
+            EXPECT_TRUE(contains(screens[2], "[ to  Readme  click  here ]"));
+            EXPECT_TRUE(contains(screens[2], "README"));
+        } else {
+            EXPECT_TRUE(contains(screens[2],
+                                 "Unable to open file, a:.\\readme.z, readme files  unavailable"));
+            EXPECT_TRUE(contains(screens[3], "[readme files  unavailable]"));
+        }
+        for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+        EXPECT_EQ(statuses.back(), "Installation complete. Press|Escape to exit to system|");
+    }
 }
 
 TEST_F(InstallLoopTest, ReadmeWithoutMagicIsReadFromOffsetFour) {
@@ -227,6 +302,118 @@ TEST_F(InstallLoopTest, ArchiveMetAgainWarnsAndScansTheDriveAfresh) {
     EXPECT_FALSE(contains(screens[4], "already been installed"));
     for (int k = 0; k < n - 2; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(10 + k))) << k;
     EXPECT_EQ(statuses[4], "Installation complete. Press|Escape to exit to system|");
+}
+
+// A disk met again that holds something new: what was installed from it is passed over
+// without a word and the rest is installed. Here disk 2 holds a copy of an archive of
+// disk 1, listed first.
+TEST_F(InstallLoopTest, DiskMetAgainInstallsWhatItHasNotInstalled) {
+    const int n = needed();
+    ASSERT_GE(n, 3);
+    Disk first{{"readme.z", readme()}, {"P1.VLM", product(1)}};
+    Disk second{{"A0.VLM", product(1)}};
+    for (int k = 2; k <= n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({first, second});
+    at(kAnyKey);                        // commence
+    at(kAnyKey, [this] { insert(2); }); // next disk
+    at(kKeyWordEscape);
+    run();
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_FALSE(contains(screens[2], "already been installed"));
+    for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+    EXPECT_EQ(statuses[2], "Installation complete. Press|Escape to exit to system|");
+    EXPECT_FALSE(machine.stepsLeft());
+}
+
+// The disk's folder goes away in the middle of the disk (here while the overwrite question
+// of its first archive stands) and comes back: the disk is out of the drive, which is the
+// disk error question. Retry with it back goes on with the disk; Ignore takes the disk as
+// done, and when it is met again its installed archive is passed over and the rest
+// installed.
+TEST_F(InstallLoopTest, DiskFolderGoneForAMomentIsADiskOutOfTheDrive) {
+    const CriticalQuestion question;
+    for (const char answer : {'r', 'i'}) {
+        SCOPED_TRACE(answer);
+        resetEngineValues();
+        statuses.clear();
+        screens.clear();
+        std::filesystem::remove_all(root_ + "/d1");
+        std::filesystem::remove_all(host("c/VELMORA"));
+        makeDirectory("c/VELMORA/BIN");
+        writeFile("c/VELMORA/" + productFile(1), text("old"));
+        const int n = needed();
+        ASSERT_GE(n, 2);
+        Disk only{{"readme.z", readme()}};
+        for (int k = 1; k <= n; ++k) only["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({only});
+        const std::string folder = root_ + "/d1", away = root_ + "/d1.away";
+        at(kAnyKey);                                             // commence
+        at('y', [&] { std::filesystem::rename(folder, away); }); // overwrite, the folder goes
+        if (answer == 'r') {
+            at('r', [&] { std::filesystem::rename(away, folder); }); // back, then Retry
+        } else {
+            at('i');                                                     // Ignore: the disk is done
+            at(kAnyKey, [&] { std::filesystem::rename(away, folder); }); // next disk: it again
+        }
+        at(kKeyWordEscape);
+        run();
+        ASSERT_GE(screens.size(), 3u);
+        EXPECT_TRUE(contains(screens[1], "File exists. Do you want to"));
+        EXPECT_TRUE(contains(rowOf(screens[2], 1), "Disk Error : Abort  Retry  Ignore ?"));
+        if (answer == 'i') {
+            ASSERT_EQ(screens.size(), 5u);
+            EXPECT_EQ(statuses[3], " Insert next disk| in source drive and press a key|");
+        }
+        for (const std::string& screen : screens)
+            EXPECT_FALSE(contains(screen, "already been installed"));
+        for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+        EXPECT_EQ(readFile("c/VELMORA/" + productFile(1)), repeated(101, "file 1 "));
+        EXPECT_EQ(statuses.back(), "Installation complete. Press|Escape to exit to system|");
+        EXPECT_FALSE(machine.stepsLeft());
+    }
+}
+
+// The installer asks for a disk at the next-disk prompt, at the already-installed warning
+// and at the window of a disk without archives, and nowhere else: at a question in the
+// middle of a disk the disk-change key changes nothing.
+TEST_F(InstallLoopTest, TheDiskIsAskedForOnlyWhereTheInstallerWaitsForOne) {
+    const int n = needed();
+    ASSERT_GE(n, 3);
+    Disk first{{"readme.z", readme()}, {"P1.VLM", product(1)}, {"P2.VLM", product(2)}};
+    Disk third;
+    for (int k = 3; k <= n; ++k) third["P" + std::to_string(k) + ".VLM"] = product(k);
+    makeDisks({first, Disk{{"OTHER.TXT", text("x")}}, third});
+    makeDirectory("c/VELMORA/BIN");
+    writeFile("c/VELMORA/" + productFile(1), text("old"));
+    std::vector<bool> asked;
+    bool keyChanged = true;
+    std::string rootAfterKey;
+    auto note = [&](std::function<void()> then = {}) {
+        return [&asked, then] {
+            asked.push_back(dos::diskRequested());
+            if (then) then();
+        };
+    };
+    at(kAnyKey, note()); // commence
+    at('y', note([&] {   // overwrite, in the middle of disk 1
+           keyChanged = dos::diskChangeKey();
+           rootAfterKey = dos::hostRoot(1);
+       }));
+    at(kAnyKey, note());                      // prompt: disk 1 stays
+    at(kAnyKey, note([this] { insert(2); })); // already installed
+    at(kAnyKey, note());                      // no archives
+    at(kAnyKey, note([this] { insert(3); })); // prompt
+    at(kKeyWordEscape, note());               // completion
+    run();
+    ASSERT_EQ(screens.size(), 7u);
+    EXPECT_TRUE(contains(screens[1], "File exists. Do you want to"));
+    EXPECT_TRUE(contains(screens[3], "This archive/disk has already been installed."));
+    EXPECT_TRUE(contains(screens[4], " No Velmora archives (*.vlm)"));
+    EXPECT_EQ(asked, (std::vector<bool>{false, false, true, true, true, true, false}));
+    EXPECT_FALSE(keyChanged);
+    EXPECT_EQ(rootAfterKey, root_ + "/d1");
+    for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+    EXPECT_FALSE(dos::diskRequested());
 }
 
 TEST_F(InstallLoopTest, ArchiveOfOptionsNotChosenIsPassedOverSilently) {
@@ -297,23 +484,39 @@ TEST_F(InstallLoopTest, OldHeaderIsSkippedEvenAfterTheLastNeededArchive) {
     for (int k = 1; k <= n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
 }
 
-TEST_F(InstallLoopTest, ArchiveNumberBeyondTheRoomIsNewEachTime) {
-    config.selection = SEL_COMMON | OPT_DOS16;
-    const int n = needed();
-    ASSERT_GE(n, 2);
-    Disk first{{"readme.z", readme()}, {"HIGH.VLM", product(100)}};
-    Disk second;
-    for (int k = 1; k <= n - 2; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
-    makeDisks({first, second});
-    at(kAnyKey); // commence
-    at(kAnyKey); // next disk: the same again
-    at('y');     // its file exists: overwrite
-    if (n > 2) at(kAnyKey, [this] { insert(2); });
-    at(kKeyWordEscape);
-    run();
-    for (const std::string& screen : screens) EXPECT_FALSE(contains(screen, "already been"));
-    EXPECT_TRUE(contains(screens[2], "File exists. Do you want to"));
-    EXPECT_EQ(statuses.back(), "Installation complete. Press|Escape to exit to system|");
+// Every number an archive can carry is remembered: the disk met again is one installed
+// already, whatever its archive's number, and the archive counts once.
+TEST_F(InstallLoopTest, EveryArchiveNumberIsRememberedWhenMetAgain) {
+    for (const int number : {95, 96, 100, 4096, 65527, 65528, 65535}) {
+        SCOPED_TRACE(number);
+        resetEngineValues();
+        statuses.clear();
+        screens.clear();
+        for (const char* dir : {"d1", "d2", "c/VELMORA"})
+            std::filesystem::remove_all(root_ + "/" + dir);
+        makeDirectory("c/VELMORA");
+        const int n = needed();
+        ASSERT_GE(n, 2);
+        const Bytes high = repeated(300, "high " + std::to_string(number) + " ");
+        Disk first{{"readme.z", readme()},
+                   {"HIGH.VLM", archiveOf(SEL_COMMON, static_cast<std::uint16_t>(number),
+                                          {{"BIN\\HIGH.TXT", high}})}};
+        Disk second;
+        for (int k = 1; k < n; ++k) second["P" + std::to_string(k) + ".VLM"] = product(k);
+        makeDisks({first, second});
+        at(kAnyKey);                        // commence
+        at(kAnyKey);                        // next disk: the same again
+        at(kAnyKey, [this] { insert(2); }); // already installed; now the other disk
+        at(kKeyWordEscape);
+        run();
+        ASSERT_EQ(screens.size(), 4u);
+        EXPECT_TRUE(contains(screens[2], "This archive/disk has already been installed."));
+        EXPECT_FALSE(contains(screens[2], "File exists"));
+        EXPECT_EQ(readFile("c/VELMORA/BIN/HIGH.TXT"), high);
+        for (int k = 1; k < n; ++k) EXPECT_TRUE(exists("c/VELMORA/" + productFile(k))) << k;
+        EXPECT_EQ(statuses[3], "Installation complete. Press|Escape to exit to system|");
+        EXPECT_FALSE(machine.stepsLeft());
+    }
 }
 
 TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAreWritten) {
@@ -548,6 +751,50 @@ TEST_F(LocalCopyTest, NoRoomAnywhereReadsTheFloppy) {
     EXPECT_EQ(copiesSeen, std::vector<std::string>{"d1/A.VLM"});
     EXPECT_EQ(inUseSeen, 0);
     EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+}
+
+// A TEMP directory that refuses new files takes no copy: the copy goes to the destination
+// directory, and with no room there either the archive is read from the floppy, each time
+// without a disk error question.
+TEST_F(LocalCopyTest, TempThatRefusesNewFilesFallsBackWithoutAQuestion) {
+    struct Case {
+        const char* what;
+        const char* sizeOfC;
+        std::vector<std::string> copies;
+        int inUse;
+    } cases[] = {
+        {"room in the destination", nullptr, {"c/VELMORA/A.VLM", "d1/A.VLM"}, 1},
+        {"no room in the destination", "70000", {"d1/A.VLM"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEngineValues();
+        copiesSeen.clear();
+        inUseSeen = -1;
+        std::filesystem::remove_all(root_ + "/d1");
+        std::filesystem::remove_all(root_ + "/c/VELMORA");
+        makeDirectory("c/VELMORA");
+        if (c.sizeOfC)
+            ::setenv("VLMSETUP_DRIVE_SIZE_C", c.sizeOfC, 1);
+        else
+            ::unsetenv("VLMSETUP_DRIVE_SIZE_C");
+        useTemp(nullptr);
+        makeProduct();
+        if (!writeProtect(host("t"))) GTEST_SKIP() << "nothing here can refuse new files";
+        const CountedCriticalErrors counted;
+        at(kAnyKey);
+        noteCopiesAtTheQuestion();
+        at(kKeyWordEscape);
+        run();
+        undoWriteProtect(host("t"));
+        EXPECT_EQ(CountedCriticalErrors::calls, 0);
+        EXPECT_EQ(copiesSeen, c.copies);
+        EXPECT_EQ(inUseSeen, c.inUse);
+        EXPECT_EQ(filesNamed("A.VLM"), std::vector<std::string>{"d1/A.VLM"});
+        EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
+        EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
+        EXPECT_FALSE(machine.stepsLeft());
+    }
 }
 
 TEST_F(LocalCopyTest, FullDestinationDuringExtractionFromTheCopyGoesBackToTheFloppy) {

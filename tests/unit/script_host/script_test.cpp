@@ -1,8 +1,12 @@
+#include "platform/dos.h"
 #include "platform/script_host.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -343,6 +347,42 @@ TEST_F(Script, ShutdownFailsOnAnExpectationTheFinalScreenMisses) {
     host.readKey();
     host.shutdown();
     EXPECT_EQ(failures, 2);
+}
+
+// The script's disk command and `key F12` follow the rule of the disk-change key: disks
+// change only while the program asks for one. F12 elsewhere beeps and changes nothing; a
+// disk line elsewhere is held, and carried out when the program next asks for a disk.
+TEST_F(Script, DiskLinesWaitUntilTheProgramAsksForADisk) {
+    const std::string top = test::makeTempDirectory("vlm-script-disk-");
+    ASSERT_FALSE(top.empty());
+    for (const char* d : {"d1", "d2", "d3"}) std::filesystem::create_directories(top + "/" + d);
+    const char* saved = std::getenv("VLMSETUP_DRIVE_A");
+    const std::string before = saved ? saved : "";
+    ::setenv("VLMSETUP_DRIVE_A", (top + "/d1:" + top + "/d2:" + top + "/d3").c_str(), 1);
+    dos::initDrives();
+    auto disk = [&top] { return dos::hostRoot(1).substr(top.size()); };
+
+    load("key F12\ndisk 3\nkey a\nkey F12\nkey b\ndisk 2\nkey c\n");
+    EXPECT_EQ(host.readKey(), 0x1E61); // F12, then the held disk line, then a
+    EXPECT_EQ(host.beeps(), 1);
+    EXPECT_EQ(disk(), "/d1");
+    {
+        dos::DiskRequest asking;
+        EXPECT_EQ(disk(), "/d3"); // the held line
+        EXPECT_EQ(host.readKey(), 0x3062);
+        EXPECT_EQ(disk(), "/d1"); // F12: the next disk, wrapping
+        EXPECT_EQ(host.readKey(), 0x2E63);
+        EXPECT_EQ(disk(), "/d2"); // disk 2 at once
+    }
+    EXPECT_EQ(host.beeps(), 1);
+    EXPECT_EQ(failures, 0);
+
+    if (saved)
+        ::setenv("VLMSETUP_DRIVE_A", before.c_str(), 1);
+    else
+        ::unsetenv("VLMSETUP_DRIVE_A");
+    dos::initDrives();
+    test::removeTempDirectory(top);
 }
 
 TEST(ScriptLoad, ReportsTheLineThatCannotBeRead) {
