@@ -81,7 +81,7 @@ bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt C:\\\\X' "refuse
 bad $'disk 1\narchive a.vlm number 1\narchive b.vlm number 1' "archive number 1 used twice"
 bad $'disk 1\narchive a.zip number 1' "not a DOS name"
 bad $'disk 1\narchive a.vlm' "needs a number"
-bad $'disk 1\narchive a.vlm number 96' "number takes 0 to 95"
+bad $'disk 1\narchive a.vlm number 65536' "number takes 0 to 65535"
 bad $'member x' "member outside an archive"
 bad $'disk 1\nfrobnicate' "unknown statement"
 bad $'disk 1\narchive a.vlm number 1\n  member files/readme.txt AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' "longer than 48 bytes"

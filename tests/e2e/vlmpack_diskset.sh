@@ -59,12 +59,11 @@ expect "$set/disk3/DEBUGX.VLM: archive number 40 is held twice (also by $set/dis
 expect "disk set: the archive table asks for 1 archive of option mask 0x00000020, no disk holds any"
 expect "$set/disk3/EXTRA.VLM: archive 93 of option mask 0x00001000 is never asked for by the archive table (it asks for 0 of that mask, the disks hold 1)"
 expect "$set/disk3/NUMBER.VLM: archive 120 of option mask 0x00000002 is never asked for by the archive table (it asks for 1 of that mask, the disks hold 2)"
-expect "$set/disk3/NUMBER.VLM: archive number 120 is beyond the installer's set of archives met (0 to 95)"
 expect "$set/disk3/EXTRA.VLM: X.YTXT: not a DOS name"
 expect "$set/disk3/EXTRA.VLM: ..\\EVIL.TXT: refused: unsafe name"
 expect "$set/disk3/EXTRA.VLM: GOOD.TXT: version stamp 23301 (3.01r5) differs from 23300 (3.00r5) of $set/disk1/"
 expect "$set/disk3/HELPWMT.VLM: "
 check '[ $(grep -c "^BAD $set/disk3/HELPWMT.VLM: .*: wrong block sum or final sum" "$WORK/out") = 1 ]'
-check '[ $(grep -c ^BAD "$WORK/out") = 12 ] && grep -q "^12 problems$" "$WORK/out"'
+check '[ $(grep -c ^BAD "$WORK/out") = 11 ] && grep -q "^11 problems$" "$WORK/out"'
 [ $failed = 0 ] || cat "$WORK/out"
 exit $failed

@@ -24,8 +24,6 @@ namespace vlm::pack {
 
 namespace {
 
-// The installer's set of archives met holds the numbers 0 to 95.
-constexpr unsigned kArchiveNumbers = 96;
 // Room on the largest floppy, for a disk that is a directory: 2847 clusters of 512 bytes.
 constexpr unsigned long long kFloppyRoom = 2847ull * 512;
 constexpr unsigned kFloppyCluster = 512;
@@ -221,11 +219,6 @@ class DiskSetTest {
             if (a.readme || !a.facts.hasHeader) continue;
             const unsigned number = a.facts.header.archiveNumber;
             const std::uint32_t mask = a.facts.header.optionMask;
-            if (number >= kArchiveNumbers)
-                problem(a.shown, "archive number " + std::to_string(number) +
-                                     " is beyond the installer's set of archives met (0 to " +
-                                     std::to_string(kArchiveNumbers - 1) +
-                                     "), so it is installed again each time it is met");
             const auto [at, fresh] = byNumber.emplace(number, &a);
             if (!fresh) {
                 problem(a.shown, "archive number " + std::to_string(number) +

@@ -295,7 +295,7 @@ bool ManifestReader::archiveSettings(const Words& w, std::size_t i, ManifestArch
         if (i + 1 >= w.size()) return fail("'" + w[i] + "' needs a value");
         std::uint64_t v = 0;
         if (w[i] == "number") {
-            if (!parseNumber(w[i + 1], 95, v)) return fail("number takes 0 to 95");
+            if (!parseNumber(w[i + 1], 65535, v)) return fail("number takes 0 to 65535");
             archive.number = static_cast<std::uint16_t>(v);
             haveNumber = true;
         } else if (w[i] == "mask") {
