@@ -292,24 +292,46 @@ TEST_F(ProgmanTest, FullDiskLeavesEverythingAsItWas) {
     expectUnchanged(before);
 }
 
+// The disk fills up while the bytes behind a Ctrl-Z are copied into the new file, after its
+// text went in whole.
+TEST_F(ProgmanTest, AFullDiskWhileTheBytesAfterCtrlZAreCopiedLeavesEverythingAsItWas) {
+    const std::string tail = "\x1A" + longText(400, 'z');
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n[Settings]\nX=1\n") + tail;
+    const std::string text =
+        crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n[Settings]\nX=1\n");
+    prepare(before);
+    const long long held = static_cast<long long>(before.size()) + 5; // progman.ini, vlm30.grp
+    const long long room = static_cast<long long>(text.size()) + 200; // the text, half the rest
+    setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(held + room).c_str(), 1);
+    dos::initDrives();
+    registerGroup("C:\\WINDOWS");
+    unsetenv("VLMSETUP_DRIVE_SIZE_C");
+    dos::initDrives();
+    expectUnchanged(before);
+}
+
 // Whatever allocation fails, progman.ini is either as it was or fully updated, and no
 // temporary file is left behind.
 TEST_F(ProgmanTest, FailedAllocationsLeaveAnOldOrACompleteFile) {
-    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n\n[Settings]\nX=1\n");
-    const std::string after =
-        crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n[Settings]\nX=1\n");
-    bool sawSuccess = false;
-    for (long n = 0; !sawSuccess; ++n) {
-        ASSERT_LT(n, 100) << "the step never succeeded";
-        prepare(before);
-        dos::removeFile("C:\\WINDOWS\\progman.bak");
-        failAllocationsAfter(n);
-        registerGroup("C:\\WINDOWS");
-        failAllocationsAfter(-1);
-        const std::string now = readFile("WINDOWS/progman.ini");
-        EXPECT_TRUE(now == before || now == after) << "after " << n << " allocations";
-        EXPECT_FALSE(exists("WINDOWS/progman.)(")) << "after " << n << " allocations";
-        sawSuccess = now == after;
+    // The second file has bytes behind a Ctrl-Z, which are copied in a step of their own.
+    for (const std::string tail : {"", "\x1A\x01\x02 rest\n"}) {
+        SCOPED_TRACE(tail.empty() ? "without Ctrl-Z" : "with bytes after a Ctrl-Z");
+        const std::string before = crlf("[Groups]\nGroup1=A.GRP\n\n[Settings]\nX=1\n") + tail;
+        const std::string after =
+            crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n[Settings]\nX=1\n") + tail;
+        bool sawSuccess = false;
+        for (long n = 0; !sawSuccess; ++n) {
+            ASSERT_LT(n, 100) << "the step never succeeded";
+            prepare(before);
+            dos::removeFile("C:\\WINDOWS\\progman.bak");
+            failAllocationsAfter(n);
+            registerGroup("C:\\WINDOWS");
+            failAllocationsAfter(-1);
+            const std::string now = readFile("WINDOWS/progman.ini");
+            EXPECT_TRUE(now == before || now == after) << "after " << n << " allocations";
+            EXPECT_FALSE(exists("WINDOWS/progman.)(")) << "after " << n << " allocations";
+            sawSuccess = now == after;
+        }
     }
 }
 

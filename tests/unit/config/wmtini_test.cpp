@@ -95,6 +95,20 @@ TEST_F(WmtIniTest, AHardLinkToTheFileIsNeverWrittenThrough) {
     test::removeTempDirectory(outside);
 }
 
+// A disk without room for the new file: wmt.ini stays as it was and nothing is left beside
+// it.
+TEST_F(WmtIniTest, AFullDiskLeavesTheFileAsItWas) {
+    const std::string before = "[WMT]\r\nAutoOpen=Yes\r\nBMP=                    \r\n";
+    writeFile("WINDOWS/wmt.ini", before);
+    setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(before.size() + 10).c_str(), 1);
+    dos::initDrives();
+    setPrototyperKey("C:\\WINDOWS", "AutoOpen=", "No ");
+    unsetenv("VLMSETUP_DRIVE_SIZE_C");
+    dos::initDrives();
+    EXPECT_EQ(readFile("WINDOWS/wmt.ini"), before);
+    EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"wmt.ini"});
+}
+
 // A value that stands there already changes nothing: the file is not written again.
 TEST_F(WmtIniTest, AValueAlreadySetLeavesTheFileAlone) {
     writeFile("WINDOWS/wmt.ini", "AutoOpen=No \r\n");
