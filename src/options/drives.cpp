@@ -47,6 +47,14 @@ bool isDirectory(const char* path) {
     return dos::findFirst(path, kEveryEntry, found) == 0 && (found.attrib & dos::kAttrDirectory);
 }
 
+// Creates one directory; true when it is there afterwards. "Access denied" and "file
+// exists" mean the directory is already there only when the name is a directory; a file of
+// that name is nothing to install into.
+bool directoryMade(const char* path) {
+    const int code = dos::makeDirectory(path);
+    return code == 0 || ((code == kAccessDenied || code == kFileExists) && isDirectory(path));
+}
+
 constexpr const char* kDriveAccessText = "Drive access Error";
 constexpr int kMoreDrivesEntry = 5;
 constexpr int kExtraDriveCount = 22; // E: to Z:
@@ -178,14 +186,6 @@ void buildDestinationPath(InstallConfig& config, char letter) {
     for (const char* p = out; *p; ++p)
         if (*p == '\\') ++depth;
     config.destinationDepth = depth;
-}
-
-// Creates one directory; true when it is there afterwards. "Access denied" and "file
-// exists" mean the directory is already there only when the name is a directory; a file of
-// that name is nothing to install into.
-bool directoryMade(const char* path) {
-    const int code = dos::makeDirectory(path);
-    return code == 0 || ((code == kAccessDenied || code == kFileExists) && isDirectory(path));
 }
 
 bool createDestinationDirectory(const char* destinationPath) {
