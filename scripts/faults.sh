@@ -120,7 +120,7 @@ for d, dirs, files in os.walk(root):
         name = f"{rel}/{x}"
         if kind == "listing":
             out.append(f"{name} {st.st_size} {st.st_mtime_ns} {digest}")
-        elif name in ("./WINDOWS/progman.ini", "./WINDOWS/WMT.INI"):
+        elif name in ("./WINDOWS/PROGMAN.INI", "./WINDOWS/WMT.INI"):
             out.append(f"{name} {digest}")
         else:
             out.append(f"{name} {int(st.st_mtime)} {digest}")
@@ -185,6 +185,7 @@ check_run() {
   if [ -z "$killed" ]; then
     [ -z "$(ls -A "$c/TEMP")" ] || problem "left in C:\\TEMP: $(ls -A "$c/TEMP" | tr '\n' ' ')"
     [ -e "$c/WINDOWS/progman.)(" ] && problem "progman.)( left"
+    [ -e "$c/WINDOWS/wmt.)(" ] && problem "wmt.)( left"
   fi
   # Nothing written outside the destination, TEMP and the Windows settings files: every
   # path that changed is one a clean installation changes too, or lies in VELMORA or TEMP.
@@ -192,7 +193,7 @@ check_run() {
   changed=$(diff <(listing "$work/disks") "$work/disks.before" >/dev/null || echo "the disks changed")
   [ -n "$changed" ] && problem "$changed"
   changed=$(listing "$c" | grep -vxFf "$work/c.before" | awk '{print $1}' | sed 's|/$||' |
-    grep -viE '^\./(velmora|TEMP)(/|$)' | grep -vxFf "$work/clean.paths" | grep -vxF './WINDOWS/progman.)(')
+    grep -viE '^\./(velmora|TEMP)(/|$)' | grep -vxFf "$work/clean.paths" | grep -vxF -e './WINDOWS/progman.)(' -e './WINDOWS/wmt.)(')
   [ -n "$changed" ] && problem "written outside: $(echo $changed)"
   [ -e "$work/outside" ] && [ -n "$(ls -A "$work/outside")" ] && problem "written in the directory beside C:"
 }

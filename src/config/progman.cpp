@@ -159,12 +159,68 @@ void copyRest(Stream& in, Stream& out, char* buffer) {
     }
 }
 
-// Writes the new contents of progman.ini to `out`.
-Outcome writeNewContents(Stream& in, Stream& out, char* buffer, const std::string& groupFile) {
+constexpr int kCtrlZ = 0x1A;
+
+// Where the text read of the old file has stopped, and the file's real end. A text read
+// stops at a Ctrl-Z; what follows it is not text to this step, but it is part of the file.
+struct TextEnd {
+    long long at = 0;
+    long long fileEnd = 0;
+    bool early() const { return at < fileEnd; }
+};
+
+TextEnd textEndOf(Stream& in) {
+    return TextEnd{in.tell(), in.length()};
+}
+
+// True when the old file holds nothing but Ctrl-Z bytes from `from` on: the end-of-file
+// marks DOS editors leave, after which no more of the file can belong to a section.
+bool onlyEndMarksFrom(const std::string& ini, long long from, char* buffer) {
+    Stream* raw = dos::openFile(ini, "rb");
+    if (!raw) return false;
+    bool only = raw->seek(from, 0) == 0;
+    while (only) {
+        const std::size_t n = raw->read(buffer, kBufferSize);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n && only; ++i) only = buffer[i] == kCtrlZ;
+    }
+    if (raw->error()) only = false;
+    destroy(raw);
+    return only;
+}
+
+// Appends the old file's bytes from `from` on, untranslated, to the new contents.
+bool appendBytesFrom(const std::string& ini, long long from, const std::string& temp,
+                     char* buffer) {
+    Stream* in = dos::openFile(ini, "rb");
+    if (!in) return false;
+    Stream* out = dos::openFile(temp, "r+b");
+    bool ok = out && in->seek(from, 0) == 0 && out->seek(0, 2) == 0;
+    if (ok) {
+        copyRest(*in, *out, buffer);
+        ok = !in->error() && !out->error() && in->tell() == in->length();
+    }
+    destroy(in);
+    if (out && out->close() != 0) ok = false;
+    destroy(out);
+    return ok;
+}
+
+// Writes the new contents of progman.ini to `out`, as far as a text read of the old file
+// goes. When that read stops early (at a Ctrl-Z) before the section has ended, the rest of
+// the file might still hold the section, so the step gives up, unless the rest is only
+// Ctrl-Z bytes.
+Outcome writeNewContents(Stream& in, Stream& out, char* buffer, const std::string& groupFile,
+                         const std::string& ini) {
     LineReader lines(in, buffer);
+    auto sectionMayGoOn = [&] {
+        const TextEnd end = textEndOf(in);
+        return end.early() && !onlyEndMarksFrom(ini, end.at, buffer);
+    };
 
     for (;;) {
         if (!lines.next()) {
+            if (sectionMayGoOn()) return Outcome::GiveUp;
             // No [Groups] section: one is added at the end, on a line of its own.
             if (!lines.endedLine()) out.putc('\n');
             out.printf("[Groups]\nGroup1=%s\n", groupFile.c_str());
@@ -206,6 +262,7 @@ Outcome writeNewContents(Stream& in, Stream& out, char* buffer, const std::strin
         out.write(lines.text(), lines.length());
     }
 
+    if (!heldSectionLine && sectionMayGoOn()) return Outcome::GiveUp;
     if (dos::fileSizeBySearch(groupFile) < 0) return Outcome::GiveUp;
     if (highest == INT_MAX) return Outcome::GiveUp;
     if (haveInsertion) {
@@ -260,12 +317,17 @@ void registerGroup(const char* windowsDirectory) {
         return;
     }
 
-    Outcome outcome = writeNewContents(*in, *out, buffer, groupFile);
+    Outcome outcome = writeNewContents(*in, *out, buffer, groupFile, ini);
     // A read or write that went wrong would make the new file incomplete.
     if (in->error() || out->error()) outcome = Outcome::GiveUp;
+    const TextEnd textEnd = textEndOf(*in);
     destroy(in);
     if (out->close() != 0) outcome = Outcome::GiveUp;
     destroy(out);
+    // What lies behind a Ctrl-Z goes into the new file as it stands.
+    if (outcome == Outcome::Replace && textEnd.early() &&
+        !appendBytesFrom(ini, textEnd.at, temp, buffer))
+        outcome = Outcome::GiveUp;
     if (outcome == Outcome::GiveUp) {
         release(buffer);
         dos::removeFile(temp);
@@ -281,16 +343,13 @@ void registerGroup(const char* windowsDirectory) {
         return;
     }
     dos::setFileTime(backup, oldTime);
-    // A progman.ini that cannot be removed (read-only, say) stays as it was, and so does
-    // the directory: the backup and the new contents go again.
-    if (dos::removeFile(ini) != 0) {
+    // One rename puts the new file in the old one's place (keeping the name as the host
+    // spells it): there is always a progman.ini. One that cannot be replaced (read-only,
+    // say) stays as it was, and so does the directory.
+    if (dos::replaceFile(temp, ini) != 0) {
         dos::removeFile(backup);
         dos::removeFile(temp);
-        return;
     }
-    // Should the new file not take the old one's name, the backup does, so that the
-    // Program Manager never finds its settings gone.
-    if (dos::renameFile(temp, ini) != 0) dos::renameFile(backup, ini);
 }
 
 } // namespace vlm

@@ -42,12 +42,44 @@ long long findKey(Stream& file, const char* key, std::size_t keyLength) {
 }
 
 // The value fits when that many bytes follow the key before a line end or the file's end.
-bool valueFits(Stream& file, std::size_t valueLength) {
+// *same tells whether they are the value already.
+bool valueFits(Stream& file, const char* value, std::size_t valueLength, bool* same) {
+    *same = true;
     for (std::size_t i = 0; i < valueLength; ++i) {
         int c = file.getc();
         if (c == Stream::kEof || isLineEnd(c)) return false;
+        if (c != static_cast<unsigned char>(value[i])) *same = false;
     }
     return true;
+}
+
+// Copies `count` bytes, or everything that is left when count is negative.
+bool copyBytes(Stream& in, Stream& out, long long count) {
+    char buffer[Stream::kDefaultBuffer];
+    while (count != 0) {
+        std::size_t want = sizeof buffer;
+        if (count > 0 && static_cast<unsigned long long>(count) < want)
+            want = static_cast<std::size_t>(count);
+        const std::size_t n = in.read(buffer, want);
+        if (n == 0) return count < 0 && !in.error();
+        if (out.write(buffer, n) != n) return false;
+        if (count > 0) count -= static_cast<long long>(n);
+    }
+    return true;
+}
+
+// Writes the old file with the value at `at` to `temp`; false when anything failed.
+bool writeWithValue(Stream& old, long long at, const char* value, std::size_t valueLength,
+                    const std::string& temp) {
+    Stream* out = dos::openFile(temp, "wb");
+    if (!out) return false;
+    bool ok = old.seek(0, 0) == 0 && copyBytes(old, *out, at) &&
+              out->write(value, valueLength) == valueLength &&
+              old.seek(at + static_cast<long long>(valueLength), 0) == 0 &&
+              copyBytes(old, *out, -1);
+    if (out->close() != 0 || out->error()) ok = false;
+    destroy(out);
+    return ok;
 }
 
 } // namespace
@@ -55,14 +87,20 @@ bool valueFits(Stream& file, std::size_t valueLength) {
 void setPrototyperKey(const char* windowsDirectory, const char* key, const char* value) {
     const std::size_t keyLength = std::strlen(key);
     const std::size_t valueLength = std::strlen(value);
-    if (keyLength == 0) return;
-    Stream* file = dos::openFile(fileInDirectory(windowsDirectory, "wmt.ini"), "r+b");
+    if (keyLength == 0 || valueLength == 0) return;
+    const std::string path = fileInDirectory(windowsDirectory, "wmt.ini");
+    const std::string temp = fileInDirectory(windowsDirectory, "wmt.)(");
+    Stream* file = dos::openFile(path, "rb");
     if (!file) return;
     const long long at = findKey(*file, key, keyLength);
-    if (at >= 0 && valueFits(*file, valueLength) && file->seek(at, 0) == 0)
-        file->write(value, valueLength);
-    file->close();
+    bool same = false;
+    const bool change = at >= 0 && valueFits(*file, value, valueLength, &same) && !same;
+    // The new contents go to a file of their own, which then takes the old one's place:
+    // the old file is never written through any of its names.
+    const bool written = change && writeWithValue(*file, at, value, valueLength, temp);
     destroy(file);
+    if (written && dos::replaceFile(temp, path) == 0) return;
+    if (change) dos::removeFile(temp);
 }
 
 } // namespace vlm

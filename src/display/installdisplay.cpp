@@ -274,6 +274,13 @@ int loadReadme(InstallDisplay& display, const char* path) {
 
 namespace {
 
+// True when the first i characters of the line hold something other than blanks.
+bool showsText(const char* line, int i) {
+    for (int k = 0; k < i; ++k)
+        if (line[k] != ' ') return true;
+    return false;
+}
+
 // Ends the line at i; a line was produced.
 int endLine(char* line, int i) {
     line[i] = '\0';
@@ -375,6 +382,8 @@ int readWrappedLine(Stream& file, int width, char* line) {
     for (;;) {
         const int c = file.getc();
         if (c == Stream::kEof) {
+            // A last line without a line break is a line too, when it shows anything.
+            if (showsText(line, i)) return endLine(line, i);
             line[0] = '\0';
             return 0;
         }

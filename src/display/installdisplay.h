@@ -105,7 +105,8 @@ void switchView(InstallDisplay& display);
 int loadReadme(InstallDisplay& display, const char* path);
 // Builds the next display line of at most width characters from the file into line
 // (which holds at least width + 1 bytes). 1 when a line was produced, 0 at the end of the
-// file (an unfinished last line is not returned). Any character that arrives at a full
+// file; a last line without a line break is returned when it holds more than blanks. Any
+// character that arrives at a full
 // line, a space too, wraps it at its last space, the rest of the word starting the next
 // line (carryWord). A line with no word before its last space (one long word, or a long
 // word after leading spaces only) is broken at the width instead, and a space that

@@ -118,6 +118,12 @@ class SelectionPass {
         runModelSelection();
     }
 
+    // The estimate in its box; it only grows within a pass, so the new text covers the old.
+    void showRequired(FrameWindow& box) const {
+        box.setTitle(kRequiredTitle);
+        box.print(" %ld Kb", static_cast<long>(config_.requiredKb));
+    }
+
     bool shortOfSpace() const {
         return spaceCheck_ && static_cast<std::int64_t>(freeBytes_ / 1024) < config_.requiredKb;
     }
@@ -137,8 +143,7 @@ class SelectionPass {
                 if (required->status) fatalOutOfMemory();
             }
             const std::int32_t figure = estimate_.figure(bit);
-            required->setTitle(kRequiredTitle);
-            required->print(" %ld Kb", static_cast<long>(config_.requiredKb));
+            showRequired(*required);
 
             int answer = kOptionNo;
             {
@@ -151,6 +156,8 @@ class SelectionPass {
                 if (figure != 0 || bit == kConfirmBit) answer = askOption(k, figure);
                 estimate_.accept(bit, answer);
                 if (windowsPending && (workingSelection & OPT_WINDOWS)) askWindowsSettings();
+                // The shortage is asked about with the estimate it was found with.
+                showRequired(*required);
                 if (shortOfSpace()) {
                     if (ask(kShortageQuestion)) return PassEnd::Restart;
                     freeBytes_ = 0;

@@ -12,6 +12,7 @@
 #include "ui/lineedit.h"
 
 #include <cstring>
+#include <string>
 
 namespace vlm {
 
@@ -46,6 +47,14 @@ bool isDirectory(const char* path) {
     return dos::findFirst(path, kEveryEntry, found) == 0 && (found.attrib & dos::kAttrDirectory);
 }
 
+// Creates one directory; true when it is there afterwards. "Access denied" and "file
+// exists" mean the directory is already there only when the name is a directory; a file of
+// that name is nothing to install into.
+bool directoryMade(const char* path) {
+    const int code = dos::makeDirectory(path);
+    return code == 0 || ((code == kAccessDenied || code == kFileExists) && isDirectory(path));
+}
+
 constexpr const char* kDriveAccessText = "Drive access Error";
 constexpr int kMoreDrivesEntry = 5;
 constexpr int kExtraDriveCount = 22; // E: to Z:
@@ -72,6 +81,12 @@ constexpr int kPromptRow = 8, kPromptCol = 3;
 
 void checkWidget(int status) {
     if (status) fatalOutOfMemory();
+}
+
+void dropTrailingBlanks(char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    text[length] = '\0';
 }
 
 } // namespace
@@ -140,6 +155,9 @@ void editDirectory(char* text, int promptIndex, int startOffset) {
         beep(kPromptBeepDivisor);
         cursorShow();
         LineEditor editor(kDirectoryTextLength, 0);
+        // The editor takes the text without the blanks that pad it to the field's width, so
+        // that insert mode has room; the field shows them all the same.
+        dropTrailingBlanks(text);
         do {
             EventQueue::hideMouse();
             setCursorPos(kFieldRow, kFieldCol + startOffset);
@@ -171,13 +189,24 @@ void buildDestinationPath(InstallConfig& config, char letter) {
 }
 
 bool createDestinationDirectory(const char* destinationPath) {
-    const int code = dos::makeDirectory(destinationPath);
-    if (code == 0) return true;
-    // "Access denied" and "file exists" mean the directory is already there only when the
-    // name is a directory; a file of that name is nothing to install into.
-    if ((code == kAccessDenied || code == kFileExists) && isDirectory(destinationPath)) return true;
-    showWarning("%s", kCreateFailedText);
-    return false;
+    // Each directory along the path, from the drive's root down, so that a base directory
+    // below a new parent (\tools\velmora) can be made.
+    std::string path(destinationPath);
+    std::size_t from = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    while (from < path.size()) {
+        if (path[from] == '\\') ++from;
+        std::size_t end = path.find('\\', from);
+        if (end == std::string::npos) end = path.size();
+        if (end > from) {
+            const std::string directory = path.substr(0, end);
+            if (!directoryMade(directory.c_str())) {
+                showWarning("%s%s", kCreateFailedText, directory.c_str());
+                return false;
+            }
+        }
+        from = end;
+    }
+    return true;
 }
 
 std::uint32_t readDestinationSpace(int drive) {

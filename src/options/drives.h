@@ -63,7 +63,8 @@ std::int16_t selectDrive(const char* prompt, int row, int col);
 std::int16_t askDrive(int promptIndex);
 
 // Edits a 30-character directory text in place under prompt promptIndex until the path
-// check accepts it; startOffset is where the cursor starts. Leading blanks are removed.
+// check accepts it; startOffset is where the cursor starts. The text is edited without
+// the blanks that pad it; leading blanks are removed.
 void editDirectory(char* text, int promptIndex, int startOffset);
 
 // The directory of the first PATH element holding fileName, without a trailing backslash
@@ -77,9 +78,10 @@ void trimLeading(char* text);
 // destinationPath = letter, ':', a '\' unless baseDirectory starts with one, baseDirectory;
 // config.destinationDepth = its number of backslashes.
 void buildDestinationPath(InstallConfig& config, char letter);
-// Creates the last directory of the path. true when it is there: created, or codes 5 and
-// 80 for a name that is a directory; false after the warning "Unable to create directory "
-// (a file of that name included).
+// Creates each missing directory of the path, from the drive's root down. true when the
+// last is there: created, or codes 5 and 80 for a name that is a directory; false after the
+// warning "Unable to create directory " and the directory that could not be made (a file
+// of that name included).
 bool createDestinationDirectory(const char* destinationPath);
 // Free bytes of the drive (1 = A), with clusterBytes and availableText set from it; an
 // inaccessible drive ends the program with "Drive access Error".

@@ -92,6 +92,7 @@ constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;       // a read-only file, a directory, a path through a link
 constexpr int kInsufficientMemory = 8; // the stream's own storage could not be had
 constexpr int kWriteProtected = 19;    // the critical-error handler gave up on the disk
+constexpr int kNotSameDevice = 17;     // a rename from one drive to another
 constexpr int kSharingViolation = 32;  // the file is open for reading
 constexpr int kFileExists = 80;
 
@@ -107,6 +108,15 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error = null
 // reading is not removed.
 int removeFile(const std::string& dosPath, int* error = nullptr);
 int renameFile(const std::string& from, const std::string& to);
+// Puts the file `from` in the place of the file `to` in one step, so that at no moment is
+// there no file of that name (DOS's rename never replaces, so this is the host's own
+// operation). A `to` that exists keeps its entry's spelling, and its permissions pass to the
+// new file; another name of the old file (a hard link) keeps the old bytes. A missing `to`
+// is made as spelled. 0 on success, -1 on failure (*error as for openFile): a path through
+// a symbolic link, a `to` that is a directory, read-only (access denied) or open for reading
+// (sharing violation), or two drives. A disk that refuses the change goes to the
+// critical-error hook first.
+int replaceFile(const std::string& from, const std::string& to, int* error = nullptr);
 // 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
 // there), 80 the name exists, 3 path not found.
 int makeDirectory(const std::string& dosPath);

@@ -1,6 +1,6 @@
-// Files on the drives: open, remove, rename, directories and file times. A missing disk
-// or a disk that refuses a change goes to the critical-error handler, which may have the
-// operation tried again.
+// Files on the drives: open, remove, rename and replace, directories and file times. A
+// missing disk or a disk that refuses a change goes to the critical-error handler, which
+// may have the operation tried again.
 #include "platform/dos_drives.h"
 #include "platform/dos_time.h"
 
@@ -178,6 +178,44 @@ int renameFile(const std::string& from, const std::string& to) {
         if (result == 0) return 0;
         if (refusedAndRetried(errno, a.drive)) continue;
         return -1;
+    }
+}
+
+int replaceFile(const std::string& from, const std::string& to, int* error) {
+    for (;;) {
+        Target a, b;
+        if (!reachEntry(from, a)) return failed(unreachedCode(from), error);
+        if (!reachEntry(to, b)) return failed(unreachedCode(to), error);
+        struct stat old {
+        }, fresh{};
+        if (!a.leafExists || ::lstat(a.host.c_str(), &fresh) != 0)
+            return failed(kFileNotFound, error);
+        if (!S_ISREG(fresh.st_mode) || a.throughLink || b.throughLink)
+            return failed(kAccessDenied, error);
+        if (b.drive != a.drive) return failed(kNotSameDevice, error);
+        const bool replacing = b.leafExists && ::lstat(b.host.c_str(), &old) == 0;
+        if (replacing && !S_ISREG(old.st_mode)) return failed(kAccessDenied, error);
+        bool retry = false;
+        if (imageRefused(a.drive, retry)) {
+            if (retry) continue;
+            return failed(kWriteProtected, error);
+        }
+        if (replacing) {
+            if (int code = changeable(b, old)) {
+                if (code == kWriteProtected && refusedAndRetried(EROFS, b.drive)) continue;
+                return failed(code, error);
+            }
+            if (Stream::openForReading(old.st_dev, old.st_ino))
+                return failed(kSharingViolation, error);
+            // A settings file readable by its owner alone stays so.
+            ::chmod(a.host.c_str(), old.st_mode & 0777);
+        }
+        // rename() replaces the entry itself: a link at `to` is never followed.
+        if (::rename(a.host.c_str(), b.host.c_str()) == 0) return 0;
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return failed(kPathNotFound, error);
+        if (refusedAndRetried(err, a.drive)) continue;
+        return failed(detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }
 }
 

@@ -24,6 +24,9 @@
 #   windir    no win.ini on PATH: the Windows directory is asked for
 #   stopsignal SIGTERM, SIGHUP, SIGINT at the exit question during the copy to C:\TEMP
 #   filelimit files held to 1 Kb (ulimit -f): the write error, not SIGXFSZ
+#   settings  the Windows settings files as other tools leave them: PROGMAN.INI with a
+#             Ctrl-Z and binary bytes after a section behind [Groups], WMT.INI a hard link
+#             to a file outside C:
 #   highnames disks made by hand with member and archive names from code page 437's upper
 #             half, TEMP on the disk's own directory (as its host path, then as A:\): every
 #             file installed exactly, the disks' files unchanged
@@ -536,7 +539,7 @@ case_again() {
     run $case "$work/disks"
     expect_status 0 || return
     mkdir -p "$work/first"
-    cp -p "$c/WINDOWS"/progman.ini "$c/WINDOWS"/progman.bak "$c/WINDOWS"/WMT.INI "$c/WINDOWS"/WIN.INI "$work/first/"
+    cp -p "$c/WINDOWS"/PROGMAN.INI "$c/WINDOWS"/progman.bak "$c/WINDOWS"/WMT.INI "$c/WINDOWS"/WIN.INI "$work/first/"
     {
         dialogue a yyyyyyyyy | insert_after "key y" "expect File exists. Do you want to
 expect overwrite existing files ?
@@ -553,7 +556,7 @@ key y" "expect with selected installation ?"
     tree $full_mask "$c"
     no_local_copy
     local f
-    for f in progman.ini progman.bak WMT.INI WIN.INI; do
+    for f in PROGMAN.INI progman.bak WMT.INI WIN.INI; do
         cmp -s "$work/first/$f" "$c/WINDOWS/$f" || failed "the second run changed $f"
     done
     [ "$(stat -c %Y "$c/WINDOWS/progman.bak")" = "$(stat -c %Y "$work/orig/PROGMAN.INI")" ] ||
@@ -609,8 +612,8 @@ key Enter" "expect Windows tools ?"
     tree $full_mask "$c"
     windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
     no_local_copy
-    grep -qF 'Group5=c:\windows\vlm30.grp' "$c/WINDOWS/progman.ini" ||
-        failed "progman.ini: $(tr -d '\r' <"$c/WINDOWS/progman.ini" | tail -n 1)"
+    grep -qF 'Group5=c:\windows\vlm30.grp' "$c/WINDOWS/PROGMAN.INI" ||
+        failed "progman.ini: $(tr -d '\r' <"$c/WINDOWS/PROGMAN.INI" | tail -n 1)"
     [ -e "$c/WINDOWS/\$\$" ] && failed "the write test file \$\$ was left"
 }
 
@@ -727,12 +730,49 @@ case_highnames() {
     done
 }
 
+# ---------------------------------------------------------------------------------------
+# The Windows settings files as other programs and the user leave them. PROGMAN.INI holds a
+# section after [Groups], then a Ctrl-Z and 3072 bytes of every value: the new entry goes
+# into [Groups] and every byte from the Ctrl-Z on stays as it was. WMT.INI is a hard link to
+# a file outside C:, which keeps its bytes. Both keep their names as spelled.
+case_settings() {
+    case=settings
+    local orig="$work/orig-settings" outside="$work/outside-settings"
+    mkdir -p "$orig" "$outside"
+    cp -p "$work/orig"/* "$orig/"
+    {
+        printf '\r\n[Restrictions]\r\nNoRun=0\r\n\032'
+        python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 12)'
+    } >>"$orig/PROGMAN.INI"
+    touch -d "1992-03-10 12:00:00" "$orig/PROGMAN.INI"
+    rm -rf "$c" && mkdir -p "$c/WINDOWS" "$c/TEMP"
+    cp -p "$orig"/* "$c/WINDOWS/"
+    cp -p "$orig/WMT.INI" "$outside/X"
+    rm "$c/WINDOWS/WMT.INI" && ln "$outside/X" "$c/WINDOWS/WMT.INI"
+    {
+        dialogue a yyyyyyyyy
+        next_disk 2
+        next_disk 3
+        complete "$(kb $full_mask "$work/disks")"
+    } >"$work/$case.script"
+    keep_c=1 run $case "$work/disks"
+    expect_status 0 || return
+    clean_stderr
+    completed
+    local out
+    out=$(check windows "$orig" "$c/WINDOWS" --progman --autoopen-no --bmp "$bmp" --ico "$bmp" 2>&1) ||
+        failed "Windows directory: $out"
+    cmp -s "$outside/X" "$orig/WMT.INI" || failed "the file outside C: was written through WMT.INI"
+    [ "$(find "$c/WINDOWS" -maxdepth 1 -name PROGMAN.INI | wc -l)" = 1 ] ||
+        failed "PROGMAN.INI lost its spelling: $(ls "$c/WINDOWS" | tr '\n' ' ')"
+}
+
 # Sourced by another test for its set-up and helpers, it runs no case of its own.
 [ "${BASH_SOURCE[0]}" != "$0" ] && return 0
 for entry in "${plain_cases[@]}"; do
     plain_case "$entry"
 done
-for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames; do
+for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames settings; do
     "case_$case"
 done
 exit $fail

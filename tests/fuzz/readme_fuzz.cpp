@@ -4,8 +4,8 @@
 // bytes (navigation and deletion), then the readme file.
 // Oracles: every display line fits the width and holds only printable characters and
 // blanks; without backspaces, the characters other than blanks come out in the order they
-// stand in the file and none before the last line end is lost. The viewer holds the lines
-// it was given (cut to its width) as far as memory allowed, reports a shortage with its
+// stand in the file and none is lost (a last line without a line break included). The viewer holds
+// the lines it was given (cut to its width) as far as memory allowed, reports a shortage with its
 // message, always shows a run of its lines from the one its cursor row implies, and once
 // failed draws nothing more.
 #include "display/installdisplay.h"
@@ -94,12 +94,9 @@ std::vector<std::string> readLines(const std::string& raw, int width) {
         std::string shown;
         for (const std::string& l : lines) shown += withoutBlanks(l);
         const std::string all = withoutBlanks(content);
-        const std::size_t lastEnd = content.rfind('\n');
-        const std::string complete = lastEnd == std::string::npos
-                                         ? std::string()
-                                         : withoutBlanks(content.substr(0, lastEnd));
         if (all.compare(0, shown.size(), shown) != 0) finding("characters changed or reordered");
-        if (shown.size() < complete.size()) finding("characters before the last line end lost");
+        // A last line without a line break is shown too.
+        if (shown.size() < all.size()) finding("characters lost");
     }
     return lines;
 }

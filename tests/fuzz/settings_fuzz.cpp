@@ -1,15 +1,19 @@
 // libFuzzer target: the writers of other programs' settings files on arbitrary contents.
 // The first byte picks the writer and its circumstances, the rest is the old file:
-//   bits 0-1  0, 1: progman.ini (bit 2: the group file vlm30.grp is there)
+//   bits 0-1  0, 1: progman.ini (bit 2: the group file vlm30.grp is there; bit 3: the
+//             file is spelled PROGMAN.INI on the host)
 //             2: wmt.ini (bits 2-3 pick the key; the value's length and bytes come next)
 //             3: vde.cfg in the INIT directory and in the destination's bin directory
 //   bits 4-7  0: memory as plenty; otherwise allocations fail after (value - 1) more
 // Oracles: the Program Manager file is either left byte for byte as it was, with no backup
-// and no temporary file, or holds the old text (as text mode reads and writes it back: CR LF
-// for every line end, nothing after a Ctrl-Z) with one new group entry inserted, and the
-// backup is the old file byte for byte with its time. The prototyper file keeps its length
-// and changes only in the bytes after its key, which receive the value within the key's
-// line. The stale development settings files are gone and their neighbours unchanged.
+// and no temporary file, or holds the old text up to its first Ctrl-Z (as text mode reads
+// and writes it back: CR LF for every line end) with one new group entry inserted, followed
+// by the old bytes from that Ctrl-Z on exactly as they were; when those hold more than
+// Ctrl-Z bytes, the entry went into a section that ended before the Ctrl-Z. It keeps the
+// host's spelling of its name, and the backup is the old file byte for byte with its time.
+// The prototyper file keeps its name and length and changes only in the bytes after its
+// key, which receive the value within the key's line. The stale development settings files
+// are gone and their neighbours unchanged.
 #include "config/envreset.h"
 #include "config/progman.h"
 #include "config/wmtini.h"
@@ -89,8 +93,8 @@ std::vector<std::string> listing(const fs::path& dir) {
     return names;
 }
 
-// The old file as a text-mode read and write give it back: CR LF and a lone LF both
-// become CR LF, and the file ends at a Ctrl-Z.
+// The old file's text as a text-mode read and write give it back: CR LF and a lone LF both
+// become CR LF, and the text ends at a Ctrl-Z.
 std::string throughTextMode(const std::string& old) {
     std::string out;
     for (std::size_t i = 0; i < old.size(); ++i) {
@@ -101,6 +105,24 @@ std::string throughTextMode(const std::string& old) {
         out += c;
     }
     return out;
+}
+
+// The old file's bytes from its first Ctrl-Z on, which a text read never sees.
+std::string behindCtrlZ(const std::string& old) {
+    const std::size_t at = old.find('\x1A');
+    return at == std::string::npos ? std::string() : old.substr(at);
+}
+
+// True when a line of the text from `at` on begins, after blanks, with "[": a section
+// starts there.
+bool sectionLineFrom(const std::string& text, std::size_t at) {
+    for (std::size_t p = at; p < text.size(); ++p) {
+        if (p != at && text[p - 1] != '\n') continue;
+        std::size_t q = p;
+        while (q < text.size() && (text[q] == ' ' || (text[q] >= '\t' && text[q] <= '\r'))) ++q;
+        if (q < text.size() && text[q] == '[') return true;
+    }
+    return false;
 }
 
 bool isDecimalEntry(const std::string& text, std::size_t at, std::size_t& end) {
@@ -118,8 +140,9 @@ bool isDecimalEntry(const std::string& text, std::size_t at, std::size_t& end) {
 
 // `now` is `before` with one of the additions the writer makes inserted: a group entry
 // "GroupN=path" on a line of its own at a line start, or at the end (after a line end when
-// the old text lacked one) a new entry or a new [Groups] section holding Group1.
-bool isOneAddition(const std::string& before, const std::string& now) {
+// the old text lacked one) a new entry or a new [Groups] section holding Group1. *where
+// receives the position of the addition.
+bool isOneAddition(const std::string& before, const std::string& now, std::size_t* where) {
     if (now.size() <= before.size()) return false;
     const std::size_t extra = now.size() - before.size();
     std::size_t prefix = 0;
@@ -128,6 +151,7 @@ bool isOneAddition(const std::string& before, const std::string& now) {
         if (before.compare(at, std::string::npos, now, at + extra, std::string::npos) != 0)
             continue;
         const std::string added = now.substr(at, extra);
+        *where = at;
         const bool atEnd = at == before.size();
         const bool atLineStart = at == 0 || before[at - 1] == '\n';
         std::size_t from = 0;
@@ -144,10 +168,11 @@ bool isOneAddition(const std::string& before, const std::string& now) {
     return false;
 }
 
-void checkProgman(const std::string& old, bool groupFile) {
+void checkProgman(const std::string& old, bool groupFile, bool upperCase) {
     const fs::path windows = root() / "WINDOWS";
+    const std::string iniName = upperCase ? "PROGMAN.INI" : "progman.ini";
     emptyDirectory(windows);
-    writeHost(windows / "progman.ini", old);
+    writeHost(windows / iniName, old);
     if (vlm::dos::setFileTime("C:\\WINDOWS\\progman.ini", kOldTime) != 0)
         finding("cannot date the old file");
     if (groupFile) writeHost(windows / "vlm30.grp", "group");
@@ -155,8 +180,8 @@ void checkProgman(const std::string& old, bool groupFile) {
     vlm::registerGroup("C:\\WINDOWS");
     vlm::failAllocationsAfter(-1);
 
-    const std::string now = readHost(windows / "progman.ini");
-    std::vector<std::string> expected = {"progman.ini"};
+    const std::string now = readHost(windows / iniName);
+    std::vector<std::string> expected = {iniName};
     if (fs::exists(windows / "progman.bak")) {
         expected.push_back("progman.bak");
         if (readHost(windows / "progman.bak") != old)
@@ -166,8 +191,15 @@ void checkProgman(const std::string& old, bool groupFile) {
             t.month != kOldTime.month || t.day != kOldTime.day || t.hour != kOldTime.hour ||
             t.minute != kOldTime.minute || t.second / 2 != kOldTime.second / 2)
             finding("the backup lost the old file's time");
-        if (!isOneAddition(throughTextMode(old), now))
+        const std::string text = throughTextMode(old);
+        const std::string rest = behindCtrlZ(old);
+        std::size_t at = 0;
+        if (now.size() < rest.size() || now.compare(now.size() - rest.size(), rest.size(), rest))
+            finding("the bytes behind a Ctrl-Z did not stay as they were");
+        if (!isOneAddition(text, now.substr(0, now.size() - rest.size()), &at))
             finding("the new progman.ini is not the old one with one entry added");
+        if (rest.find_first_not_of('\x1A') != std::string::npos && !sectionLineFrom(text, at))
+            finding("an entry added to a section that may go on behind a Ctrl-Z");
     } else if (now != old) {
         finding("progman.ini changed without a backup");
     }
@@ -186,7 +218,7 @@ void checkWmt(const std::string& old, const char* key, const std::string& value,
 
     const std::string now = readHost(windows / "wmt.ini");
     if (listing(windows) != std::vector<std::string>{"wmt.ini"})
-        finding("files made beside wmt.ini");
+        finding("files made beside wmt.ini, or its name changed");
     if (now.size() != old.size()) finding("wmt.ini changed its length");
     const std::size_t keyLength = std::strlen(key);
     // The first line that starts with the key when nothing before it could begin one: the
@@ -256,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
     case 1:
         vlm::failAllocationsAfter(failAfter);
-        checkProgman(rest, (mode & 4) != 0);
+        checkProgman(rest, (mode & 4) != 0, (mode & 8) != 0);
         break;
     case 2: {
         if (rest.empty()) return 0;

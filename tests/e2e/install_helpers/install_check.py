@@ -239,6 +239,8 @@ def cmd_windows(original, windir, opts):
         problems.append("progman.)( left in the Windows directory")
     if progman is None:
         problems.append("no progman.ini")
+    elif os.path.basename(progman) != "PROGMAN.INI":
+        problems.append(f"progman.ini is spelled {os.path.basename(progman)}, not as it was")
     elif opts["progman"]:
         with open(progman, "rb") as f:
             new = f.read()
@@ -278,6 +280,8 @@ def cmd_windows(original, windir, opts):
         at = want.find(key) + len(key)
         want[at:at + len(value)] = value
     wmt = names.get("WMT.INI")
+    if "WMT.)(" in names:
+        problems.append("wmt.)( left in the Windows directory")
     if wmt is None:
         problems.append("no wmt.ini")
     else:

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vlm {
 namespace {
@@ -59,11 +61,40 @@ struct Case {
     std::string after;  // empty: progman.ini stays as it was
     bool groupFile = true;
     const char* directory = "C:\\WINDOWS";
+    std::string tail = {}; // bytes behind a Ctrl-Z, after both texts as they stand
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
+
+// Names that left a directory while it was watched: removed, or renamed to another name.
+class DirectoryWatch {
+  public:
+    explicit DirectoryWatch(const std::string& dir)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, dir.c_str(), IN_DELETE | IN_MOVED_FROM), 0);
+    }
+    ~DirectoryWatch() { ::close(fd_); }
+    std::vector<std::string> removed() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+  private:
+    int fd_;
+};
 
 std::string longText(std::size_t n, char c) {
     return std::string(n, c);
@@ -132,19 +163,38 @@ const Case kCases[] = {
      "[Groups]\n" + longText(228, ' ') + "Group1=" + kGroup + "Z\nGroup2=" + kGroup + "\n"},
     {"WordEndingWithPieceIsTheGroupFile",
      "[Groups]\n" + longText(228, ' ') + "Group1=" + kGroup + "\n", ""},
+    // A text read ends at a Ctrl-Z; the bytes from there on stay in the file as they are.
+    {"BytesAfterCtrlZBehindTheSectionAreKept", "[Groups]\nGroup1=A.GRP\n[Settings]\nX=1\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n[Settings]\nX=1\n", true, "C:\\WINDOWS",
+     std::string("\x1A\x00\x01 binary\n\xFF\r\n[Groups]\r\nGroup9=Z.GRP\r\n", 36) +
+         longText(3000, 'g')},
+    {"CtrlZAtTheEndOfTheSection", "[Groups]\nGroup1=A.GRP\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n", true, "C:\\WINDOWS", "\x1A"},
+    {"CtrlZsAfterABlankLineOfTheSection", "[Groups]\nGroup1=A.GRP\n\n",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n", true, "C:\\WINDOWS", "\x1A\x1A\x1A"},
+    {"CtrlZInALineOfTheSection", "[Groups]\nGroup1=A.GRP\nOrder=1",
+     "[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\nOrder=1", true, "C:\\WINDOWS", "\x1A"},
+    {"CtrlZInAFileWithoutSection", "[Settings]\nX=1\n",
+     "[Settings]\nX=1\n[Groups]\nGroup1=" + kGroup + "\n", false, "C:\\WINDOWS", "\x1A"},
+    // More than Ctrl-Z bytes behind a Ctrl-Z in the section, or before any: the section may
+    // go on there, so the step gives up.
+    {"TextAfterCtrlZInTheSection", "[Groups]\nGroup1=A.GRP\n", "", true, "C:\\WINDOWS",
+     "\x1AGroup2=B.GRP\r\n"},
+    {"TextAfterCtrlZBeforeTheSection", "[Settings]\nX=1\n", "", true, "C:\\WINDOWS",
+     "\x1A\r\n[Groups]\r\nGroup1=A.GRP\r\n"},
 };
 
 class ProgmanCases : public ProgmanTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ProgmanCases, RegistersOnceWithBackup) {
     const Case& c = GetParam();
-    const std::string before = crlf(c.before);
+    const std::string before = crlf(c.before) + c.tail;
     prepare(before, c.groupFile);
     registerGroup(c.directory);
     if (c.after.empty())
         expectUnchanged(before);
     else
-        expectReplaced(before, crlf(c.after));
+        expectReplaced(before, crlf(c.after) + c.tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, ProgmanCases, ::testing::ValuesIn(kCases),
@@ -154,6 +204,25 @@ TEST_F(ProgmanTest, NoProgmanIniCreatesNothing) {
     writeFile("WINDOWS/vlm30.grp", "group");
     registerGroup("C:\\WINDOWS");
     EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"vlm30.grp"});
+}
+
+// The new file takes the old one's place by one rename: the name keeps the host's
+// spelling, there is never a moment without the file (the directory sees no removal of it),
+// and another name of the old file keeps the old bytes.
+TEST_F(ProgmanTest, TheNewFileTakesTheOldOnesPlaceInOneRename) {
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n");
+    writeFile("WINDOWS/PROGMAN.INI", before);
+    writeFile("WINDOWS/vlm30.grp", "group");
+    ASSERT_EQ(dos::setFileTime("C:\\WINDOWS\\PROGMAN.INI", kOldTime), 0);
+    ASSERT_EQ(::link(host("WINDOWS/PROGMAN.INI").c_str(), (root_ + "/ELSEWHERE.INI").c_str()), 0);
+    DirectoryWatch watch(host("WINDOWS"));
+    registerGroup("C:\\WINDOWS");
+    EXPECT_EQ(watch.removed(), std::vector<std::string>{"progman.)("})
+        << "only the temporary name goes";
+    EXPECT_EQ(listing("WINDOWS"),
+              (std::vector<std::string>{"PROGMAN.INI", "progman.bak", "vlm30.grp"}));
+    expectReplaced(before, crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n"));
+    EXPECT_EQ(readFile("ELSEWHERE.INI"), before);
 }
 
 TEST_F(ProgmanTest, LineEndsOfTheFileAreKeptAsDosLineEnds) {
@@ -223,24 +292,46 @@ TEST_F(ProgmanTest, FullDiskLeavesEverythingAsItWas) {
     expectUnchanged(before);
 }
 
+// The disk fills up while the bytes behind a Ctrl-Z are copied into the new file, after its
+// text went in whole.
+TEST_F(ProgmanTest, AFullDiskWhileTheBytesAfterCtrlZAreCopiedLeavesEverythingAsItWas) {
+    const std::string tail = "\x1A" + longText(400, 'z');
+    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n[Settings]\nX=1\n") + tail;
+    const std::string text =
+        crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n[Settings]\nX=1\n");
+    prepare(before);
+    const long long held = static_cast<long long>(before.size()) + 5; // progman.ini, vlm30.grp
+    const long long room = static_cast<long long>(text.size()) + 200; // the text, half the rest
+    setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(held + room).c_str(), 1);
+    dos::initDrives();
+    registerGroup("C:\\WINDOWS");
+    unsetenv("VLMSETUP_DRIVE_SIZE_C");
+    dos::initDrives();
+    expectUnchanged(before);
+}
+
 // Whatever allocation fails, progman.ini is either as it was or fully updated, and no
 // temporary file is left behind.
 TEST_F(ProgmanTest, FailedAllocationsLeaveAnOldOrACompleteFile) {
-    const std::string before = crlf("[Groups]\nGroup1=A.GRP\n\n[Settings]\nX=1\n");
-    const std::string after =
-        crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n[Settings]\nX=1\n");
-    bool sawSuccess = false;
-    for (long n = 0; !sawSuccess; ++n) {
-        ASSERT_LT(n, 100) << "the step never succeeded";
-        prepare(before);
-        dos::removeFile("C:\\WINDOWS\\progman.bak");
-        failAllocationsAfter(n);
-        registerGroup("C:\\WINDOWS");
-        failAllocationsAfter(-1);
-        const std::string now = readFile("WINDOWS/progman.ini");
-        EXPECT_TRUE(now == before || now == after) << "after " << n << " allocations";
-        EXPECT_FALSE(exists("WINDOWS/progman.)(")) << "after " << n << " allocations";
-        sawSuccess = now == after;
+    // The second file has bytes behind a Ctrl-Z, which are copied in a step of their own.
+    for (const std::string tail : {"", "\x1A\x01\x02 rest\n"}) {
+        SCOPED_TRACE(tail.empty() ? "without Ctrl-Z" : "with bytes after a Ctrl-Z");
+        const std::string before = crlf("[Groups]\nGroup1=A.GRP\n\n[Settings]\nX=1\n") + tail;
+        const std::string after =
+            crlf("[Groups]\nGroup1=A.GRP\nGroup2=" + kGroup + "\n\n[Settings]\nX=1\n") + tail;
+        bool sawSuccess = false;
+        for (long n = 0; !sawSuccess; ++n) {
+            ASSERT_LT(n, 100) << "the step never succeeded";
+            prepare(before);
+            dos::removeFile("C:\\WINDOWS\\progman.bak");
+            failAllocationsAfter(n);
+            registerGroup("C:\\WINDOWS");
+            failAllocationsAfter(-1);
+            const std::string now = readFile("WINDOWS/progman.ini");
+            EXPECT_TRUE(now == before || now == after) << "after " << n << " allocations";
+            EXPECT_FALSE(exists("WINDOWS/progman.)(")) << "after " << n << " allocations";
+            sawSuccess = now == after;
+        }
     }
 }
 

@@ -78,6 +78,49 @@ TEST_F(WmtIniTest, DirectoryEndingInBackslashAndNameInOtherCase) {
     EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"WMT.INI"});
 }
 
+// The new contents are a file of their own that takes the old one's name: a file outside
+// C: that is another name of wmt.ini (a hard link) keeps its bytes, and nothing is left
+// beside wmt.ini.
+TEST_F(WmtIniTest, AHardLinkToTheFileIsNeverWrittenThrough) {
+    const std::string outside = test::makeTempDirectory("vlmwmt-outside");
+    ASSERT_FALSE(outside.empty());
+    const std::string before = "[WMT]\r\nAutoOpen=Yes\r\n";
+    test::writeHostFile(outside + "/X", before);
+    makeDirectory("WINDOWS");
+    ASSERT_EQ(::link((outside + "/X").c_str(), (root_ + "/WINDOWS/WMT.INI").c_str()), 0);
+    setPrototyperKey("C:\\WINDOWS", "AutoOpen=", "No ");
+    EXPECT_EQ(test::readHostFile(outside + "/X"), before);
+    EXPECT_EQ(readFile("WINDOWS/WMT.INI"), "[WMT]\r\nAutoOpen=No \r\n");
+    EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"WMT.INI"});
+    test::removeTempDirectory(outside);
+}
+
+// A disk without room for the new file: wmt.ini stays as it was and nothing is left beside
+// it.
+TEST_F(WmtIniTest, AFullDiskLeavesTheFileAsItWas) {
+    const std::string before = "[WMT]\r\nAutoOpen=Yes\r\nBMP=                    \r\n";
+    writeFile("WINDOWS/wmt.ini", before);
+    setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(before.size() + 10).c_str(), 1);
+    dos::initDrives();
+    setPrototyperKey("C:\\WINDOWS", "AutoOpen=", "No ");
+    unsetenv("VLMSETUP_DRIVE_SIZE_C");
+    dos::initDrives();
+    EXPECT_EQ(readFile("WINDOWS/wmt.ini"), before);
+    EXPECT_EQ(listing("WINDOWS"), std::vector<std::string>{"wmt.ini"});
+}
+
+// A value that stands there already changes nothing: the file is not written again.
+TEST_F(WmtIniTest, AValueAlreadySetLeavesTheFileAlone) {
+    writeFile("WINDOWS/wmt.ini", "AutoOpen=No \r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(host("WINDOWS/wmt.ini").c_str(), &before), 0);
+    setPrototyperKey("C:\\WINDOWS", "AutoOpen=", "No ");
+    struct stat after {};
+    ASSERT_EQ(::stat(host("WINDOWS/wmt.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readFile("WINDOWS/wmt.ini"), "AutoOpen=No \r\n");
+}
+
 TEST_F(WmtIniTest, ReadOnlyFileLeftAlone) {
     writeFile("WINDOWS/wmt.ini", "AutoOpen=Yes\r\n");
     if (!test::writeProtect(host("WINDOWS/wmt.ini")))

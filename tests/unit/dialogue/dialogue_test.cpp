@@ -180,6 +180,23 @@ TEST_F(DialogueTest, ShortageAnsweredYesRestartsThePassFromTheDrives) {
     EXPECT_EQ(required(*find(titleOf(1), indexOf(again))), " 160 Kb");
 }
 
+// The shortage question stands beside the estimate that is short, the answer that made it
+// short counted in.
+TEST_F(DialogueTest, TheShortageQuestionShowsTheEstimateItWasFoundWith) {
+    ::setenv("VLMSETUP_DRIVE_SIZE_C", "3000000", 1);
+    dos::initDrives();
+    welcome();
+    drivesAndModels();
+    keys({'y', 'n'}); // row 1, then go on
+    options("nnnnnnnn", 'y');
+    ASSERT_TRUE(run());
+    const Screen* shortage = find("Insufficient free disk space");
+    ASSERT_NE(shortage, nullptr);
+    EXPECT_EQ(required(*shortage),
+              " " + std::to_string(selectionKb(kCpu | OPT_DOS16 | SEL_COMMON)) + " Kb");
+    EXPECT_GT(selectionKb(kCpu | OPT_DOS16 | SEL_COMMON), 2929) << "short on about 2929 Kb";
+}
+
 TEST_F(DialogueTest, ShortageAnsweredNoStopsTheCheckForThePassOnly) {
     ::setenv("VLMSETUP_DRIVE_SIZE_C", "3000000", 1);
     dos::initDrives();
@@ -258,7 +275,10 @@ TEST_F(DialogueTest, NoToTheFinalAndToExitReselectsWithEverythingCleared) {
     for (const std::string& r : models->rows) EXPECT_EQ(r.find(char(0xFB)), std::string::npos);
 }
 
-TEST_F(DialogueTest, ADirectoryThatCannotBeCreatedRestartsThePass) {
+// A directory along the base directory that cannot be made (a file stands there) is named
+// in the warning, and the pass starts again.
+TEST_F(DialogueTest, ADirectoryThatCannotBeCreatedIsNamedAndRestartsThePass) {
+    std::ofstream(root_ / "c" / "none") << "a file";
     welcome();
     keys({'a', 'c'});
     type("none\\velmora");
@@ -269,9 +289,39 @@ TEST_F(DialogueTest, ADirectoryThatCannotBeCreatedRestartsThePass) {
     keys({kEnter, 'e'});
     options("nnnnnnnnn", 'y');
     ASSERT_TRUE(run());
+    EXPECT_EQ(count("Unable to create directory c:\\none"), 1u);
     EXPECT_EQ(count("Unable to create directory"), 1u);
     EXPECT_STREQ(config.destinationPath, "c:\\velmora");
     EXPECT_TRUE(std::filesystem::is_directory(root_ / "c" / "velmora"));
+}
+
+// A base directory below directories that are not there yet: they are made on the way.
+TEST_F(DialogueTest, ANestedBaseDirectoryIsMadeWithItsParents) {
+    welcome();
+    keys({'a', 'c', kCtrlEnd});
+    type("tools\\velmora");
+    keys({kEnter, 'e'});
+    options("nnnnnnnnn", 'y');
+    ASSERT_TRUE(run());
+    EXPECT_EQ(count("Unable to create directory"), 0u);
+    EXPECT_EQ(count("Select Source Drive"), 1u) << "one pass";
+    EXPECT_STREQ(config.destinationPath, "c:\\tools\\velmora");
+    EXPECT_EQ(config.destinationDepth, 2);
+    EXPECT_TRUE(std::filesystem::is_directory(root_ / "c" / "tools" / "velmora"));
+}
+
+// Insert mode inserts in the base directory as offered: the padding blanks leave the text
+// before the edit, so the field has room.
+TEST_F(DialogueTest, InsertModeInsertsInTheOfferedBaseDirectory) {
+    constexpr std::uint16_t kInsert = 0x5200;
+    welcome();
+    keys({'a', 'c', kInsert});
+    type("tools\\");
+    keys({kEnter, 'e'});
+    options("nnnnnnnnn", 'y');
+    ASSERT_TRUE(run());
+    EXPECT_STREQ(config.destinationPath, "c:\\tools\\velmora");
+    EXPECT_STREQ(baseDirectory, "\\tools\\velmora");
 }
 
 TEST_F(DialogueTest, TheSourceDriveIsAskedBeforeTheDestinationWithABeepEach) {

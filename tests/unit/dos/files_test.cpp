@@ -88,6 +88,81 @@ TEST_F(DosFiles, RemoveAndRenameFollowDosRules) {
     EXPECT_TRUE(fs::is_directory(c_ + "/dir"));
 }
 
+// A replacement is one rename over the old entry: the entry keeps the host's spelling and
+// the old file's permissions, another name of the old file keeps the old bytes, and a
+// missing name is made as spelled.
+TEST_F(DosFiles, ReplaceFilePutsANewFileInTheOldOnesPlace) {
+    writeFile("c/PROGMAN.INI", "old");
+    ASSERT_EQ(::chmod((c_ + "/PROGMAN.INI").c_str(), 0600), 0);
+    ASSERT_EQ(::link((c_ + "/PROGMAN.INI").c_str(), at("other-name").c_str()), 0);
+    writeFile("c/progman.)(", "new");
+    EXPECT_EQ(replaceFile("C:\\progman.)(", "C:\\progman.ini"), 0);
+    EXPECT_EQ(fs::directory_iterator(c_)->path().filename(), "PROGMAN.INI");
+    EXPECT_FALSE(exists(c_ + "/progman.)("));
+    EXPECT_EQ(readHost(c_ + "/PROGMAN.INI"), "new");
+    EXPECT_EQ(readHost(at("other-name")), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat((c_ + "/PROGMAN.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    writeFile("c/progman.)(", "first");
+    EXPECT_EQ(replaceFile("C:\\PROGMAN.)(", "C:\\New.Ini"), 0);
+    EXPECT_EQ(readHost(c_ + "/New.Ini"), "first");
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+// What a replacement refuses, with the DOS code: the old file stays as it was.
+TEST_F(DosFiles, ReplaceFileRefusesWhatDosWouldNotChange) {
+    writeFile("c/new.tmp", "new");
+    writeFile("c/open.ini", "open");
+    writeFile("elsewhere.ini", "outside");
+    makeDirs("c/dir");
+    makeDirs("c/inside");
+    writeFile("c/inside/target.ini", "target");
+    ASSERT_EQ(::symlink(at("elsewhere.ini").c_str(), (c_ + "/out.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("inside", (c_ + "/linked").c_str()), 0);
+    ASSERT_EQ(::symlink("new.tmp", (c_ + "/tmplink").c_str()), 0);
+    Stream* reading = openFile("C:\\OPEN.INI", "rb");
+    ASSERT_NE(reading, nullptr);
+    const struct {
+        const char* from;
+        const char* to;
+        int code;
+    } cases[] = {
+        {"C:\\new.tmp", "C:\\dir", kAccessDenied},
+        {"C:\\new.tmp", "C:\\open.ini", kSharingViolation},
+        {"C:\\new.tmp", "C:\\out.ini", kAccessDenied},
+        {"C:\\new.tmp", "C:\\linked\\target.ini", kAccessDenied},
+        {"C:\\tmplink", "C:\\fresh.ini", kAccessDenied},
+        {"C:\\dir", "C:\\fresh.ini", kAccessDenied},
+        {"C:\\gone", "C:\\open.ini", kFileNotFound},
+        {"C:\\new.tmp", "D:\\new.ini", kNotSameDevice},
+        {"C:\\new.tmp", "C:\\nodir\\x.ini", kPathNotFound},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        EXPECT_EQ(replaceFile(c.from, c.to, &error), -1) << c.from << " over " << c.to;
+        EXPECT_EQ(error, c.code) << c.from << " over " << c.to;
+    }
+    destroy(reading);
+    EXPECT_EQ(readHost(c_ + "/open.ini"), "open");
+    EXPECT_EQ(readHost(at("elsewhere.ini")), "outside");
+    EXPECT_EQ(readHost(c_ + "/inside/target.ini"), "target");
+    EXPECT_EQ(readHost(c_ + "/new.tmp"), "new");
+    EXPECT_TRUE(fs::is_directory(c_ + "/dir"));
+    EXPECT_FALSE(exists(c_ + "/fresh.ini"));
+
+    writeFile("c/wmt.ini", "AutoOpen=Yes");
+    if (!vlm::test::writeProtect(c_ + "/wmt.ini"))
+        GTEST_SKIP() << "running as root and the file system cannot make a file immutable";
+    cleanup_ = [this] { vlm::test::undoWriteProtect(c_ + "/wmt.ini"); };
+    int error = 0;
+    EXPECT_EQ(replaceFile("C:\\new.tmp", "C:\\WMT.INI", &error), -1);
+    EXPECT_EQ(error, kAccessDenied);
+    EXPECT_EQ(readHost(c_ + "/wmt.ini"), "AutoOpen=Yes");
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
 // A file open for reading is never truncated or removed, by whatever name it is reached:
 // creating it or removing it is a sharing violation.
 TEST_F(DosFiles, AFileOpenForReadingIsNeitherTruncatedNorRemoved) {

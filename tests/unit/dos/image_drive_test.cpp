@@ -111,6 +111,7 @@ TEST_F(DosImageDrive, EveryChangeToAnImageIsAWriteProtectedDisk) {
         [] { return openFile("A:\\DATA.VLM", "r+b") == nullptr; },
         [] { return removeFile("A:\\DATA.VLM") == -1; },
         [] { return renameFile("A:\\DATA.VLM", "A:\\OTHER.VLM") == -1; },
+        [] { return replaceFile("A:\\DATA.VLM", "A:\\OTHER.VLM") == -1; },
         [] { return makeDirectory("A:\\NEWDIR") == 5; },
         [&] { return setFileTime("A:\\DATA.VLM", when) == -1; },
     };

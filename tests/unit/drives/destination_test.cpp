@@ -75,11 +75,30 @@ TEST_F(DestinationTest, PrepareRefusesABaseDirectoryThatNamesAFile) {
     EXPECT_EQ(free, 7u) << "the space is not read";
 }
 
-TEST_F(DestinationTest, OnlyTheLastDirectoryIsCreatedAndAMissingParentWarns) {
-    atNextWait([&] { EXPECT_TRUE(screenShows("Unable to create directory ")); }, {' '});
-    EXPECT_FALSE(createDestinationDirectory("c:\\no\\velmora"));
-    EXPECT_FALSE(fs::exists(root / "C" / "no"));
-    EXPECT_FALSE(screenShows("Unable to create")) << "the warning is gone";
+// Every missing directory along the path is made, from the root down; where one cannot be
+// made, the warning names it and nothing below it is tried.
+TEST_F(DestinationTest, MissingParentsAreMadeAndADirectoryThatCannotBeIsNamed) {
+    EXPECT_TRUE(createDestinationDirectory("c:\\tools\\dev\\velmora"));
+    EXPECT_TRUE(fs::is_directory(root / "C" / "tools" / "dev" / "velmora"));
+    EXPECT_TRUE(createDestinationDirectory("C:\\TOOLS\\other")) << "an existing parent";
+    EXPECT_TRUE(fs::is_directory(root / "C" / "tools" / "other"));
+    EXPECT_EQ(machine.beeps(), 0) << "no warning";
+
+    makeFile(root / "C" / "tools" / "plain");
+    const struct {
+        const char* path;
+        const char* named;
+    } cases[] = {
+        {"c:\\tools\\plain\\velmora", "Unable to create directory c:\\tools\\plain "},
+        {"c:\\tools\\plain", "Unable to create directory c:\\tools\\plain "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        atNextWait([&] { EXPECT_TRUE(screenShows(c.named)); }, {' '});
+        EXPECT_FALSE(createDestinationDirectory(c.path));
+        EXPECT_FALSE(screenShows("Unable to create")) << "the warning is gone";
+    }
+    EXPECT_TRUE(fs::is_regular_file(root / "C" / "tools" / "plain"));
 }
 
 TEST_F(DestinationTest, SpaceOfADriveOfSetCapacityAndItsClusterSize) {
@@ -108,6 +127,7 @@ TEST_F(DestinationTest, PrepareCreatesTheDirectoryAndReadsTheSpace) {
 }
 
 TEST_F(DestinationTest, PrepareAnswersFalseWhenTheDirectoryCannotBeCreated) {
+    makeFile(root / "C" / "no");
     std::strcpy(baseDirectory, "\\no\\velmora");
     std::strcpy(availableText, "kept");
     InstallConfig config{};

@@ -53,6 +53,24 @@ TEST_F(EditDirectoryTest, ARejectedPathIsEditedAgainAsTyped) {
     EXPECT_EQ(machine.beeps(), 1) << "the beep comes once, not for every edit";
 }
 
+// The text is edited without its padding blanks (the field shows them all the same), so
+// that insert mode has room in it.
+TEST_F(EditDirectoryTest, InsertModeHasRoomInThePaddedText) {
+    constexpr std::uint16_t kWordInsert = 0x5200;
+    atNextWait(
+        [&] { EXPECT_EQ(textAt(kFieldRow, kFieldCol, 31), "\\velmora                       "); },
+        {kWordInsert, 'd', 'e', 'v', '\\'});
+    atNextWait(
+        [&] {
+            EXPECT_EQ(textAt(kFieldRow, kFieldCol, 31), "\\dev\\velmora                   ");
+            EXPECT_EQ(host().cursorCol(), kFieldCol + 5);
+        },
+        {kWordEnter});
+    edit();
+    EXPECT_STREQ(baseDirectory, "\\dev\\velmora");
+    EXPECT_EQ(machine.beeps(), 1) << "only the prompt's beep: no key was refused";
+}
+
 TEST_F(EditDirectoryTest, LeadingBlanksAreRemovedBeforeTheCheck) {
     keys({kWordHome, ' ', kWordEnter});
     edit();

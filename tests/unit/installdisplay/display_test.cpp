@@ -273,6 +273,17 @@ TEST_F(SwitchTest, APickedReadmeIsShownWrappedWithTheTreeTitle) {
     EXPECT_EQ(d.scrollBar->thumbPos, 0);
 }
 
+TEST_F(SwitchTest, AReadmeEndingWithoutALineBreakShowsItsLastLine) {
+    InstallDisplay& d = display();
+    addReadme("a.txt", "first line\r\nthe last line");
+    machine.typeText("a");
+    switchView(d);
+    ASSERT_EQ(d.currentViewer, d.readmeViewer);
+    EXPECT_EQ(documentLines(*d.readmeViewer), (Lines{"first line", "the last line"}));
+    EXPECT_EQ(shownRow(1), "the last line");
+    EXPECT_STREQ(d.pendingLine, "");
+}
+
 TEST_F(SwitchTest, AClickOnTheTitleWhileTheReadmeIsShownReturnsToTheTree) {
     InstallDisplay& d = scrolledTree();
     addReadme("a.txt", "readme one\nreadme two\n");

@@ -16,8 +16,11 @@ using Lines = std::vector<std::string>;
 
 class ReaderTest : public DisplayTest {
   protected:
-    // Every line the reader makes of the bytes, at the given width.
+    // Every line the reader makes of the bytes, at the given width, starting afresh as a
+    // readme's load does.
     std::vector<std::string> wrap(const std::string& bytes, int width = kWidth) {
+        carryWord[0] = '\0';
+        continuationIndent = 0;
         writeFile("R.TXT", bytes);
         Stream* file = dos::openFile("C:\\R.TXT", "rt");
         EXPECT_NE(file, nullptr);
@@ -63,9 +66,23 @@ TEST_F(ReaderTest, LineBreaksEndLinesAndEmptyLinesStay) {
     EXPECT_EQ(wrap("one\n\ntwo\n"), (std::vector<std::string>{"one", "", "two"}));
 }
 
-TEST_F(ReaderTest, ALastLineWithoutLineBreakIsNotShown) {
-    EXPECT_EQ(wrap("first\nsecond"), (std::vector<std::string>{"first"}));
-    EXPECT_TRUE(wrap("").empty());
+// A file whose last line has no line break still shows that line, wrapped like any other;
+// blanks alone after the last line break make no line.
+TEST_F(ReaderTest, ALastLineWithoutLineBreakIsShown) {
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"first\nsecond", {"first", "second"}},
+        {"only", {"only"}},
+        {"first\n", {"first"}},
+        {"first\n   ", {"first"}},
+        {"first\r\nlast\x1Ahidden\n", {"first", "last"}},
+        {"\tindented", {"  indented"}},
+        {words(1, 7), {words(1, 5), words(6, 7)}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrap(c.bytes), c.lines) << c.bytes;
 }
 
 TEST_F(ReaderTest, RunsOfSpacesAreHalved) {
