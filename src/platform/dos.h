@@ -37,6 +37,10 @@ void insertNextDisks();
 // Host directory of the disk now in the drive ("" when unmapped). A disk that is an image
 // file is read from a private folder holding its files while it is in the drive.
 std::string hostRoot(int drive);
+// True when the disk now in the drive is an image file that cannot be read (the drive then
+// has no disk in it), with the image's host path and the reason ("a cluster chain loops or
+// shares a cluster"). The disk is looked at anew, so a replaced image is read again.
+bool unreadableImage(int drive, std::string& imagePath, std::string& why);
 // Removes the folders of the images now in their drives (also done when the program ends).
 void releaseDiskImages();
 // The same, with only calls a signal handler may make.

@@ -249,6 +249,15 @@ std::string hostRoot(int number) {
     return d->disks[d->disk];
 }
 
+bool unreadableImage(int number, std::string& imagePath, std::string& why) {
+    detail::attach(number);
+    detail::Drive* d = detail::drive(number);
+    if (!d || !d->image.read || d->image.disk != d->disk || d->image.outcome) return false;
+    imagePath = d->disks[d->disk];
+    why = d->image.outcome.why;
+    return true;
+}
+
 CriticalHandler setCriticalHandler(CriticalHandler next) {
     CriticalHandler previous = handler;
     handler = next ? next : ignoreAll;
@@ -267,19 +276,27 @@ Drive* drive(int number) {
 std::string attach(int number) {
     Drive* d = drive(number);
     if (!d) return {};
-    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
     const std::string& root = d->disks[d->disk];
     if (d->createOnDemand) {
         struct stat st {};
         if (::stat(root.c_str(), &st) != 0) makeDirectories(root);
     }
-    if (!isImageFile(root)) return root;
-    if (!layOutImage(root, d->image)) return root;
-    d->image.disk = d->disk;
-    // However the program ends, the laid-out files go with it.
-    static const bool registered = std::atexit(releaseDiskImages) == 0;
-    (void)registered;
-    return d->image.folder;
+    FileIdentity now;
+    if (!identifyFile(root, now)) {
+        // A folder disk, or nothing there: an image that was there leaves nothing behind.
+        if (d->image.read) removeImageFolder(d->image);
+        return root;
+    }
+    // An image is read again when the file is no longer the one read, as a folder disk is
+    // always seen as it is now; a refusal for what its bytes hold stands until then.
+    if (d->image.disk != d->disk || !stillCurrent(d->image, now)) {
+        layOutImage(root, d->image);
+        d->image.disk = d->disk;
+        // However the program ends, the laid-out files go with it.
+        static const bool registered = std::atexit(releaseDiskImages) == 0;
+        (void)registered;
+    }
+    return d->image.folder.empty() ? root : d->image.folder;
 }
 
 bool writeProtected(int number) {
