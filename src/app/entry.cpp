@@ -28,6 +28,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace vlm {
 
@@ -124,6 +126,11 @@ int runInstaller(int argc, char** argv) {
         printConfigurationTable(stdout);
         std::exit(1);
     }
+    // Drives that cannot be used as they are set up are named before the screen opens.
+    const std::vector<std::string> problems = dos::driveSetupProblems();
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "vlmsetup: %s\n", problem.c_str());
+    if (!problems.empty()) return 1;
 
     return runSequence(startHost(), line, runStages);
 }

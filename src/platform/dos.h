@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vlm::dos {
 
@@ -15,6 +16,11 @@ namespace vlm::dos {
 // Reads the drive mappings from the environment. Called once at start; tests call it
 // again after changing the environment.
 void initDrives();
+// What keeps the drives from being used as the environment sets them up, one text for each
+// problem (empty when there is none): a VLMSETUP_DRIVE_SIZE_<L> that is no number of bytes,
+// or a default C: whose folder has no existing directory to be made in (HOME unset, or
+// HOME or XDG_DATA_HOME naming no directory), with how to set one.
+std::vector<std::string> driveSetupProblems();
 // Current drive number (1 = A), as the host working directory gives it.
 int currentDrive();
 // Current directory of a drive, DOS form without the drive ("\" or "\SUB\DIR").
