@@ -208,9 +208,10 @@ class Reader {
         if (base[0] == kDeletedStandIn) base[0] = kDeleted;
         std::string b = trimmed(base, 8), x = trimmed(e + 8, 3);
         out = x.empty() ? b : b + "." + x;
-        // A blank inside a field, a device name, a character DOS refuses: not a name.
-        return b.find(' ') == std::string::npos && x.find(' ') == std::string::npos &&
-               dos::detail::validName(out, false);
+        // A blank or a full stop inside a field (which would read as another name), a
+        // device name, a character DOS refuses: not a name.
+        return b.find_first_of(" .") == std::string::npos &&
+               x.find_first_of(" .") == std::string::npos && dos::detail::validName(out, false);
     }
 
     void append(std::uint32_t cluster, std::uint32_t count, std::vector<unsigned char>& out) const {

@@ -48,6 +48,16 @@ for c in "${cases[@]}"; do
     check "[ ! -e \"\$WORK/nohome\" ] && [ ! -e \"\$WORK/nodata\" ]"
 done
 
+# A test stage uses no drive: it runs whatever the drives are.
+cp "$WORK/script" "$WORK/dialogue.script"
+printf 'expect Test warning number 1\nkey Enter\n' >"$WORK/script"
+run -u HOME VLMSETUP_TEST_STAGE=warning
+status=$?
+check "[ $status = 0 ]"
+check "grep -q 'Warning dismissed' \"\$WORK/out\""
+check "[ ! -s \"\$WORK/err\" ]"
+cp "$WORK/dialogue.script" "$WORK/script"
+
 # A home that is there: the dialogue starts, and C:'s folder waits until it is needed.
 run HOME="$WORK/home"
 status=$?

@@ -90,6 +90,7 @@ TEST(FatImage, PassesOverWhatDosPassesOver) {
     b.addFile(0, "BAD/NAMETXT", "a slash is no DOS name");
     b.addFile(0, "CON     TXT", "a device is no file");
     b.addFile(0, "A B     TXT", "a blank inside a name");
+    b.addFile(0, "AB.C       ", "a full stop inside the name field, which would read as AB.C");
     b.addFile(0, "LONGFI~1TXT", "the second of one name");
     Image image;
     std::string why;
