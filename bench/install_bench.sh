@@ -28,11 +28,16 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--mb N] [--runs N] [--build DIR] [--work DIR]" >&2; exit 2 ;;
     esac
 done
+# The installation runs from inside the first disk's folder: every path given relative to
+# the caller's directory is made absolute first.
+absolute() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+build=$(absolute "$build")
+[ -z "$work" ] || work=$(absolute "$work")
 command -v python3 >/dev/null || { echo "install_bench: python3 is needed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "install_bench: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
 
-setup=${VLMSETUP_BIN:-$build/vlmsetup}
-pack=${VLMPACK_BIN:-$build/vlmpack}
+setup=$(absolute "${VLMSETUP_BIN:-$build/vlmsetup}")
+pack=$(absolute "${VLMPACK_BIN:-$build/vlmpack}")
 if [ ! -x "$setup" ] || [ ! -x "$pack" ]; then
     echo "Building vlmsetup and vlmpack (Release) in $build ..."
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF \

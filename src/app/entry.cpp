@@ -28,6 +28,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace vlm {
 
@@ -127,6 +129,14 @@ int runInstaller(int argc, char** argv) {
         printConfigurationTable(stdout);
         std::exit(1);
     }
+    // Drives that cannot be used as they are set up are named before the screen opens; a
+    // test stage uses no drive.
+    const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
+    const std::vector<std::string> problems =
+        stage && *stage ? std::vector<std::string>{} : dos::driveSetupProblems();
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "vlmsetup: %s\n", problem.c_str());
+    if (!problems.empty()) return 1;
 
     return runSequence(startHost(), line, runStages);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vlm::dos {
 
@@ -15,6 +16,11 @@ namespace vlm::dos {
 // Reads the drive mappings from the environment. Called once at start; tests call it
 // again after changing the environment.
 void initDrives();
+// What keeps the drives from being used as the environment sets them up, one text for each
+// problem (empty when there is none): a VLMSETUP_DRIVE_SIZE_<L> that is no number of bytes,
+// or a default C: whose folder has no existing directory to be made in (HOME unset, or
+// HOME or XDG_DATA_HOME naming no directory), with how to set one.
+std::vector<std::string> driveSetupProblems();
 // Current drive number (1 = A), as the host working directory gives it.
 int currentDrive();
 // Current directory of a drive, DOS form without the drive ("\" or "\SUB\DIR").
@@ -59,6 +65,10 @@ void diskWhenAsked(int index);
 // Host directory of the disk now in the drive ("" when unmapped). A disk that is an image
 // file is read from a private folder holding its files while it is in the drive.
 std::string hostRoot(int drive);
+// True when the disk now in the drive is an image file that cannot be read (the drive then
+// has no disk in it), with the image's host path and the reason ("a cluster chain loops or
+// shares a cluster"). The disk is looked at anew, so a replaced image is read again.
+bool unreadableImage(int drive, std::string& imagePath, std::string& why);
 // Removes the folders of the images now in their drives (also done when the program ends).
 void releaseDiskImages();
 // The same, with only calls a signal handler may make.

@@ -21,6 +21,7 @@ constexpr int kDrives = 26;
 detail::Drive drives[kDrives];
 int current = 1;
 bool initialized = false; // the table is read on first use when nobody read it before
+std::vector<std::string> setupProblems;
 
 CriticalAction ignoreAll(const CriticalError&) {
     return CriticalAction::Ignore;
@@ -63,15 +64,16 @@ std::vector<std::string> splitDisks(const char* value, const std::string& base) 
     return disks;
 }
 
-long long parseBytes(const char* text) {
-    if (!text || !*text) return -1;
-    long long value = 0;
+// A count of bytes in decimal digits; false for anything else (a sign, blanks, nothing).
+bool parseBytes(const char* text, long long& value) {
+    if (!*text) return false;
+    value = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        if (value > (LLONG_MAX - 9) / 10) return -1;
+        if (*p < '0' || *p > '9') return false;
+        if (value > (LLONG_MAX - 9) / 10) return false;
         value = value * 10 + (*p - '0');
     }
-    return value;
+    return true;
 }
 
 // True when `name=value` is a drive mapping VLMSETUP_DRIVE_<L> (not a size variable).
@@ -82,22 +84,51 @@ bool isMapping(const char* entry) {
            entry[n + 1] == '=';
 }
 
-std::string defaultCDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return absolute(std::string(data) + "/vlmsetup/c", "/");
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return absolute(std::string(home) + "/.local/share/vlmsetup/c", "/");
-    return {};
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates a directory and its missing parents.
-void makeDirectories(const std::string& dir) {
-    std::size_t i = 1;
+// The default C:, ${XDG_DATA_HOME:-$HOME/.local/share}/vlmsetup/c, and the existing
+// directory below which it is made (XDG_DATA_HOME, else HOME). Only what lies below that
+// directory is ever made: a home that is not there is not made from the root. False with
+// the problem, and how to set C: up, when there is no such directory.
+bool defaultCDirectory(std::string& dir, std::string& below, std::string& problem) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string why;
+    if (data && data[0] == '/') {
+        below = absolute(data, "/");
+        dir = absolute(below + "/vlmsetup/c", "/");
+        if (isDirectory(below)) return true;
+        why = std::string("XDG_DATA_HOME (") + data + ") is not an existing directory";
+    } else if (home && home[0] == '/') {
+        below = absolute(home, "/");
+        dir = absolute(below + "/.local/share/vlmsetup/c", "/");
+        if (isDirectory(below)) return true;
+        why = std::string("HOME (") + home + ") is not an existing directory";
+    } else if (home && home[0]) {
+        why = std::string("HOME (") + home + ") is not an absolute path";
+    } else {
+        why = "HOME is not set";
+    }
+    problem = "drive C: has no folder: " + why +
+              ". Set HOME or XDG_DATA_HOME to an existing directory, or map the drives "
+              "yourself (for example VLMSETUP_DRIVE_A=. VLMSETUP_DRIVE_C=DIR).";
+    return false;
+}
+
+// Makes the missing folders of `dir` below the existing directory `below`: the folders of
+// the data directory with the owner's rights alone, as such folders are made, and the
+// drive's own two open to reading.
+void makeDirectoriesBelow(const std::string& dir, const std::string& below) {
+    if (below.empty() || !detail::within(dir, below)) return;
+    const std::size_t ours = dir.size() - std::string("/vlmsetup/c").size();
+    std::size_t i = below.size() == 1 ? 1 : below.size() + 1;
     while (i <= dir.size()) {
         std::size_t j = dir.find('/', i);
         if (j == std::string::npos) j = dir.size();
-        ::mkdir(dir.substr(0, j).c_str(), 0755);
+        ::mkdir(dir.substr(0, j).c_str(), j > ours ? 0755 : 0700);
         i = j + 1;
     }
 }
@@ -169,6 +200,7 @@ void initDrives() {
     initialized = true;
     releaseDiskImages();
     for (auto& d : drives) d = detail::Drive{};
+    setupProblems.clear();
     std::string cwd = workingDirectory();
     bool anyMapping = false;
     for (char** e = environ; e && *e; ++e) anyMapping = anyMapping || isMapping(*e);
@@ -181,17 +213,31 @@ void initDrives() {
         }
     } else {
         if (!cwd.empty()) drives[0].disks.push_back(cwd);
-        std::string c = defaultCDirectory();
-        if (!c.empty()) {
+        std::string c, below, problem;
+        if (defaultCDirectory(c, below, problem)) {
             drives[2].disks.push_back(c);
-            drives[2].createOnDemand = true;
+            drives[2].createBelow = below;
+        } else {
+            setupProblems.push_back(problem);
         }
     }
     for (int d = 0; d < kDrives; ++d) {
         std::snprintf(name, sizeof name, "VLMSETUP_DRIVE_SIZE_%c", 'A' + d);
-        drives[d].capacity = parseBytes(std::getenv(name));
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        if (!parseBytes(value, drives[d].capacity)) {
+            drives[d].capacity = -1;
+            setupProblems.push_back(std::string(name) + "=" + value +
+                                    " is not a number of bytes: give the drive's capacity in "
+                                    "decimal digits (for example 1457664).");
+        }
     }
     findCurrentDrive(cwd);
+}
+
+std::vector<std::string> driveSetupProblems() {
+    if (!initialized) initDrives();
+    return setupProblems;
 }
 
 int currentDrive() {
@@ -258,6 +304,15 @@ PlainDiskErrors::~PlainDiskErrors() {
     --plainDiskErrors;
 }
 
+bool unreadableImage(int number, std::string& imagePath, std::string& why) {
+    detail::attach(number);
+    detail::Drive* d = detail::drive(number);
+    if (!d || !d->image.read || d->image.disk != d->disk || d->image.outcome) return false;
+    imagePath = d->disks[d->disk];
+    why = d->image.outcome.why;
+    return true;
+}
+
 CriticalHandler setCriticalHandler(CriticalHandler next) {
     CriticalHandler previous = handler;
     handler = next ? next : ignoreAll;
@@ -276,19 +331,24 @@ Drive* drive(int number) {
 std::string attach(int number) {
     Drive* d = drive(number);
     if (!d) return {};
-    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
     const std::string& root = d->disks[d->disk];
-    if (d->createOnDemand) {
-        struct stat st {};
-        if (::stat(root.c_str(), &st) != 0) makeDirectories(root);
+    if (!d->createBelow.empty() && !isDirectory(root)) makeDirectoriesBelow(root, d->createBelow);
+    FileIdentity now;
+    if (!identifyFile(root, now)) {
+        // A folder disk, or nothing there: an image that was there leaves nothing behind.
+        if (d->image.read) removeImageFolder(d->image);
+        return root;
     }
-    if (!isImageFile(root)) return root;
-    if (!layOutImage(root, d->image)) return root;
-    d->image.disk = d->disk;
-    // However the program ends, the laid-out files go with it.
-    static const bool registered = std::atexit(releaseDiskImages) == 0;
-    (void)registered;
-    return d->image.folder;
+    // An image is read again when the file is no longer the one read, as a folder disk is
+    // always seen as it is now; a refusal for what its bytes hold stands until then.
+    if (d->image.disk != d->disk || !stillCurrent(d->image, now)) {
+        layOutImage(root, d->image);
+        d->image.disk = d->disk;
+        // However the program ends, the laid-out files go with it.
+        static const bool registered = std::atexit(releaseDiskImages) == 0;
+        (void)registered;
+    }
+    return d->image.folder.empty() ? root : d->image.folder;
 }
 
 bool writeProtected(int number) {

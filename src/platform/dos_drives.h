@@ -13,10 +13,12 @@ namespace vlm::dos::detail {
 struct Drive {
     std::vector<std::string> disks; // absolute host directories or image files; empty when unmapped
     std::size_t disk = 0;           // the disk now in the drive
-    bool createOnDemand = false;    // the default C: directory is made when first needed
-    long long capacity = -1;        // VLMSETUP_DRIVE_SIZE_<L>, or -1
-    std::vector<std::string> cwd;   // current directory, DOS names (code page 437)
-    ImageFolder image;              // the files of the image now in the drive, if it is one
+    // For the default C:, the existing host directory below which the missing folders of
+    // the disk are made when first needed ("" for every other drive).
+    std::string createBelow;
+    long long capacity = -1;      // VLMSETUP_DRIVE_SIZE_<L>, or -1
+    std::vector<std::string> cwd; // current directory, DOS names (code page 437)
+    ImageFolder image;            // the files of the image now in the drive, if it is one
 };
 
 // The drive of a number (1 = A), or nullptr when it is out of range or unmapped.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vlm::fat {
 
@@ -50,8 +51,8 @@ void appendCluster(const std::vector<unsigned char>& b, const Image& image, std:
 
 class Reader {
   public:
-    Reader(const std::vector<unsigned char>& bytes, Image& image, std::string& why)
-        : b_(bytes), image_(image), why_(why) {}
+    Reader(const std::vector<unsigned char>& bytes, Image& image, Outcome& outcome)
+        : b_(bytes), image_(image), outcome_(outcome) {}
 
     bool run() {
         if (!geometry()) return false;
@@ -64,13 +65,19 @@ class Reader {
     }
 
   private:
+    // A file system that is there but damaged.
     bool fail(const char* reason) {
-        why_ = reason;
+        outcome_ = Outcome{Refusal::Damaged, reason};
+        return false;
+    }
+    // Bytes that hold no FAT12 or FAT16 file system at all.
+    bool notFat(const char* reason) {
+        outcome_ = Outcome{Refusal::NotFat, reason};
         return false;
     }
 
     bool geometry() {
-        if (b_.size() < 512) return fail("too short for a boot sector");
+        if (b_.size() < 512) return notFat("too short for a boot sector");
         const std::uint32_t bps = word(b_, 11);
         const std::uint32_t spc = b_[13];
         const std::uint32_t reserved = word(b_, 14);
@@ -81,19 +88,19 @@ class Reader {
         const std::uint32_t spf = word(b_, 22);
         if (total == 0) total = dword(b_, 32);
         if (bps != 512 && bps != 1024 && bps != 2048 && bps != 4096)
-            return fail("no FAT boot sector (bytes per sector)");
-        if (spc == 0 || (spc & (spc - 1)) != 0) return fail("no FAT boot sector (cluster size)");
+            return notFat("no FAT boot sector (bytes per sector)");
+        if (spc == 0 || (spc & (spc - 1)) != 0) return notFat("no FAT boot sector (cluster size)");
         if (reserved == 0 || fats == 0 || fats > 4 || rootEntries == 0 || spf == 0 ||
             media < 0xF0 || (media > 0xF0 && media < 0xF8))
-            return fail("no FAT boot sector (layout)");
+            return notFat("no FAT boot sector (layout)");
         const std::uint64_t rootSectors = (rootEntries * kEntryBytes + bps - 1) / bps;
         const std::uint64_t firstData = reserved + std::uint64_t{fats} * spf + rootSectors;
-        if (total <= firstData) return fail("no FAT boot sector (no data area)");
+        if (total <= firstData) return notFat("no FAT boot sector (no data area)");
         if (std::uint64_t{total} * bps > b_.size())
             return fail("the image is shorter than its file system");
         const std::uint64_t clusters = (total - firstData) / spc;
-        if (clusters == 0) return fail("no FAT boot sector (no clusters)");
-        if (clusters > kMostFat16Clusters) return fail("not a FAT12 or FAT16 file system");
+        if (clusters == 0) return notFat("no FAT boot sector (no clusters)");
+        if (clusters > kMostFat16Clusters) return notFat("not a FAT12 or FAT16 file system");
         image_.fatBits = clusters <= kMostFat12Clusters ? 12 : 16;
         image_.bytesPerSector = bps;
         image_.clusterBytes = bps * spc;
@@ -131,7 +138,9 @@ class Reader {
     }
 
     bool directory(const std::vector<unsigned char>& dir, const std::string& prefix, int depth) {
-        std::vector<std::string> names;
+        // The names met so far, upper-cased as DOS compares them: one look each, so that a
+        // directory of any size is read in time proportional to its entries.
+        std::unordered_set<std::string> names;
         for (std::size_t at = 0; at + kEntryBytes <= dir.size(); at += kEntryBytes) {
             const unsigned char* e = dir.data() + at;
             if (e[0] == 0) break; // the rest of the directory was never used
@@ -145,10 +154,8 @@ class Reader {
             }
             std::string name;
             if (!shortName(e, name)) continue; // "." and "..", or a name DOS cannot use
-            bool seen = false;
-            for (const std::string& n : names) seen = seen || dos::detail::sameName(n, name);
-            if (seen) continue; // DOS finds the first of two entries of one name
-            names.push_back(name);
+            // DOS finds the first of two entries of one name.
+            if (!names.insert(upperCased(name)).second) continue;
 
             Entry entry;
             entry.dosPath = prefix.empty() ? name : prefix + "\\" + name;
@@ -182,6 +189,13 @@ class Reader {
         return true;
     }
 
+    // Letter case is ignored for A to Z only, as in every other DOS name.
+    static std::string upperCased(std::string name) {
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return name;
+    }
+
     static std::string trimmed(const unsigned char* text, std::size_t n) {
         while (n > 0 && text[n - 1] == ' ') --n;
         return std::string(reinterpret_cast<const char*>(text), n);
@@ -194,9 +208,10 @@ class Reader {
         if (base[0] == kDeletedStandIn) base[0] = kDeleted;
         std::string b = trimmed(base, 8), x = trimmed(e + 8, 3);
         out = x.empty() ? b : b + "." + x;
-        // A blank inside a field, a device name, a character DOS refuses: not a name.
-        return b.find(' ') == std::string::npos && x.find(' ') == std::string::npos &&
-               dos::detail::validName(out, false);
+        // A blank or a full stop inside a field (which would read as another name), a
+        // device name, a character DOS refuses: not a name.
+        return b.find_first_of(" .") == std::string::npos &&
+               x.find_first_of(" .") == std::string::npos && dos::detail::validName(out, false);
     }
 
     void append(std::uint32_t cluster, std::uint32_t count, std::vector<unsigned char>& out) const {
@@ -205,7 +220,7 @@ class Reader {
 
     const std::vector<unsigned char>& b_;
     Image& image_;
-    std::string& why_;
+    Outcome& outcome_;
     std::uint64_t rootOffset_ = 0;
     std::uint64_t rootBytes_ = 0;
     std::vector<bool> owned_;
@@ -213,12 +228,19 @@ class Reader {
 
 } // namespace
 
-bool readImage(const std::vector<unsigned char>& bytes, Image& image, std::string& why) {
+Outcome checkImage(const std::vector<unsigned char>& bytes, Image& image) {
     image = Image{};
-    Reader reader(bytes, image, why);
-    if (reader.run()) return true;
+    Outcome outcome;
+    Reader reader(bytes, image, outcome);
+    if (reader.run()) return Outcome{};
     image.entries.clear();
-    return false;
+    return outcome;
+}
+
+bool readImage(const std::vector<unsigned char>& bytes, Image& image, std::string& why) {
+    const Outcome outcome = checkImage(bytes, image);
+    if (!outcome) why = outcome.why;
+    return static_cast<bool>(outcome);
 }
 
 void appendFileData(const std::vector<unsigned char>& bytes, const Image& image, const Entry& entry,
@@ -262,6 +284,14 @@ bool readImageFile(const std::string& path, std::size_t limit, std::vector<unsig
     ::close(fd);
     out.resize(done);
     return true;
+}
+
+Outcome loadImage(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+                  Image& image) {
+    image = Image{};
+    std::string why;
+    if (!readImageFile(path, limit, bytes, why)) return Outcome{Refusal::Unreadable, why};
+    return checkImage(bytes, image);
 }
 
 } // namespace vlm::fat

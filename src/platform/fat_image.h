@@ -44,8 +44,26 @@ struct Image {
     std::uint64_t dataOffset = 0;
 };
 
-// Reads the structure of an image held in `bytes`. False with a short reason in `why` when
-// the bytes are not a FAT12/FAT16 file system or the file system is damaged.
+// Why an image was not read.
+enum class Refusal {
+    None,       // it was read
+    Unreadable, // the host file cannot be read, or is larger than any disk image
+    NotFat,     // its bytes hold no FAT12 or FAT16 file system
+    Damaged,    // a FAT12 or FAT16 file system whose structures are damaged
+};
+
+// How reading an image went: Refusal::None, or the kind of refusal with a short reason for
+// the user ("a cluster chain loops or shares a cluster").
+struct Outcome {
+    Refusal refusal = Refusal::None;
+    std::string why;
+    explicit operator bool() const { return refusal == Refusal::None; }
+};
+
+// Reads the structure of an image held in `bytes`; `image` is left empty when it is refused.
+Outcome checkImage(const std::vector<unsigned char>& bytes, Image& image);
+
+// The same, with only the reason: false with it in `why` when the image is refused.
 bool readImage(const std::vector<unsigned char>& bytes, Image& image, std::string& why);
 
 // Appends the contents of a file entry of an image that readImage accepted.
@@ -56,5 +74,9 @@ void appendFileData(const std::vector<unsigned char>& bytes, const Image& image,
 // cannot be read or is larger.
 bool readImageFile(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
                    std::string& why);
+
+// Reads a host image file of at most `limit` bytes whole (into `bytes`) and its structure.
+Outcome loadImage(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+                  Image& image);
 
 } // namespace vlm::fat

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,25 +104,50 @@ bool isImageFile(const std::string& hostPath) {
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool identifyFile(const std::string& path, FileIdentity& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.changed = st.st_ctim.tv_sec;
+    out.changedNs = st.st_ctim.tv_nsec;
+    out.modified = st.st_mtim.tv_sec;
+    out.modifiedNs = st.st_mtim.tv_nsec;
+    return true;
+}
+
 bool layOutImage(const std::string& imagePath, ImageFolder& out) {
     removeImageFolder(out);
+    // The identity before the bytes: a change made while they are read shows at the next look.
+    FileIdentity identity;
+    identifyFile(imagePath, identity);
     std::vector<unsigned char> bytes;
-    std::string why;
     fat::Image fs;
-    if (!fat::readImageFile(imagePath, kLargestImage, bytes, why) ||
-        !fat::readImage(bytes, fs, why))
-        return false;
-    if (!layOut(bytes, fs, out)) {
+    fat::Outcome outcome = fat::loadImage(imagePath, kLargestImage, bytes, fs);
+    if (outcome && !layOut(bytes, fs, out)) {
+        const int error = errno;
         removeImageFolder(out);
-        return false;
+        outcome = fat::Outcome{fat::Refusal::Unreadable,
+                               std::string("its files cannot be laid out under TMPDIR: ") +
+                                   std::strerror(error)};
     }
+    out.read = true;
+    out.identity = identity;
+    out.outcome = outcome;
+    if (!outcome) return false;
     out.freeBytes = static_cast<long long>(fs.freeClusters) * fs.clusterBytes;
     out.clusterBytes = static_cast<long>(fs.clusterBytes);
     return true;
 }
 
+bool stillCurrent(const ImageFolder& image, const FileIdentity& now) {
+    if (!image.read || !(image.identity == now)) return false;
+    return !image.folder.empty() || image.outcome.refusal == fat::Refusal::NotFat ||
+           image.outcome.refusal == fat::Refusal::Damaged;
+}
+
 void removeImageFolder(ImageFolder& image) {
-    if (image.folder.empty()) return;
     removeImageFolderInHandler(image);
     image = ImageFolder{};
 }

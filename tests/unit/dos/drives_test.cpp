@@ -1,5 +1,7 @@
 #include "dos/dos_fixture.h"
 
+#include <deque>
+
 namespace vlm::dos::test {
 namespace {
 
@@ -7,17 +9,19 @@ using DosDefaults = DosTest;
 
 TEST_F(DosDefaults, WithoutMappingsAIsTheWorkingDirectoryAndCIsMadeWhenNeeded) {
     makeDirs("work");
+    makeDirs("xdg");
     enter("work");
     setEnv("XDG_DATA_HOME", at("xdg"));
     setEnv("VLMSETUP_DRIVE_SIZE_C", "1000"); // a size alone maps nothing
     initDrives();
+    EXPECT_TRUE(driveSetupProblems().empty());
     EXPECT_EQ(currentDrive(), 1);
     EXPECT_EQ(currentDirectory(1), "\\");
     EXPECT_EQ(hostRoot(1), at("work"));
     EXPECT_EQ(hostRoot(3), at("xdg/vlmsetup/c"));
     EXPECT_FALSE(driveValid(2));
     EXPECT_FALSE(driveValid(4));
-    EXPECT_FALSE(exists(at("xdg")));
+    EXPECT_FALSE(exists(at("xdg/vlmsetup")));
     EXPECT_EQ(makeDirectory("C:\\VELMORA"), 0);
     EXPECT_TRUE(fs::is_directory(at("xdg/vlmsetup/c/VELMORA")));
     EXPECT_EQ(freeBytes(3), 1000u);
@@ -25,11 +29,107 @@ TEST_F(DosDefaults, WithoutMappingsAIsTheWorkingDirectoryAndCIsMadeWhenNeeded) {
 }
 
 TEST_F(DosDefaults, WithoutXdgDataHomeCIsUnderHome) {
+    makeDirs("home");
     setEnv("HOME", at("home"));
     setEnv("XDG_DATA_HOME", "relative/is/ignored");
     initDrives();
+    EXPECT_TRUE(driveSetupProblems().empty());
     EXPECT_EQ(hostRoot(3), at("home/.local/share/vlmsetup/c"));
+    EXPECT_FALSE(exists(at("home/.local")));
+    // The data folders of a home that has none yet are made with it, the owner's alone.
     EXPECT_TRUE(diskPresent(3));
+    EXPECT_EQ(fs::status(at("home/.local/share")).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+}
+
+// Homes from which no folder for C: can be made: C: is no drive, nothing is made, and the
+// problem says what to set.
+struct NoHome {
+    const char* what;
+    const char* home; // nullptr: unset; "@" stands for the test's directory
+    const char* xdg;  // nullptr: unset
+    const char* because;
+};
+
+void PrintTo(const NoHome& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class DosNoHome : public DosTest, public ::testing::WithParamInterface<NoHome> {
+  protected:
+    const char* expand(const char* value) {
+        if (!value) return nullptr;
+        expanded_.push_back(std::string(value));
+        std::string& v = expanded_.back();
+        for (std::size_t at = v.find('@'); at != std::string::npos; at = v.find('@', at + 1))
+            v.replace(at, 1, top_);
+        return v.c_str();
+    }
+    std::deque<std::string> expanded_; // stays where it is as it grows
+};
+
+TEST_P(DosNoHome, LeavesCWithoutAFolderAndSaysHowToSetOne) {
+    makeDirs("home");
+    writeFile("home/file", "not a directory");
+    if (const char* home = expand(GetParam().home)) setEnv("HOME", home);
+    if (const char* xdg = expand(GetParam().xdg)) setEnv("XDG_DATA_HOME", xdg);
+    initDrives();
+    EXPECT_FALSE(driveValid(3));
+    EXPECT_TRUE(driveValid(1));
+    const std::vector<std::string> problems = driveSetupProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    const std::string because = expand(GetParam().because);
+    EXPECT_EQ(problems[0], "drive C: has no folder: " + because +
+                               ". Set HOME or XDG_DATA_HOME to an existing directory, or map the "
+                               "drives yourself (for example VLMSETUP_DRIVE_A=. "
+                               "VLMSETUP_DRIVE_C=DIR).");
+    EXPECT_EQ(makeDirectory("C:\\VELMORA"), kPathNotFound);
+    EXPECT_FALSE(exists(at("missing")));
+    EXPECT_FALSE(exists(at("home/.local")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosNoHome,
+    ::testing::Values(NoHome{"unset", nullptr, nullptr, "HOME is not set"},
+                      NoHome{"empty", "", nullptr, "HOME is not set"},
+                      NoHome{"relative", "home", nullptr, "HOME (home) is not an absolute path"},
+                      NoHome{"missing", "@/missing/x", nullptr,
+                             "HOME (@/missing/x) is not an existing directory"},
+                      NoHome{"a file", "@/home/file", nullptr,
+                             "HOME (@/home/file) is not an existing directory"},
+                      NoHome{"missing data home", "@/home", "@/missing",
+                             "XDG_DATA_HOME (@/missing) is not an existing directory"}),
+    [](const ::testing::TestParamInfo<NoHome>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(DosDefaults, ADriveSizeThatIsNoNumberOfBytesIsRefused) {
+    map('C', "c");
+    const char* const refused[] = {
+        "abc", "-5", "", "+5", " 5", "5 ", "1e3", "0x10", "99999999999999999999"};
+    for (const char* value : refused) {
+        setEnv("VLMSETUP_DRIVE_SIZE_C", value);
+        initDrives();
+        const std::vector<std::string> problems = driveSetupProblems();
+        ASSERT_EQ(problems.size(), 1u) << value;
+        EXPECT_EQ(problems[0], std::string("VLMSETUP_DRIVE_SIZE_C=") + value +
+                                   " is not a number of bytes: give the drive's capacity in "
+                                   "decimal digits (for example 1457664).");
+    }
+    setEnv("VLMSETUP_DRIVE_SIZE_Q", "-1"); // on a drive that is not mapped as well
+    setEnv("VLMSETUP_DRIVE_SIZE_C", "1457664");
+    initDrives();
+    ASSERT_EQ(driveSetupProblems().size(), 1u);
+    EXPECT_EQ(driveSetupProblems()[0].rfind("VLMSETUP_DRIVE_SIZE_Q=-1 ", 0), 0u);
+    EXPECT_EQ(freeBytes(3), 1457664u);
+    ::unsetenv("VLMSETUP_DRIVE_SIZE_Q");
+    setEnv("VLMSETUP_DRIVE_SIZE_C", "0");
+    initDrives();
+    EXPECT_TRUE(driveSetupProblems().empty());
+    EXPECT_EQ(freeBytes(3), 0u);
 }
 
 TEST_F(DosDefaults, AnyMappingReplacesTheDefaults) {

@@ -1,7 +1,10 @@
 #include "dos/dos_fixture.h"
 #include "support/fat_builder.h"
 
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vlm::dos::test {
 namespace {
@@ -140,6 +143,107 @@ TEST_F(DosImageDrive, AnImageThatIsNoFloppyIsADiskThatCannotBeRead) {
     EXPECT_EQ(readDos("A:\\DATA.VLM"), "archive bytes");
     EXPECT_EQ(asked, 2);
     for (const CriticalError& e : criticalLog().calls) EXPECT_EQ(e.kind, CriticalKind::NoDisk);
+}
+
+// An image of one archive file DATA.VLM holding `text`, as bytes of a host file.
+std::string imageHolding(const std::string& text) {
+    FatBuilder b;
+    b.addFile(0, "DATA    VLM", text);
+    return std::string(b.bytes.begin(), b.bytes.end());
+}
+
+// Ways of putting another image in the same place while the first is in the drive.
+struct Replacement {
+    const char* what;
+    std::function<void(const std::string& path, const std::string& bytes)> put;
+};
+
+void PrintTo(const Replacement& r, std::ostream* os) {
+    *os << r.what;
+}
+
+class DosImageReplaced : public DosImageDrive, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(DosImageReplaced, IsReadAgainAtTheNextLookAtTheDisk) {
+    insertDisk(1, 1);
+    EXPECT_EQ(readDos("A:\\DATA.VLM"), "archive bytes");
+    const std::string first = hostRoot(1);
+    // Looked at again unchanged, the image is not read again: the same folder serves.
+    EXPECT_EQ(readDos("A:\\DATA.VLM"), "archive bytes");
+    EXPECT_EQ(hostRoot(1), first);
+
+    GetParam().put(at("disk2.img"), imageHolding("the next disk!"));
+    FindData found;
+    ASSERT_EQ(findFirst("A:*.vlm", 0, found), 0);
+    EXPECT_EQ(found.size, 14);
+    EXPECT_EQ(readDos("A:\\DATA.VLM"), "the next disk!");
+    EXPECT_NE(hostRoot(1), first);
+    EXPECT_FALSE(exists(first)) << "the first image's files stayed behind";
+    EXPECT_EQ(folders().size(), 1u);
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosImageReplaced,
+    ::testing::Values(
+        Replacement{"renamed over it",
+                    [](const std::string& path, const std::string& bytes) {
+                        vlm::test::writeHostFile(path + ".new", bytes);
+                        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+                    }},
+        Replacement{
+            "written over it in place, the same size and a later time",
+            [](const std::string& path, const std::string& bytes) {
+                struct stat before {};
+                ASSERT_EQ(::stat(path.c_str(), &before), 0);
+                ASSERT_EQ(static_cast<std::size_t>(before.st_size), bytes.size());
+                std::FILE* f = std::fopen(path.c_str(), "r+b");
+                ASSERT_NE(f, nullptr);
+                ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+                std::fclose(f);
+                // However fine the clock, the copy is later than the first image.
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtime + 2, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            }},
+        Replacement{"written over it with another size",
+                    [](const std::string& path, const std::string& bytes) {
+                        vlm::test::writeHostFile(path, bytes + std::string(4096, '\0'));
+                    }}),
+    [](const ::testing::TestParamInfo<Replacement>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(DosImageDrive, AnImageDamagedInTheDriveIsADiskThatCannotBeReadAndTellsWhy) {
+    insertDisk(1, 1);
+    EXPECT_EQ(readDos("A:\\DATA.VLM"), "archive bytes");
+    const std::string first = hostRoot(1);
+    std::string image, why;
+    EXPECT_FALSE(unreadableImage(1, image, why));
+
+    // The allocation table's entry of DATA.VLM's cluster now points at itself.
+    FatBuilder damaged;
+    damaged.addFile(0, "DATA    VLM", "archive bytes");
+    damaged.setFat(2, 2);
+    writeFile("disk2.new", std::string(damaged.bytes.begin(), damaged.bytes.end()));
+    ASSERT_EQ(std::rename(at("disk2.new").c_str(), at("disk2.img").c_str()), 0);
+    EXPECT_FALSE(diskPresent(1));
+    EXPECT_FALSE(exists(first)) << "the sound image's files stayed behind";
+    EXPECT_TRUE(folders().empty());
+    ASSERT_TRUE(unreadableImage(1, image, why));
+    EXPECT_EQ(image, at("disk2.img"));
+    EXPECT_EQ(why, "a cluster chain loops or shares a cluster");
+
+    // No FAT file system at all has its own reason.
+    insertDisk(1, 2);
+    ASSERT_TRUE(unreadableImage(1, image, why));
+    EXPECT_EQ(image, at("bad.img"));
+    EXPECT_EQ(why, "too short for a boot sector");
+    // A folder disk is no image.
+    insertDisk(1, 0);
+    EXPECT_FALSE(unreadableImage(1, image, why));
 }
 
 TEST_F(DosImageDrive, TakingAnImageOutRemovesItsFiles) {
