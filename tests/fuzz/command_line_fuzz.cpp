@@ -4,9 +4,8 @@
 // or second character of the first, ask for the configuration table; "b" as the second or
 // third character of the first argument sends the screen through the BIOS and "m" there
 // makes it monochrome; letters count in lower case only and the first character is never
-// looked at for them; only characters that are there count. "--help" and "--version" as
-// the first argument are the host's options, and an argument that does not begin with "-"
-// never is one.
+// looked at for them; only characters that are there count. The first argument beginning
+// with "--" before a lone "--" is the host's option (--help, --version, or a usage error).
 #include "app/arguments.h"
 #include "app/usage.h"
 
@@ -57,12 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.useBios != bios) finding("the BIOS route chosen otherwise", first);
     if (line.monochrome != mono) finding("monochrome chosen otherwise", first);
 
-    const vlm::HostOption option = vlm::hostOption(argc, argv.data());
-    if (first == "--help" && !args.empty() && option != vlm::HostOption::Help)
-        finding("--help not taken", first);
-    if (first == "--version" && option != vlm::HostOption::Version)
-        finding("--version not taken", first);
-    if ((args.empty() || first.empty() || first[0] != '-') && option != vlm::HostOption::None)
-        finding("a host option taken from no option", first);
+    // The first argument before a lone "--" that begins with "--" is the host's option:
+    // --help, --version, or a usage error for any other.
+    vlm::HostOption expected = vlm::HostOption::None;
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (a.compare(0, 2, "--") != 0) continue;
+        expected = a == "--help"      ? vlm::HostOption::Help
+                   : a == "--version" ? vlm::HostOption::Version
+                                      : vlm::HostOption::Unknown;
+        break;
+    }
+    if (vlm::hostOption(argc, argv.data()) != expected)
+        finding("the host option read otherwise", first);
     return 0;
 }
