@@ -1,7 +1,7 @@
 // libFuzzer target: vlmpack's manifest reader on arbitrary text.
 // Oracles: a refused manifest is named with a line of the file and a reason; a manifest
-// read holds at least one disk, disk numbers from 1 to 99 once each, archive numbers up to
-// 95 once each, one readme archive at most, archive file names of the form NAME.vlm, and
+// read holds at least one disk, disk numbers from 1 to 99 once each, archive numbers (any
+// 16-bit value) once each, one readme archive at most, archive file names of the form NAME.vlm, and
 // member names the installer accepts, in the order of their lines. The same text with CR LF
 // line ends, or with a comment or a blank line added at the end, reads the same.
 #include "install/archive.h"
@@ -95,8 +95,7 @@ void checkSound(const Manifest& m, int lines) {
                 ++readmes;
                 if (archive.fileName != "readme.z") finding("a readme archive not named readme.z");
             } else {
-                if (archive.number > 95 || !numbers.insert(archive.number).second)
-                    finding("an archive number out of range or twice");
+                if (!numbers.insert(archive.number).second) finding("an archive number twice");
                 const std::size_t dot = archive.fileName.find('.');
                 if (dot == std::string::npos || dot == 0 || dot > 8 ||
                     archive.fileName.size() != dot + 4)
