@@ -4,6 +4,7 @@
 #include "platform/dos_time.h"
 #include "platform/fat_image.h"
 #include "platform/host_io.h"
+#include "platform/process_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,9 @@ bool layOutImage(const std::string& imagePath, ImageFolder& out) {
     if (!fat::readImageFile(imagePath, kLargestImage, bytes, why) ||
         !fat::readImage(bytes, fs, why))
         return false;
+    // The record grows while the folder fills: a signal whose handler removes the folder
+    // waits until the record names all that was made.
+    const process_signals::HoldSignals hold;
     if (!layOut(bytes, fs, out)) {
         removeImageFolder(out);
         return false;
@@ -122,6 +126,7 @@ bool layOutImage(const std::string& imagePath, ImageFolder& out) {
 
 void removeImageFolder(ImageFolder& image) {
     if (image.folder.empty()) return;
+    const process_signals::HoldSignals hold;
     removeImageFolderInHandler(image);
     image = ImageFolder{};
 }

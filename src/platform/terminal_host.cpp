@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/key_words.h"
+#include "platform/process_signals.h"
 #include "platform/terminal_signals.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ bool TerminalHost::open() {
     restoreText_ += traits_.cursorShow + traits_.cursorStyleReset + "\x1b[?7h" + traits_.keypadOff +
                     traits_.exitCa;
     signals::armRestore(in_, out_, saved_, restoreText_);
+    process_signals::install();
     signals::install();
     static bool atexitDone = false;
     if (!atexitDone) {
@@ -194,7 +196,7 @@ void TerminalHost::serviceSignals() {
         cells_.forget();
         if (tooSmall_) waitForSize();
     }
-    if (signals::terminateAsked() && !terminating_) {
+    if (process_signals::stopRequested() && !terminating_) {
         terminating_ = true;
         if (terminateHandler_) terminateHandler_();
         shutdown();
@@ -209,7 +211,7 @@ void TerminalHost::hangUp() {
         shutdown();
         std::exit(1);
     }
-    signals::askTerminate();
+    process_signals::requestStop();
 }
 
 void TerminalHost::checkSize() {
@@ -244,7 +246,7 @@ void TerminalHost::waitForSize() {
             signals::clearResized();
             checkSize();
         }
-        if (signals::terminateAsked()) {
+        if (process_signals::stopRequested()) {
             tooSmall_ = false; // let the end of the run draw what it must
             serviceSignals();
         }
@@ -336,7 +338,7 @@ void TerminalHost::mouse(const TerminalMouse& report) {
 std::uint16_t TerminalHost::peekKey() {
     ready();
     if (!opened_) return 0;
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     if (signals::takeInput() || !asyncInput_) {
         readInput();
     } else if (input_.waiting()) {
@@ -369,7 +371,7 @@ void TerminalHost::mouseState(int& buttons, int& x, int& y) {
         buttons = x = y = 0;
         return;
     }
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     if (signals::takeInput() || !asyncInput_) readInput();
     reports_.takeOldest(buttons_, mouseX_, mouseY_);
     buttons = buttons_;
@@ -446,7 +448,7 @@ bool TerminalHost::timedWait(int ms) {
 
 void TerminalHost::refresh() {
     ready();
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     flushScreen(false);
 }
 
