@@ -4,19 +4,20 @@
 #include "platform/dos.h"
 #include "platform/key_words.h"
 #include "platform/process_signals.h"
+#include "platform/terminal_enlarge.h"
 #include "platform/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vlm {
 
@@ -114,6 +115,10 @@ bool TerminalHost::open() {
     if (traits_.mouse) restoreText_ += "\x1b[?1006l\x1b[?1002l";
     restoreText_ += traits_.cursorShow + traits_.cursorStyleReset + "\x1b[?7h" + traits_.keypadOff +
                     traits_.exitCa;
+    // A terminal without an alternate screen (the Linux console, vt100) still shows the
+    // last page: it is cleared, so that the closing text and the shell start on an empty
+    // screen.
+    if (traits_.exitCa.empty()) restoreText_ += traits_.clear;
     signals::armRestore(in_, out_, saved_, restoreText_);
     process_signals::install();
     signals::install();
@@ -229,13 +234,11 @@ void TerminalHost::checkSize() {
 
 void TerminalHost::waitForSize() {
     while (tooSmall_ && !closed_) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Please enlarge the terminal to at least %d x %d (it is %d x %d now)",
-                      kScreenColumns, rows_, termColumns_, termRows_);
-        std::string line = "\x1b[0m" + traits_.clear;
-        line.append(text, std::min<std::size_t>(std::strlen(text), termColumns_ - 1));
-        writeAll(out_, line);
+        std::string request = "\x1b[0m" + traits_.clear;
+        const std::vector<std::string> lines =
+            enlargeRequest(termColumns_, termRows_, kScreenColumns, rows_);
+        for (std::size_t i = 0; i < lines.size(); ++i) request += (i ? "\r\n" : "") + lines[i];
+        writeAll(out_, request);
         cells_.forget();
         pollfd fds[2] = {{in_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
         poll(fds, 2, -1);
