@@ -143,12 +143,16 @@ bool TerminalHost::open() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(in_, TCSAFLUSH, &raw);
-
     std::string setup = traits_.enterCa + traits_.keypadOn + "\x1b[?7l";
     if (traits_.mouse) setup += "\x1b[?1002h\x1b[?1006h";
-    writeAll(out_, setup);
-    signals::installStop(raw, setup);
+    {
+        // A stop that comes while the terminal is taken is handled once the handler that
+        // gives it back is there.
+        const signals::StopHold hold;
+        tcsetattr(in_, TCSAFLUSH, &raw);
+        writeAll(out_, setup);
+        signals::installStop(raw, setup);
+    }
     cells_.forget();
     // A terminal too small for the page is waited for at the first draw or look, not
     // here: reading the video mode opens the terminal, and the program must have saved
@@ -483,6 +487,9 @@ void TerminalHost::restoreTerminal() {
 void TerminalHost::shutdown() {
     if (!opened_ || closed_) return;
     closed_ = true;
+    // A stop that comes while the terminal is given back stops the process once it is
+    // back, instead of a stop handler taking it again.
+    const signals::StopHold hold;
     restoreTerminal();
     // No more SIGIO once the handlers go back to what they were.
     const int flags = fcntl(in_, F_GETFL);

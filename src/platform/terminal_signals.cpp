@@ -114,6 +114,17 @@ void remove() {
     setupLength = 0;
 }
 
+StopHold::StopHold() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &previous_);
+}
+
+StopHold::~StopHold() {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 bool openWakePipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;

@@ -5,6 +5,7 @@
 // terminal back through restoreInHandler.
 #pragma once
 
+#include <csignal>
 #include <string_view>
 #include <termios.h>
 
@@ -22,6 +23,19 @@ void install();
 void installStop(const termios& raw, std::string_view setupText);
 // Puts back the handlers found and forgets the terminal.
 void remove();
+
+// While one lives, a stop from outside waits (the terminal is half taken or half given
+// back); it is handled, as installed by then, as soon as the hold goes.
+class StopHold {
+  public:
+    StopHold();
+    ~StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+
+  private:
+    sigset_t previous_;
+};
 
 // The pipe a handler writes to so that a wait in poll() wakes up.
 bool openWakePipe();
