@@ -16,8 +16,8 @@ export MTOOLS_SKIP_CHECK=1
 case $WORK in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
 
 # A disk whose lay-out takes a while (one large file), and a small one.
-mkfs.fat -C -F 16 -n BIG "$WORK/big.img" 49152 >/dev/null || fail "mkfs.fat"
-head -c 40000000 /dev/urandom >"$WORK/big.bin"
+mkfs.fat -C -F 16 -n BIG "$WORK/big.img" 32768 >/dev/null || fail "mkfs.fat"
+head -c 24000000 /dev/urandom >"$WORK/big.bin"
 mcopy -i "$WORK/big.img" "$WORK/big.bin" ::BIG.BIN || fail "mcopy"
 rm -f "$WORK/big.bin"
 mkfs.fat -C -n SMALL "$WORK/small.img" 1440 >/dev/null || fail "mkfs.fat"
@@ -93,14 +93,15 @@ for sig in USR1 ALRM SEGV ABRT TERM; do
     launch "$WORK/small.img" "$WORK/held.script" "$WORK/held.screens"
     line=""
     while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- ready ---" ]; do :; done
-    [ "$line" = "--- ready ---" ] || problem "script driver, SIG$sig: the stage never waited"
+    [ "$line" = "--- ready ---" ] || problem "script driver, SIG$sig: the stage never waited: $(head -c 300 "$WORK/err")"
     [ -n "$(ls -A "$WORK/tmp")" ] || problem "script driver, SIG$sig: the image was not laid out"
     kill -s "$sig" "$pid"
     cat <&3 >/dev/null &
     drain=$!
     wait "$pid" 2>/dev/null
     status=$?
-    kill "$drain" 2>/dev/null
+    # SIGKILL: a drain not yet started as cat would run this script's clean-up on SIGTERM.
+    kill -KILL "$drain" 2>/dev/null
     wait "$drain" 2>/dev/null
     exec 3<&-
     [ $status != 0 ] || problem "script driver, SIG$sig: status 0"
