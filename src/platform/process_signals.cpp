@@ -19,8 +19,9 @@ bool installed = false;
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-// The faults of the processor: never held, so that a real one is reported where it happens.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The crashes that come from outside, held with the other ends; the faults of the processor
+// are never held, so that a real one is reported where it happens.
+constexpr int kHeldCrashSignals[] = {SIGABRT, SIGQUIT};
 // The other signals whose default action ends the process (the real-time ones too).
 constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
                                SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGTRAP};
@@ -122,10 +123,15 @@ void requestStop() {
 }
 
 HoldSignals::HoldSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    for (const int sig : kFaultSignals) sigdelset(&all, sig);
-    sigprocmask(SIG_BLOCK, &all, &previous_);
+    // The signals whose handlers remove the images; the others (a stop from outside, input,
+    // resizes) need not wait.
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : kStopSignals) sigaddset(&held, sig);
+    for (const int sig : kHeldCrashSignals) sigaddset(&held, sig);
+    for (const int sig : kEndSignals) sigaddset(&held, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
     holds = holds + 1;
 }
 

@@ -23,7 +23,9 @@ bool stopRequested();
 void requestStop();
 
 // While one lives, the signals whose handlers read what the program is changing (the
-// records of the laid-out disk images) wait; they are handled as soon as it goes.
+// records of the laid-out disk images: the requests to stop, the ends, SIGABRT and SIGQUIT)
+// wait; they are handled as soon as it goes. A fault of the processor meanwhile gives the
+// terminal back but leaves the images alone.
 class HoldSignals {
   public:
     HoldSignals();
