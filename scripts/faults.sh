@@ -6,7 +6,8 @@
 #   full K     C: is a disk only K tenths of a clean installation larger than its start
 #   readonly D the destination's directory D already there and write-protected, so that the
 #              installation is refused part way; readonly-file: one installed file read-only
-#   SIG T      SIGTERM, SIGHUP or SIGKILL T milliseconds into the installation
+#   SIG T      SIGTERM, SIGHUP or SIGKILL T milliseconds into the installation (counted from
+#              the moment the program's signal handling is in; 0 is its first moment)
 # For each: no crash (exit status 0 or 1, no sanitizer report), a message naming what failed,
 # no local copy of an archive left in TEMP (unless killed outright), nothing written but the
 # destination, TEMP and the Windows settings files, and then a second installation over
@@ -97,6 +98,24 @@ launch() {
   pid=$!
 }
 finish() { wait "$pid" 2>/dev/null; status=$?; }
+# ready: waits until the launched program has its own signal handling (it is the installer
+# and catches SIGTERM), which it installs first thing. A signal before that, while the
+# process is still being started, ends it by the default action before any of the
+# installer has run; the signal points count their time from here.
+bin_real=$(readlink -f "$bin")
+ready() {
+  local i=0 mask
+  [ -d "/proc/$pid" ] || return 0
+  while [ $i -lt 5000 ]; do
+    [ -e "/proc/$pid/exe" ] || return 0 # already ended
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$bin_real" ]; then
+      mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+      [ -n "$mask" ] && (((0x$mask >> (15 - 1)) & 1)) && return 0
+    fi
+    sleep 0.001
+    i=$((i + 1))
+  done
+}
 tracer=""
 
 # tree_state listing|result DIR: one line per entry of the tree under DIR, sorted.
@@ -366,7 +385,8 @@ signal_point() {
   local sig=$1 ms=$2 name="$1-$2"
   fresh_c
   launch "$name" "$work/fault.script"
-  sleep "$(awk -v ms="$ms" 'BEGIN {printf "%.3f", ms / 1000}')"
+  ready
+  [ "$ms" -gt 0 ] && sleep "$(awk -v ms="$ms" 'BEGIN {printf "%.3f", ms / 1000}')"
   kill -s "$sig" "$pid" 2>/dev/null
   finish
   point="SIG$sig ${ms}ms"
@@ -385,8 +405,10 @@ signal_point() {
   second_run "$name"
   verdict
 }
+# Tenth 0 is the first moment, while the current drive's first archive is read and before
+# the script or the screen exist.
 wanted signal && for sig in TERM HUP KILL; do
-  for tenth in $([ "$mode" = brief ] && echo 5 || echo 1 3 5 7 9); do
+  for tenth in $([ "$mode" = brief ] && echo 0 5 || echo 0 1 3 5 7 9); do
     run_point signal_point "$sig" $((clean_ms * tenth / 10))
   done
 done

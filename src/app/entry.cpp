@@ -18,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/memory.h"
+#include "platform/process_signals.h"
 #include "platform/run_host.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
@@ -105,6 +106,10 @@ void runStages(InstallConfig& config) {
 }
 
 int runInstaller(int argc, char** argv) {
+    // Before anything is touched: a request to stop, a crash or a file-size limit in the
+    // first moments (while the first image of the current drive is laid out under TMPDIR)
+    // is then handled as at any later moment.
+    process_signals::install();
     // The long options come before the DOS switches and touch nothing else.
     switch (hostOption(argc, argv)) {
     case HostOption::Help:

@@ -4,6 +4,7 @@
 #include "platform/dos_time.h"
 #include "platform/fat_image.h"
 #include "platform/host_io.h"
+#include "platform/process_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,12 +126,17 @@ bool layOutImage(const std::string& imagePath, ImageFolder& out) {
     std::vector<unsigned char> bytes;
     fat::Image fs;
     fat::Outcome outcome = fat::loadImage(imagePath, kLargestImage, bytes, fs);
-    if (outcome && !layOut(bytes, fs, out)) {
-        const int error = errno;
-        removeImageFolder(out);
-        outcome = fat::Outcome{fat::Refusal::Unreadable,
-                               std::string("its files cannot be laid out under TMPDIR: ") +
-                                   std::strerror(error)};
+    if (outcome) {
+        // The record grows while the folder fills: a signal whose handler removes the folder
+        // waits until the record names all that was made.
+        const process_signals::HoldSignals hold;
+        if (!layOut(bytes, fs, out)) {
+            const int error = errno;
+            removeImageFolder(out);
+            outcome = fat::Outcome{fat::Refusal::Unreadable,
+                                   std::string("its files cannot be laid out under TMPDIR: ") +
+                                       std::strerror(error)};
+        }
     }
     out.read = true;
     out.identity = identity;
@@ -148,6 +154,9 @@ bool stillCurrent(const ImageFolder& image, const FileIdentity& now) {
 }
 
 void removeImageFolder(ImageFolder& image) {
+    // The record and the folder go together: a signal whose handler removes the folder
+    // waits until both are gone.
+    const process_signals::HoldSignals hold;
     removeImageFolderInHandler(image);
     image = ImageFolder{};
 }

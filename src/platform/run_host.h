@@ -7,8 +7,8 @@
 namespace vlm {
 
 // Builds the host once, installs it with setHost and returns it. A script that cannot be
-// read ends the run with status 2 and the reason on standard error. From then on a write
-// past the file size limit or into a closed pipe fails instead of ending the process.
+// read ends the run with status 2 and the reason on standard error. The signal handling
+// (process_signals) is installed if the program has not done so already.
 Host& startHost();
 
 } // namespace vlm

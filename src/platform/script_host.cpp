@@ -3,8 +3,8 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/key_words.h"
+#include "platform/process_signals.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -65,16 +65,6 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// A request to stop from outside (SIGTERM, SIGHUP, SIGINT), taken at the next look or
-// wait, outside the handler.
-volatile std::sig_atomic_t stopAsked = 0;
-
-void onStopRequest(int) {
-    // A second request while the first is being handled ends the run at once.
-    if (stopAsked) _exit(1);
-    stopAsked = 1;
 }
 
 } // namespace
@@ -438,16 +428,8 @@ void ScriptHost::deliver(const ScriptLine& line) {
     }
 }
 
-void ScriptHost::catchStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = onStopRequest;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
-}
-
 void ScriptHost::serviceStop() {
-    if (!stopAsked || stopping_) return;
+    if (!process_signals::stopRequested() || stopping_) return;
     stopping_ = true;
     if (terminateHandler_) terminateHandler_();
     shutdown();

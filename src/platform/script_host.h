@@ -65,9 +65,6 @@ class ScriptHost : public MemoryHost {
     bool loadText(std::string_view text, std::string& error);
     // Where snapshots go ("" for none).
     void setScreenLog(const std::string& path) { logPath_ = path; }
-    // SIGTERM, SIGHUP and SIGINT end the run as on a terminal: at the next look or wait
-    // (before the next input line), through the terminate handler, with status 1.
-    void catchStopSignals();
 
     std::uint16_t readKey() override;
     std::uint16_t peekKey() override;
@@ -94,7 +91,9 @@ class ScriptHost : public MemoryHost {
     void mouseReport(int buttons, int row, int col, int condition);
     void writeSnapshot(std::string_view name);
     void fail(const ScriptLine* line, const std::string& reason);
-    // Ends the run when a stop was requested.
+    // Ends the run when a stop was requested (SIGTERM, SIGHUP, SIGINT: process_signals), as
+    // on a terminal: at the next look or wait, before the next input line, through the
+    // terminate handler, with status 1.
     void serviceStop();
 
     std::vector<ScriptLine> lines_;

@@ -3,19 +3,21 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/key_words.h"
+#include "platform/process_signals.h"
+#include "platform/terminal_enlarge.h"
 #include "platform/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vlm {
 
@@ -113,7 +115,12 @@ bool TerminalHost::open() {
     if (traits_.mouse) restoreText_ += "\x1b[?1006l\x1b[?1002l";
     restoreText_ += traits_.cursorShow + traits_.cursorStyleReset + "\x1b[?7h" + traits_.keypadOff +
                     traits_.exitCa;
+    // A terminal without an alternate screen (the Linux console, vt100) still shows the
+    // last page: it is cleared, so that the closing text and the shell start on an empty
+    // screen.
+    if (traits_.exitCa.empty()) restoreText_ += traits_.clear;
     signals::armRestore(in_, out_, saved_, restoreText_);
+    process_signals::install();
     signals::install();
     static bool atexitDone = false;
     if (!atexitDone) {
@@ -136,12 +143,16 @@ bool TerminalHost::open() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(in_, TCSAFLUSH, &raw);
-
     std::string setup = traits_.enterCa + traits_.keypadOn + "\x1b[?7l";
     if (traits_.mouse) setup += "\x1b[?1002h\x1b[?1006h";
-    writeAll(out_, setup);
-    signals::installStop(raw, setup);
+    {
+        // A stop that comes while the terminal is taken is handled once the handler that
+        // gives it back is there.
+        const signals::StopHold hold;
+        tcsetattr(in_, TCSAFLUSH, &raw);
+        writeAll(out_, setup);
+        signals::installStop(raw, setup);
+    }
     cells_.forget();
     // A terminal too small for the page is waited for at the first draw or look, not
     // here: reading the video mode opens the terminal, and the program must have saved
@@ -194,7 +205,7 @@ void TerminalHost::serviceSignals() {
         cells_.forget();
         if (tooSmall_) waitForSize();
     }
-    if (signals::terminateAsked() && !terminating_) {
+    if (process_signals::stopRequested() && !terminating_) {
         terminating_ = true;
         if (terminateHandler_) terminateHandler_();
         shutdown();
@@ -209,7 +220,7 @@ void TerminalHost::hangUp() {
         shutdown();
         std::exit(1);
     }
-    signals::askTerminate();
+    process_signals::requestStop();
 }
 
 void TerminalHost::checkSize() {
@@ -227,13 +238,11 @@ void TerminalHost::checkSize() {
 
 void TerminalHost::waitForSize() {
     while (tooSmall_ && !closed_) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Please enlarge the terminal to at least %d x %d (it is %d x %d now)",
-                      kScreenColumns, rows_, termColumns_, termRows_);
-        std::string line = "\x1b[0m" + traits_.clear;
-        line.append(text, std::min<std::size_t>(std::strlen(text), termColumns_ - 1));
-        writeAll(out_, line);
+        std::string request = "\x1b[0m" + traits_.clear;
+        const std::vector<std::string> lines =
+            enlargeRequest(termColumns_, termRows_, kScreenColumns, rows_);
+        for (std::size_t i = 0; i < lines.size(); ++i) request += (i ? "\r\n" : "") + lines[i];
+        writeAll(out_, request);
         cells_.forget();
         pollfd fds[2] = {{in_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
         poll(fds, 2, -1);
@@ -244,7 +253,7 @@ void TerminalHost::waitForSize() {
             signals::clearResized();
             checkSize();
         }
-        if (signals::terminateAsked()) {
+        if (process_signals::stopRequested()) {
             tooSmall_ = false; // let the end of the run draw what it must
             serviceSignals();
         }
@@ -337,7 +346,7 @@ void TerminalHost::mouse(const TerminalMouse& report) {
 std::uint16_t TerminalHost::peekKey() {
     ready();
     if (!opened_) return 0;
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     if (signals::takeInput() || !asyncInput_) {
         readInput();
     } else if (input_.waiting()) {
@@ -370,7 +379,7 @@ void TerminalHost::mouseState(int& buttons, int& x, int& y) {
         buttons = x = y = 0;
         return;
     }
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     if (signals::takeInput() || !asyncInput_) readInput();
     reports_.takeOldest(buttons_, mouseX_, mouseY_);
     buttons = buttons_;
@@ -451,7 +460,7 @@ bool TerminalHost::timedWait(int ms) {
 
 void TerminalHost::refresh() {
     ready();
-    if (signals::terminateAsked() || signals::resized()) serviceSignals();
+    if (process_signals::stopRequested() || signals::resized()) serviceSignals();
     flushScreen(false);
 }
 
@@ -483,6 +492,9 @@ void TerminalHost::restoreTerminal() {
 void TerminalHost::shutdown() {
     if (!opened_ || closed_) return;
     closed_ = true;
+    // A stop that comes while the terminal is given back stops the process once it is
+    // back, instead of a stop handler taking it again.
+    const signals::StopHold hold;
     restoreTerminal();
     // No more SIGIO once the handlers go back to what they were.
     const int flags = fcntl(in_, F_GETFL);

@@ -1,7 +1,5 @@
 #include "platform/terminal_signals.h"
 
-#include "platform/dos.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -17,9 +15,8 @@ namespace {
 // ---- state shared with the handlers (they only set flags and write bytes) ----
 volatile std::sig_atomic_t inputFlag = 1;
 volatile std::sig_atomic_t resizeFlag = 0;
-volatile std::sig_atomic_t terminateFlag = 0;
 int wakeRead = -1, wakeWrite = -1;
-// What a crash or a second terminate signal needs to give the terminal back.
+// What a way out that the program does not see needs to give the terminal back.
 int emergencyIn = -1, emergencyOut = -1;
 termios savedTermios;
 bool termiosSaved = false;
@@ -31,94 +28,25 @@ char setupText[256];
 std::size_t setupLength = 0;
 struct sigaction stopAction, previousStop;
 
-constexpr int kCatchSignals[] = {SIGIO, SIGWINCH, SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+constexpr int kCatchSignals[] = {SIGIO, SIGWINCH};
 struct sigaction previousCatch[std::size(kCatchSignals)];
-struct sigaction previousCrash[std::size(kCrashSignals)];
-// The other signals whose default action ends the process (the real-time ones too): the
-// terminal is given back and the signal then does what it would have done. One that the
-// process was started with ignored stays ignored.
-constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
-                               SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGTRAP};
-struct sigaction previousEnd[NSIG];
-bool endCaught[NSIG];
-
-void wake() {
-    if (wakeWrite >= 0) {
-        const char b = 1;
-        [[maybe_unused]] ssize_t r = write(wakeWrite, &b, 1);
-    }
-}
-
-void emergencyRestore() {
-    if (emergencyOut >= 0 && emergencyLength > 0) {
-        [[maybe_unused]] ssize_t r = write(emergencyOut, emergencyText, emergencyLength);
-    }
-    if (emergencyIn >= 0 && termiosSaved) tcsetattr(emergencyIn, TCSAFLUSH, &savedTermios);
-}
 
 void onSignal(int sig) {
     const int saved = errno;
-    switch (sig) {
-    case SIGIO:
+    if (sig == SIGIO) {
         inputFlag = 1;
-        break;
-    case SIGWINCH:
+    } else {
         resizeFlag = 1;
-        wake();
-        break;
-    default:
-        // A second request while the first is being handled ends the run at once.
-        if (terminateFlag) {
-            emergencyRestore();
-            dos::releaseDiskImagesInHandler();
-            _exit(1);
-        }
-        terminateFlag = 1;
-        wake();
-        break;
+        wakeInHandler();
     }
     errno = saved;
-}
-
-void onCrash(int sig, siginfo_t* info, void*) {
-    emergencyRestore();
-    dos::releaseDiskImagesInHandler();
-    // The handler that was there before (the default, or a sanitizer's report) takes over.
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        if (kCrashSignals[i] == sig) sigaction(sig, &previousCrash[i], nullptr);
-    // A fault of the processor repeats when the handler returns; anything else is raised.
-    if (info && info->si_code > 0 && sig != SIGABRT && sig != SIGQUIT) return;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
-
-void onEnd(int sig) {
-    emergencyRestore();
-    dos::releaseDiskImagesInHandler();
-    if (sig > 0 && sig < NSIG) sigaction(sig, &previousEnd[sig], nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
-
-void catchEnd(int sig, const struct sigaction& action) {
-    struct sigaction found {};
-    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return;
-    previousEnd[sig] = found;
-    endCaught[sig] = sigaction(sig, &action, nullptr) == 0;
 }
 
 // Stopped from outside: the terminal goes back to the shell while the program sleeps,
 // and is taken again (alternate screen, raw input, a full redraw) when it continues.
 void onStop(int) {
     const int saved = errno;
-    emergencyRestore();
+    restoreInHandler();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -135,7 +63,7 @@ void onStop(int) {
         [[maybe_unused]] ssize_t r = write(emergencyOut, setupText, setupLength);
     }
     resizeFlag = 1; // redraw everything
-    wake();
+    wakeInHandler();
     errno = saved;
 }
 
@@ -150,6 +78,13 @@ void armRestore(int in, int out, const termios& saved, std::string_view restoreT
     emergencyOut = out;
 }
 
+void restoreInHandler() {
+    if (emergencyOut >= 0 && emergencyLength > 0) {
+        [[maybe_unused]] ssize_t r = write(emergencyOut, emergencyText, emergencyLength);
+    }
+    if (emergencyIn >= 0 && termiosSaved) tcsetattr(emergencyIn, TCSAFLUSH, &savedTermios);
+}
+
 void install() {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -157,17 +92,6 @@ void install() {
     sa.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kCatchSignals); ++i)
         sigaction(kCatchSignals[i], &sa, &previousCatch[i]);
-    struct sigaction crash {};
-    crash.sa_sigaction = onCrash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_SIGINFO;
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        sigaction(kCrashSignals[i], &crash, &previousCrash[i]);
-    struct sigaction end {};
-    end.sa_handler = onEnd;
-    sigemptyset(&end.sa_mask);
-    for (const int sig : kEndSignals) catchEnd(sig, end);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchEnd(sig, end);
 }
 
 void installStop(const termios& raw, std::string_view text) {
@@ -184,16 +108,21 @@ void installStop(const termios& raw, std::string_view text) {
 void remove() {
     emergencyIn = emergencyOut = -1;
     emergencyLength = 0;
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
     for (std::size_t i = 0; i < std::size(kCatchSignals); ++i)
         sigaction(kCatchSignals[i], &previousCatch[i], nullptr);
     sigaction(SIGTSTP, &previousStop, nullptr);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (endCaught[sig]) sigaction(sig, &previousEnd[sig], nullptr);
-        endCaught[sig] = false;
-    }
     setupLength = 0;
+}
+
+StopHold::StopHold() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &previous_);
+}
+
+StopHold::~StopHold() {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 bool openWakePipe() {
@@ -206,6 +135,13 @@ bool openWakePipe() {
 
 int wakeFd() {
     return wakeRead;
+}
+
+void wakeInHandler() {
+    if (wakeWrite >= 0) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t r = write(wakeWrite, &b, 1);
+    }
 }
 
 void drainWake() {
@@ -236,14 +172,6 @@ bool resized() {
 
 void clearResized() {
     resizeFlag = 0;
-}
-
-bool terminateAsked() {
-    return terminateFlag != 0;
-}
-
-void askTerminate() {
-    terminateFlag = 1;
 }
 
 } // namespace vlm::terminal_signals

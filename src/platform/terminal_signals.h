@@ -1,9 +1,11 @@
-// The terminal host's signal handling. The handlers only set flags, write to a wake-up pipe
-// and, on every way out that the program does not see (crashes, a second request to stop),
-// write the bytes that give the terminal back; the host takes the flags at its looks and
-// waits.
+// The terminal host's own signal handling: input (SIGIO), resizes (SIGWINCH) and stops
+// from outside (SIGTSTP). The handlers only set flags and write bytes; the host takes the
+// flags at its looks and waits. The requests to stop, the crashes and the other ends of
+// the process are handled for the whole process (process_signals), which gives the
+// terminal back through restoreInHandler.
 #pragma once
 
+#include <csignal>
 #include <string_view>
 #include <termios.h>
 
@@ -11,9 +13,10 @@ namespace vlm::terminal_signals {
 
 // What every way out writes and sets to give the terminal on `in` and `out` back.
 void armRestore(int in, int out, const termios& saved, std::string_view restoreText);
-// Catches input (SIGIO), resizes, the requests to stop, the crashes and every other
-// signal whose default action ends the process (the terminal is given back, then the
-// signal does what it would have done).
+// Gives the terminal back as armRestore said, with only calls a signal handler may make;
+// nothing when no terminal is armed.
+void restoreInHandler();
+// Catches input (SIGIO) and resizes.
 void install();
 // A stop from outside (SIGTSTP) gives the terminal back while stopped; on continuing the
 // terminal gets `raw` and `setupText` again and the host redraws everything.
@@ -21,9 +24,23 @@ void installStop(const termios& raw, std::string_view setupText);
 // Puts back the handlers found and forgets the terminal.
 void remove();
 
+// While one lives, a stop from outside waits (the terminal is half taken or half given
+// back); it is handled, as installed by then, as soon as the hold goes.
+class StopHold {
+  public:
+    StopHold();
+    ~StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 // The pipe a handler writes to so that a wait in poll() wakes up.
 bool openWakePipe();
 int wakeFd();
+void wakeInHandler();
 void drainWake();
 void closeWakePipe();
 
@@ -34,8 +51,5 @@ void noteInput();
 // The terminal's size changed or it was taken again after a stop: returns and clears.
 bool resized();
 void clearResized();
-// SIGTERM, SIGHUP or SIGINT came, or the terminal hung up; never cleared.
-bool terminateAsked();
-void askTerminate();
 
 } // namespace vlm::terminal_signals

@@ -25,7 +25,8 @@ constexpr const char* kThanksText = "Thank you for supporting our products.\n\n"
 constexpr const char* kExitQuestion = "       Are you sure you\n          want to exit ?";
 constexpr const char* kFatalTitle = "Fatal Error - Press Escape to Exit to System";
 constexpr const char* kWarningTitle = "Warning - Press any key to continue";
-constexpr const char* kOutOfMemoryText = "FATAL ERROR :\n\nOut of memory";
+constexpr const char* kFatalText = "FATAL ERROR :\n\n";
+constexpr const char* kOutOfMemoryText = "Out of memory";
 
 constexpr int kBeepDivisor = 0x533;
 // The alert window of fatal errors and warnings.
@@ -99,6 +100,7 @@ void fatalOutOfMemory() {
     run(abortCleanUp);
     placeHardwareCursor();
     consoleClose();
+    consolePuts(kFatalText);
     consolePuts(kOutOfMemoryText);
     leave();
 }
@@ -158,6 +160,11 @@ void fatalError(const char* first, const char* second) {
     }
     restoreScreen(0);
     run(abortCleanUp);
+    // The window went with the screen; the reason stays on the screen the user gets back,
+    // written as the stop for exhausted memory writes its own.
+    consolePuts(kFatalText);
+    if (first) consolePuts(first);
+    if (second) consolePuts(second);
     leave();
 }
 

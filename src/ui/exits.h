@@ -62,7 +62,9 @@ void confirmExit();
 // restores the screen, writes the abort texts, runs the abort clean-up, exit status 1.
 [[noreturn]] void abortAtUserRequest();
 // Shows the two texts in the fatal-error window, waits for Escape (nothing else), then
-// restores the screen, runs the abort clean-up and ends with exit status 1.
+// restores the screen, runs the abort clean-up, writes "FATAL ERROR :\n\n" and the two
+// texts again on the restored screen (the final text, which outlasts the program) and ends
+// with exit status 1.
 [[noreturn]] void fatalError(const char* first, const char* second);
 // Shows a formatted warning (at most 79 characters; a longer text is cut) and waits for a
 // key or press.

@@ -1,5 +1,6 @@
 # The fatal-error window waits for Escape only, then ends the run with status 1 after the
-# screen restore, without the abort texts.
+# screen restore, without the abort texts; the error's texts are written again after the
+# restore, so that the reason outlasts the window.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmsetup
 
@@ -23,6 +24,9 @@ status=$?
 grep -q "Thank you for supporting our products." "$WORK/out" || fail "no restore text"
 grep -q "aborted" "$WORK/out" && fail "abort text on the fatal path"
 grep -q "complete" "$WORK/out" && fail "completion text on the fatal path"
+sed -n '/Thank you for supporting our products./,$p' "$WORK/out" | tr '\n' '|' |
+    grep -qF "|FATAL ERROR :||Test fatal error - detail|" ||
+    fail "the error's texts are not written after the restore: $(cat "$WORK/out")"
 
 # Without an Escape the run never ends by itself: the script runs out (status 2).
 cat >"$WORK/script" <<'SCRIPT'

@@ -54,7 +54,7 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-constexpr const char* kEnlarge = "Please enlarge the terminal";
+constexpr const char* kEnlarge = "Enlarge the terminal to 80 x 25 (now 60 x 20)";
 
 TEST(StartOnASmallTerminal, CtrlCDuringTheWaitForTheSizeIsABreakAndKeysStillCome) {
     PtyChild child(60, 20, runOnTerminal);

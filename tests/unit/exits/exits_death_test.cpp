@@ -152,7 +152,8 @@ TEST_F(ExitsDeathTest, FatalErrorShowsItsTextsAndEndsOnEscape) {
     });
     EXPECT_EXIT(fatalError("Test fatal error - ", "detail"), testing::ExitedWithCode(1),
                 "final text: Thank you for supporting our products.\\|\\|VLMSETUP for text "
-                "terminals.\\|\\|Deleted temporary file C:.COPY.VLM\\|");
+                "terminals.\\|\\|Deleted temporary file C:.COPY.VLM\\|FATAL ERROR :\\|\\|Test "
+                "fatal error - detail\\|\n");
     EXPECT_FALSE(copyExists());
 }
 
@@ -200,7 +201,8 @@ TEST_F(ExitsDeathTest, RegisteredCleanUpsRunAtTheirPlaceInEachEnd) {
         {"abort", [] { abortAtUserRequest(); },
          "terminals.\\|<restore>NB VLMSETUP may have created some unwanted subdirectories "
          "and.or files\\|<abort>\\|Installation aborted at user request\\|"},
-        {"fatal error", [] { fatalError("a", "b"); }, "terminals.\\|<restore><abort>\\|\n"},
+        {"fatal error", [] { fatalError("a", "b"); },
+         "terminals.\\|<restore><abort>FATAL ERROR :\\|\\|ab\\|\n"},
         {"out of memory", [] { fatalOutOfMemory(); },
          "terminals.\\|<restore><abort>FATAL ERROR :\\|\\|Out of memory\\|\n"},
     };

@@ -1,0 +1,143 @@
+#include "platform/process_signals.h"
+
+#include "platform/dos.h"
+#include "platform/terminal_signals.h"
+
+#include <cerrno>
+#include <iterator>
+#include <unistd.h>
+
+namespace vlm::process_signals {
+
+namespace {
+
+volatile std::sig_atomic_t stopFlag = 0;
+// Holds in force: the image records may be half changed, so a fault of the processor met
+// meanwhile leaves them alone.
+volatile std::sig_atomic_t holds = 0;
+bool installed = false;
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// The crashes that come from outside, held with the other ends; the faults of the processor
+// are never held, so that a real one is reported where it happens.
+constexpr int kHeldCrashSignals[] = {SIGABRT, SIGQUIT};
+// The other signals whose default action ends the process (the real-time ones too).
+constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
+                               SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGTRAP};
+// What each caught signal had before: it takes over when the signal is raised again.
+struct sigaction previous[NSIG];
+
+// What every way out that the program does not see must undo.
+void giveBack(bool imagesSettled) {
+    terminal_signals::restoreInHandler();
+    if (imagesSettled) dos::releaseDiskImagesInHandler();
+}
+
+// The signal again, with what was there before (the default action, or a sanitizer's
+// report).
+void raiseAgain(int sig) {
+    sigaction(sig, &previous[sig], nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void onStopRequest(int) {
+    const int saved = errno;
+    // A second request while the first is being handled ends the run at once.
+    if (stopFlag) {
+        giveBack(holds == 0);
+        _exit(1);
+    }
+    stopFlag = 1;
+    terminal_signals::wakeInHandler();
+    errno = saved;
+}
+
+void onCrash(int sig, siginfo_t* info, void*) {
+    giveBack(holds == 0);
+    // A fault of the processor repeats when the handler returns, now with the handler that
+    // was there before; anything else is raised again.
+    if (info && info->si_code > 0 && sig != SIGABRT && sig != SIGQUIT) {
+        sigaction(sig, &previous[sig], nullptr);
+        return;
+    }
+    raiseAgain(sig);
+}
+
+void onEnd(int sig) {
+    giveBack(holds == 0);
+    raiseAgain(sig);
+}
+
+void catchSignal(int sig, const struct sigaction& action) {
+    sigaction(sig, &action, &previous[sig]);
+}
+
+// A signal the process was started with ignored stays ignored.
+void catchUnlessIgnored(int sig, const struct sigaction& action) {
+    struct sigaction found {};
+    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return;
+    catchSignal(sig, action);
+}
+
+} // namespace
+
+void install() {
+    if (installed) return;
+    installed = true;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction stop {};
+    stop.sa_handler = onStopRequest;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    for (const int sig : kStopSignals) catchSignal(sig, stop);
+
+    struct sigaction crash {};
+    crash.sa_sigaction = onCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_SIGINFO;
+    for (const int sig : kCrashSignals) catchSignal(sig, crash);
+
+    struct sigaction end {};
+    end.sa_handler = onEnd;
+    sigemptyset(&end.sa_mask);
+    for (const int sig : kEndSignals) catchUnlessIgnored(sig, end);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchUnlessIgnored(sig, end);
+}
+
+bool stopRequested() {
+    return stopFlag != 0;
+}
+
+void requestStop() {
+    stopFlag = 1;
+}
+
+HoldSignals::HoldSignals() {
+    // The signals whose handlers remove the images; the others (a stop from outside, input,
+    // resizes) need not wait.
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : kStopSignals) sigaddset(&held, sig);
+    for (const int sig : kHeldCrashSignals) sigaddset(&held, sig);
+    for (const int sig : kEndSignals) sigaddset(&held, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+    holds = holds + 1;
+}
+
+HoldSignals::~HoldSignals() {
+    holds = holds - 1;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+} // namespace vlm::process_signals
