@@ -84,13 +84,38 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error = null
 // 0 on success, -1 on failure (*error as for openFile). A read-only file or one open for
 // reading is not removed.
 int removeFile(const std::string& dosPath, int* error = nullptr);
+// DOS's rename: never replaces an existing name; 0 or -1.
 int renameFile(const std::string& from, const std::string& to);
+// Creates a file for writing under a name that must be new (DOS's create-new): fails with
+// kFileExists when any entry has the name, otherwise as openFile with "wb" does.
+Stream* createNewFile(const std::string& dosPath, int* error = nullptr);
+// Gives a complete file (from) the name `to` in one step on the same drive, replacing a file
+// that has it: the old entry stays whole until the new one takes its place, and keeps its
+// host spelling. A file at `to` is replaced only where creating over it would be allowed:
+// not read-only (access denied), not open for reading (sharing violation), not a directory
+// or another entry that is no file, nor a path through a symbolic link (access denied).
+// 0 on success, -1 on failure (*error as for openFile).
+int replaceFile(const std::string& from, const std::string& to, int* error = nullptr);
 // 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
 // there), 80 the name exists, 3 path not found.
 int makeDirectory(const std::string& dosPath);
 // True when an existing component of the path is a symbolic link on the host (one leading
 // inside the drive or out of it): nothing is written there.
 bool throughLink(const std::string& dosPath);
+// What stands at the place of a file that is to be made or replaced there.
+enum class FilePlace {
+    Free,     // nothing: the file can be made (its missing directories first)
+    File,     // a file that a new one may replace
+    ReadOnly, // a file that is itself read-only (access denied)
+    InUse,    // a file the program has open for reading (sharing violation)
+    NotAFile, // a directory, or a host entry that is no file to DOS
+    Link,     // the file, or an existing directory on its way, is a symbolic link
+};
+// Looks without asking the critical-error handler; a path that cannot be reached (an
+// invalid drive, no disk) is Free, and making the file there fails as it would. For Link,
+// *linkPath (when given) receives the path up to and with the component that is a link,
+// spelled as in dosPath.
+FilePlace filePlace(const std::string& dosPath, std::string* linkPath = nullptr);
 // Size of a file found by directory search (hidden and system files included), -1 if none.
 long long fileSizeBySearch(const std::string& dosPath);
 

@@ -90,15 +90,16 @@ bool imageRefused(int drive, bool& retry) {
     return true;
 }
 
-} // namespace
-
-Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+// openFile, and with createNew DOS's create-new: a name that is taken fails with
+// kFileExists, whatever entry has it.
+Stream* openOrCreate(const std::string& dosPath, const char* mode, bool createNew, int* error) {
     if (!mode || !*mode) return fail(kAccessDenied, error);
     const bool writes = mode[0] == 'w' || std::strchr(mode, '+') != nullptr;
     const bool creates = mode[0] == 'w';
     for (;;) {
         Target t;
         if (!reachEntry(dosPath, t)) return fail(unreachedCode(dosPath), error);
+        if (createNew && t.leafExists) return fail(kFileExists, error);
         struct stat st {};
         const bool exists = statOf(t, st);
         // Only regular files are files to DOS: a FIFO or device would block or worse.
@@ -135,7 +136,87 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
         if (writes && refusedAndRetried(err, t.drive)) continue;
         if (err == ENOMEM) return fail(kInsufficientMemory, error);
         if (err == ENOENT || err == ENOTDIR) return fail(kPathNotFound, error);
+        if (createNew && err == EEXIST) return fail(kFileExists, error);
         return fail(writes && detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
+    }
+}
+
+bool isSymlink(const std::string& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The part of a DOS path up to and with its first existing component that is a symbolic
+// link (or leads out of the drive); the whole path when none is found.
+std::string firstLinkOf(const std::string& dosPath) {
+    const std::size_t start = dosPath.size() >= 2 && dosPath[1] == ':' ? 2 : 0;
+    for (std::size_t end = start; end <= dosPath.size(); ++end) {
+        if (end < dosPath.size() && dosPath[end] != '\\' && dosPath[end] != '/') continue;
+        if (end == start || dosPath[end - 1] == '\\' || dosPath[end - 1] == '/') continue;
+        const std::string prefix = dosPath.substr(0, end);
+        Target t;
+        const Reach r = detail::locate(prefix, t);
+        if (r == Reach::Refused) return prefix;
+        if (r == Reach::Ok && t.leafExists && !t.leaf.empty() && isSymlink(t.host)) return prefix;
+    }
+    return dosPath;
+}
+
+} // namespace
+
+Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+    return openOrCreate(dosPath, mode, false, error);
+}
+
+Stream* createNewFile(const std::string& dosPath, int* error) {
+    return openOrCreate(dosPath, "wb", true, error);
+}
+
+FilePlace filePlace(const std::string& dosPath, std::string* linkPath) {
+    Target t;
+    const Reach r = detail::locate(dosPath, t);
+    if (r == Reach::Refused || (r == Reach::Ok && t.throughLink)) {
+        if (linkPath) *linkPath = firstLinkOf(dosPath);
+        return FilePlace::Link;
+    }
+    if (r != Reach::Ok || !t.leafExists) return FilePlace::Free;
+    struct stat st {};
+    if (t.leaf.empty() || ::stat(t.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FilePlace::NotAFile;
+    if (changeable(t, st) == kAccessDenied) return FilePlace::ReadOnly;
+    if (Stream::openForReading(st.st_dev, st.st_ino)) return FilePlace::InUse;
+    return FilePlace::File;
+}
+
+int replaceFile(const std::string& from, const std::string& to, int* error) {
+    for (;;) {
+        Target a, b;
+        if (!reachEntry(from, a)) return failed(unreachedCode(from), error);
+        struct stat sa {};
+        if (!a.leafExists || ::lstat(a.host.c_str(), &sa) != 0) return failed(kFileNotFound, error);
+        if (!S_ISREG(sa.st_mode) || a.throughLink) return failed(kAccessDenied, error);
+        if (!reachEntry(to, b)) return failed(unreachedCode(to), error);
+        if (b.drive != a.drive || b.throughLink) return failed(kAccessDenied, error);
+        bool retry = false;
+        if (imageRefused(a.drive, retry)) {
+            if (retry) continue;
+            return failed(kWriteProtected, error);
+        }
+        struct stat sb {};
+        if (b.leafExists && ::lstat(b.host.c_str(), &sb) == 0) {
+            if (!S_ISREG(sb.st_mode)) return failed(kAccessDenied, error);
+            if (const int code = changeable(b, sb)) {
+                if (code == kWriteProtected && refusedAndRetried(EROFS, b.drive)) continue;
+                return failed(code, error);
+            }
+            if (Stream::openForReading(sb.st_dev, sb.st_ino))
+                return failed(kSharingViolation, error);
+        }
+        // One step: the old entry is whole until the new file has its name.
+        if (::rename(a.host.c_str(), b.host.c_str()) == 0) return 0;
+        const int err = errno;
+        if (refusedAndRetried(err, a.drive)) continue;
+        return failed(detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }
 }
 
