@@ -79,14 +79,19 @@ int MemberTemporary::create(const char* finalPath) {
     int error = dos::kFileExists;
     for (int attempt = 0; temporaryName(finalPath, attempt, candidate, sizeof candidate);
          ++attempt) {
-        // Never the member's own name, which may hold the file being replaced.
-        if (sameName(lastComponent(candidate), lastComponent(finalPath))) continue;
-        // A name held by a temporary of this run goes to the next attempt; one left behind
-        // by an earlier run gives way, unless it cannot be removed.
-        if (held(candidate)) continue;
+        // Never the member's own name, which may hold the file being replaced, nor one
+        // that a temporary of this run holds.
+        if (sameName(lastComponent(candidate), lastComponent(finalPath)) || held(candidate))
+            continue;
         stream_ = dos::createNewFile(candidate, &error);
-        if (!stream_ && error == dos::kFileExists && dos::removeFile(candidate) == 0)
+        if (!stream_ && (error == dos::kFileExists || error == dos::kAccessDenied)) {
+            // A file left behind by an earlier run gives way; a name that anything else
+            // has (a directory, a link, a file that cannot be removed) is passed for the next.
+            if (dos::filePlace(candidate) != dos::FilePlace::File ||
+                dos::removeFile(candidate) != 0)
+                continue;
             stream_ = dos::createNewFile(candidate, &error);
+        }
         if (stream_) {
             std::strcpy(path_, candidate);
             if (!listed_) {
@@ -97,7 +102,7 @@ int MemberTemporary::create(const char* finalPath) {
             addAbortCleanUp(discardMemberTemporaries);
             return 0;
         }
-        if (error != dos::kFileExists) break;
+        if (error != dos::kFileExists && error != dos::kAccessDenied) break;
     }
     return error;
 }

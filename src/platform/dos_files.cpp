@@ -216,6 +216,7 @@ int replaceFile(const std::string& from, const std::string& to, int* error) {
         if (::rename(a.host.c_str(), b.host.c_str()) == 0) return 0;
         const int err = errno;
         if (refusedAndRetried(err, a.drive)) continue;
+        if (err == ENOENT || err == ENOTDIR) return failed(kPathNotFound, error);
         return failed(detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }
 }

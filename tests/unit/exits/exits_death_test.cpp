@@ -213,5 +213,22 @@ TEST_F(ExitsDeathTest, RegisteredCleanUpsRunAtTheirPlaceInEachEnd) {
     }
 }
 
+void markSecond() {
+    consolePuts("<second>");
+}
+
+// Each temporary file of the installation has its own step: added steps run in the order
+// they were added, each once however often it was added; set leaves only its own.
+TEST_F(ExitsDeathTest, AbortCleanUpsAddedRunEachOnceInTheirOrder) {
+    setAbortCleanUp(markAbort);
+    addAbortCleanUp(markSecond);
+    addAbortCleanUp(markAbort);
+    addAbortCleanUp(markSecond);
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|<abort><second>\\|Installation aborted");
+    setAbortCleanUp(markSecond);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1), "terminals.\\|<second>FATAL ERROR");
+}
+
 } // namespace
 } // namespace vlm::test
