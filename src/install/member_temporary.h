@@ -33,8 +33,8 @@ class MemberTemporary {
     const char* path() const { return path_; }
     // Closes the stream: 0, or -1 when a write failed or buffered data could not be written.
     int close();
-    // Gives the complete, closed file the member's name, replacing a file that has it
-    // (dos::replaceFile). 0, or -1 with *error set; either way the temporary is gone.
+    // Gives the complete file the member's name, replacing a file that has it
+    // (dos::replaceFile). 0, or -1 with *error set, and then the temporary is discarded.
     int commit(const char* finalPath, int* error = nullptr);
     // Closes and removes the temporary, if there is one: 0, or -1 when it cannot be
     // removed (it stays, named by path()).
