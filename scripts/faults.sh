@@ -9,9 +9,11 @@
 #   SIG T      SIGTERM, SIGHUP or SIGKILL T milliseconds into the installation (counted from
 #              the moment the program's signal handling is in; 0 is its first moment)
 # For each: no crash (exit status 0 or 1, no sanitizer report), a message naming what failed,
-# no local copy of an archive left in TEMP (unless killed outright), nothing written but the
-# destination, TEMP and the Windows settings files, and then a second installation over
-# the first that ends identical to a clean one.
+# no local copy of an archive left in TEMP (unless killed outright), no installed file cut
+# short or otherwise unlike a clean installation's under its name and no member's temporary
+# file left (unless killed outright), nothing written but the destination, TEMP and the
+# Windows settings files, and then a second installation over the first that ends identical
+# to a clean one.
 #
 #   scripts/faults.sh           every point (several minutes)
 #   scripts/faults.sh --brief   a few representative points (the test command runs this)
@@ -206,6 +208,13 @@ check_run() {
     [ -e "$c/WINDOWS/progman.)(" ] && problem "progman.)( left"
     [ -e "$c/WINDOWS/wmt.)(" ] && problem "wmt.)( left"
   fi
+  # Every installed file under its name (the destination, the Windows directory's SYSTEM)
+  # is whole, with its time, as a clean installation leaves it; a member's temporary file
+  # (NAME~.$$$) stays only after a kill outright.
+  local unlike
+  unlike=$(result | grep -iE '^\./(velmora|WINDOWS/SYSTEM)/' | grep -vxFf "$work/clean.result" | awk '{print $1}')
+  [ -n "$killed" ] && unlike=$(echo "$unlike" | grep -vE '~[0-9]?\.\$\$\$$')
+  [ -n "$unlike" ] && problem "left unlike a clean installation: $(echo $unlike)"
   # Nothing written outside the destination, TEMP and the Windows settings files: every
   # path that changed is one a clean installation changes too, or lies in VELMORA or TEMP.
   local changed
@@ -230,7 +239,7 @@ second_run() {
   local name=$1 overwrite=""
   chattr -R -i "$c" >/dev/null 2>&1
   chmod -R u+w "$c" 2>/dev/null
-  [ -n "$(find "$c" -ipath "$c/velmora/*" -type f | head -n 1)" ] && overwrite=overwrite
+  [ -n "$(find "$c" -ipath "$c/velmora/*" -type f ! -name '*~*.$$$' | head -n 1)" ] && overwrite=overwrite
   install_keys "" $overwrite >"$work/$name.again.script"
   launch "$name.again" "$work/$name.again.script"
   finish

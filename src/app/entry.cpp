@@ -44,6 +44,17 @@ const char* const kChecksumNotice =
     "Velmora requesting a new disk. We apologize for the\n"
     "inconvenience caused. Press any key or mouse click to continue.";
 
+// The notice after an installation in which files were passed over for what stood in
+// their place, and the line that says so after the completion texts.
+const char* const kNotInstalledNotice =
+    "Some files were not installed: a link, a directory, or a file\n"
+    "that is read-only or in use stood in their place (each was\n"
+    "named in a warning), and was left as it was. Press any key or\n"
+    "mouse click to continue.";
+const char* const kNotInstalledText =
+    "NB Some files were not installed: a link, a directory, or a file that\n"
+    "is read-only or in use stood in their place.\n";
+
 } // namespace
 
 void buildInstallerTitle(const char* argv0) {
@@ -74,9 +85,9 @@ void openConsole(const CommandLine& line) {
     if (getVideoMode() == 7 || line.monochrome) monochromeDisplay = 1;
 }
 
-// The notice after an installation in which a checksum failure was passed over.
-void showChecksumNotice() {
-    MessageWindow box(nullptr, 2, 5, messageScheme, kChecksumNotice);
+// A notice after the installation, waiting for a key or click.
+void showNotice(const char* text) {
+    MessageWindow box(nullptr, 2, 5, messageScheme, text);
     if (box.status != 0) fatalOutOfMemory();
     waitForInput(0);
 }
@@ -159,11 +170,13 @@ int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallCo
     InstallConfig config{};
     stages(config);
 
-    if (crcErrorSeen) showChecksumNotice();
+    if (crcErrorSeen) showNotice(kChecksumNotice);
+    if (filesNotInstalled) showNotice(kNotInstalledNotice);
     // The option dialogue always fills the record; a test stage leaves it empty, and then
     // there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
     restoreScreen(1);
+    if (filesNotInstalled) consolePuts(kNotInstalledText);
     placeHardwareCursor();
     consoleClose();
     closeEventQueue();

@@ -8,6 +8,7 @@
 #include "install/installloop.h"
 #include "install/lzhuf.h"
 #include "install/member_name.h"
+#include "install/member_temporary.h"
 #include "install/tree.h"
 #include "install/version_text.h"
 #include "options/drives.h"
@@ -21,6 +22,7 @@
 #include "ui/exits.h"
 
 #include <cstring>
+#include <string>
 
 namespace vlm {
 
@@ -30,6 +32,7 @@ std::uint16_t overwriteAll = 0;
 std::uint32_t lastMemberVersion = 0;
 std::uint32_t progressMark = 0;
 std::uint16_t crcErrorSeen = 0;
+std::uint16_t filesNotInstalled = 0;
 
 namespace {
 
@@ -40,19 +43,11 @@ constexpr std::uint32_t kRoundingBlock = 4096;
 // Output buffer of an extracted file; the default one is kept when this cannot be had.
 constexpr std::size_t kOutputBufferBytes = 16384;
 
-void closeAndRemove(Stream*& output, const char* path) {
-    destroy(output);
-    output = nullptr;
-    dos::removeFile(path);
-}
-
-// Asks a yes/no question of extraction; Yes is the abort ending, No returns. A damaged
-// file being written (output, at path) is closed and deleted before that ending.
-void askExitToSystem(const char* text, Stream** output = nullptr, const char* path = nullptr) {
+// Asks a yes/no question of extraction; Yes is the abort ending, No returns.
+void askExitToSystem(const char* text) {
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
     if (!runQuestion(box)) return;
-    if (output && *output) closeAndRemove(*output, path);
     abortAtUserRequest();
 }
 
@@ -152,30 +147,20 @@ void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes) {
     installedWindow.puts(availableText);
 }
 
-namespace {
-
-// The report at the end of a member; the file written from the member (if given) is
-// deleted before a Yes ends the program.
-int reportAtEnd(Stream** output, const char* path) {
-    if (lzhufDecoder.blockSumFailed == 0) return 0;
-    if (localCopyInUse) {
-        lzhufDecoder.blockSumFailed = 0;
-        return kLocalCopyFailed;
-    }
-    askExitToSystem(kDataCrcQuestion, output, path);
-    lzhufDecoder.blockSumFailed = 0;
-    crcErrorSeen = 1;
-    return 1;
-}
-
-} // namespace
-
 int reportChecksumFailure(int atEnd) {
     if (!atEnd) {
         if (lzhufDecoder.blockSumFailed == 0) lzhufDecoder.blockSumFailed = 1;
         return 0;
     }
-    return reportAtEnd(nullptr, nullptr);
+    if (lzhufDecoder.blockSumFailed == 0) return 0;
+    if (localCopyInUse) {
+        lzhufDecoder.blockSumFailed = 0;
+        return kLocalCopyFailed;
+    }
+    askExitToSystem(kDataCrcQuestion);
+    lzhufDecoder.blockSumFailed = 0;
+    crcErrorSeen = 1;
+    return 1;
 }
 
 namespace {
@@ -240,8 +225,6 @@ int readCheckedHeader(Stream& archive, const char* destination, MemberHeader& he
     if (littleEndian32(field) != headerSum(header.size, header.modificationTime, name, nameBytes))
         return damagedHeader();
     if (!nameIsSafe(name, nameBytes)) return refuseName(statusWindow, name);
-    // A member is never written through a link on the disk, wherever the link leads.
-    if (dos::throughLink(path)) return refuseName(statusWindow, name);
     afterHeader = archive.tell();
     return kGoOn;
 }
@@ -261,68 +244,103 @@ void warnOfVersionChange(std::uint32_t versionStamp) {
     lastMemberVersion = versionStamp;
 }
 
-// The overwrite question for a file that is there (until a Yes answers it for the rest of
-// the run). kMemberDone after a No, the member passed over; else kGoOn.
-int askOverwrite(const char* path, const MemberHeader& header, long long afterHeader,
-                 FrameWindow* statusWindow) {
-    if (overwriteAll || dos::fileSizeBySearch(path) < 0) return kGoOn;
+// A member that is not installed because of what stands at its place (path; link: the
+// part of it that is a link): the member is named in the status window and a warning says
+// what is in the way; the end of the run says that files were not installed.
+void warnNotInstalled(dos::FilePlace place, const char* path, const std::string& link,
+                      FrameWindow* statusWindow) {
     if (statusWindow) showMemberName(*statusWindow, path);
-    QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
-    if (box.boxStatus) fatalOutOfMemory();
-    if (!runQuestion(box)) {
-        skipMember(afterHeader, header.recordLength);
+    switch (place) {
+    case dos::FilePlace::Link:
+        if (link == path)
+            showWarning(kLinkInPlaceWarning, path);
+        else
+            showWarning(kLinkOnPathWarning, link.c_str());
+        break;
+    case dos::FilePlace::NotAFile:
+        showWarning(kNotAFileWarning, path);
+        break;
+    default:
+        showWarning(kCannotReplaceWarning, path);
+        break;
+    }
+    filesNotInstalled = 1;
+}
+
+// The same before the member is expanded: it is passed over, the archive at the next record.
+void passOver(dos::FilePlace place, const char* path, const std::string& link,
+              const MemberHeader& header, long long afterHeader, FrameWindow* statusWindow) {
+    warnNotInstalled(place, path, link, statusWindow);
+    skipMember(afterHeader, header.recordLength);
+}
+
+// What stands at the member's place decides whether it can go there: not through a link
+// (on the way to it: the destination, a directory of the member's, or the file itself),
+// nor over a directory; an existing file only after the overwrite question (until a Yes
+// answers it for the rest of the run) and only when it may be replaced (not read-only, not
+// in use). A member that cannot go is passed over and the rest of the archive goes on; a
+// file that stays is still a readme of the readme archive. kMemberDone when the member was
+// passed over; else kGoOn.
+int checkPlace(const char* path, const MemberHeader& header, long long afterHeader,
+               FrameWindow* statusWindow, InstallDisplay* display) {
+    std::string link;
+    const dos::FilePlace place = dos::filePlace(path, &link);
+    if (place == dos::FilePlace::Free) return kGoOn;
+    if (place == dos::FilePlace::Link || place == dos::FilePlace::NotAFile) {
+        passOver(place, path, link, header, afterHeader, statusWindow);
         return kMemberDone;
     }
-    overwriteAll = 1;
-    return kGoOn;
+    if (!overwriteAll) {
+        if (statusWindow) showMemberName(*statusWindow, path);
+        QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
+        if (box.boxStatus) fatalOutOfMemory();
+        if (!runQuestion(box)) {
+            skipMember(afterHeader, header.recordLength);
+            if (!display) registerReadme(path);
+            return kMemberDone;
+        }
+        overwriteAll = 1;
+    }
+    if (place == dos::FilePlace::File) return kGoOn;
+    passOver(place, path, link, header, afterHeader, statusWindow);
+    if (!display) registerReadme(path);
+    return kMemberDone;
 }
 
 // The file's directory goes into the tree (unless the archive keeps out of it), which is
-// redrawn when it gained a node; without a display the file is a readme.
+// redrawn when it gained a node.
 void noteDirectory(char* path, InstallDisplay* display) {
     char* slash = std::strrchr(path, '\\');
     if (slash) *slash = '\0';
     const int gained = (archiveOptionMask & 1u) == 0 && slash ? recordDirectory(path) : 0;
     if (slash) *slash = '\\';
-    if (display) {
-        if (gained) redrawTree(*display);
-    } else {
-        registerReadme(path);
-    }
+    if (display && gained) redrawTree(*display);
 }
 
-// Opens the output file, making the missing directories (one cluster each) when it cannot
-// be opened at once; a file that cannot be made ends the program. A file that is there but
-// cannot be replaced (read-only, or open for reading) is passed over with a warning naming
-// it: nullptr, and the archive is at the next record.
-Stream* openOutput(char* path, const MemberHeader& header, long long afterHeader) {
-    int openError = 0;
-    Stream* output = dos::openFile(path, "wb", &openError);
-    if (!output && openError == dos::kInsufficientMemory) fatalOutOfMemory();
-    if (!output && (openError == dos::kAccessDenied || openError == dos::kSharingViolation) &&
-        dos::fileSizeBySearch(path) >= 0) {
-        showWarning(kCannotReplaceWarning, path);
-        skipMember(afterHeader, header.recordLength);
-        return nullptr;
-    }
-    if (!output) {
+// Makes the member's temporary file beside its place, making the missing directories (one
+// cluster each) when it cannot be made at once; a file that cannot be made ends the program.
+void openTemporary(MemberTemporary& temporary, char* path) {
+    int error = temporary.create(path);
+    if (error == dos::kInsufficientMemory) fatalOutOfMemory();
+    if (error != 0) {
         char* slash = std::strrchr(path, '\\');
         if (slash) *slash = '\0';
         const int made = slash ? makePath(path) : 0;
         if (made == 0) fatalError("Can't create directory - ", path);
         addInstalled(static_cast<std::uint32_t>(made) * clusterBytes);
         *slash = '\\';
-        output = openFileOrStop(path, "wb");
-        if (!output) fatalError("Unable to open file ", "");
+        error = temporary.create(path);
+        if (error == dos::kInsufficientMemory) fatalOutOfMemory();
+        if (error != 0) fatalError("Unable to open file ", "");
     }
-    output->setBuffer(kOutputBufferBytes);
-    return output;
+    temporary.stream()->setBuffer(kOutputBufferBytes);
 }
 
-// Expands the member's data into output with progress and user input, counts its clusters
-// in `amount` and checks its sums. A failed sum removes the file (closing output) and gives
-// the result of extractMember; else kGoOn.
-int expandAndVerify(Stream& archive, Stream*& output, const char* path, const MemberHeader& header,
+// Expands the member's data into its temporary with progress and user input, counts its
+// clusters in `amount` and checks its sums. A failed sum removes the temporary before the
+// question (the data cannot be trusted, and a damaged size field must not leave a large
+// file behind either) and gives the result of extractMember; else kGoOn.
+int expandAndVerify(Stream& archive, MemberTemporary& temporary, const MemberHeader& header,
                     InstallDisplay* display, FrameWindow* statusWindow, std::uint32_t& amount) {
     amount = 0;
     if (header.size == 0) return kGoOn;
@@ -331,34 +349,48 @@ int expandAndVerify(Stream& archive, Stream*& output, const char* path, const Me
     hooks.interrupt = pollUser;
     hooks.progress = showProgress;
     hooks.context = &context;
-    expandMember(lzhufDecoder, header.size, *output, &hooks);
+    expandMember(lzhufDecoder, header.size, *temporary.stream(), &hooks);
     amount = clusterAmount(header.size, clusterBytes);
     addInstalled(amount);
     checkFinalSum(lzhufDecoder);
-    const int r = reportAtEnd(&output, path);
-    if (r != 0) {
-        // The written file cannot be trusted; a damaged size field must not leave a large
-        // file behind either.
-        closeAndRemove(output, path);
+    if (lzhufDecoder.blockSumFailed) {
+        temporary.discard();
         takeOffInstalled(amount);
-        return r == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
     }
+    const int r = reportChecksumFailure(1);
+    if (r == kLocalCopyFailed) return kLocalCopyFailed;
+    if (r != 0) return kArchiveFinished;
     if (lzhufDecoder.storedSum == 0) archive.getc(); // the pad byte after a zero final sum
     return kGoOn;
 }
 
-// Closes the file, gives it the member's time and checks its size: a short file is a full
-// disk (the end of the program), or a failed local copy. kMemberDone when it is whole.
-int finishFile(Stream* output, const char* path, const MemberHeader& header, std::uint32_t amount,
-               FrameWindow* installedWindow) {
-    destroy(output);
-    dos::setFileTime(path, memberDateTime(header.modificationTime));
-    if (dos::fileSizeBySearch(path) < static_cast<long long>(header.size)) {
-        if (!localCopyInUse) fatalError("Error writing file (Full disk?) - ", path);
+// Closes the temporary, gives it the member's time and checks its size: a short file is a
+// full disk (the end of the program) or a failed local copy, and goes. A whole one takes
+// the member's name; if what stands there can no longer be replaced, a warning says so.
+// kMemberDone, or kLocalCopyFailed.
+int finishFile(MemberTemporary& temporary, const char* path, const MemberHeader& header,
+               std::uint32_t amount, FrameWindow* installedWindow, FrameWindow* statusWindow,
+               InstallDisplay* display) {
+    const bool written = temporary.close() == 0;
+    dos::setFileTime(temporary.path(), memberDateTime(header.modificationTime));
+    if (!written || dos::fileSizeBySearch(temporary.path()) < static_cast<long long>(header.size)) {
+        temporary.discard();
         takeOffInstalled(amount);
-        dos::removeFile(path);
+        if (!localCopyInUse) fatalError("Error writing file (Full disk?) - ", path);
         return kLocalCopyFailed;
     }
+    if (temporary.commit(path) != 0) {
+        // The place changed while the member was expanded.
+        takeOffInstalled(amount);
+        std::string link;
+        const dos::FilePlace place = dos::filePlace(path, &link);
+        warnNotInstalled(place, path, link, statusWindow);
+        if (!display && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
+            place != dos::FilePlace::NotAFile)
+            registerReadme(path);
+        return kMemberDone;
+    }
+    if (!display) registerReadme(path);
     if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
     return kMemberDone;
 }
@@ -377,16 +409,16 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     int r = readCheckedHeader(archive, destination, header, path, afterHeader, statusWindow);
     if (r != kGoOn) return r;
     warnOfVersionChange(header.versionStamp);
-    r = askOverwrite(path, header, afterHeader, statusWindow);
+    r = checkPlace(path, header, afterHeader, statusWindow, display);
     if (r != kGoOn) return r;
     noteDirectory(path, display);
-    Stream* output = openOutput(path, header, afterHeader);
-    if (!output) return kMemberDone;
+    MemberTemporary temporary;
+    openTemporary(temporary, path);
     if (statusWindow) showMemberName(*statusWindow, path);
     std::uint32_t amount = 0;
-    r = expandAndVerify(archive, output, path, header, display, statusWindow, amount);
+    r = expandAndVerify(archive, temporary, header, display, statusWindow, amount);
     if (r != kGoOn) return r;
-    return finishFile(output, path, header, amount, installedWindow);
+    return finishFile(temporary, path, header, amount, installedWindow, statusWindow, display);
 }
 
 } // namespace vlm

@@ -25,6 +25,9 @@ extern std::uint32_t lastMemberVersion;
 extern std::uint32_t progressMark;
 // Set when a checksum failure was passed over; a notice follows the installation.
 extern std::uint16_t crcErrorSeen;
+// Set when a member was not installed because of what stood at its place (a link, a
+// directory, a read-only file or one in use); a notice follows the installation.
+extern std::uint16_t filesNotInstalled;
 
 // Results of extractMember.
 constexpr int kArchiveFinished = 0;
@@ -40,14 +43,23 @@ inline constexpr const char* kOverwriteQuestion =
     "File exists. Do you want to\n  overwrite existing files ? ";
 inline constexpr const char* kVersionWarning =
     "Found files from differing versions: Had %s and %s ";
-// An installed file that the overwrite question let be replaced, but that cannot be.
+// What keeps a member from its place; the member is passed over and the rest goes on.
+// An installed file that the overwrite question let be replaced, but that cannot be:
 inline constexpr const char* kCannotReplaceWarning = "Can't replace %s : read-only or in use";
+// A symbolic link where the file goes, or a directory or device:
+inline constexpr const char* kLinkInPlaceWarning = "Can't replace %s : it is a link";
+inline constexpr const char* kNotAFileWarning = "Can't replace %s : it is a directory or device";
+// A symbolic link among the directories on the way (named up to the link):
+inline constexpr const char* kLinkOnPathWarning = "Can't install into %s : it is a link";
 // The small square shown after the member's name, one more per 4096 bytes written.
 constexpr int kProgressBlock = 0xFE;
 
-// Extracts the member at the position of currentArchive. destination: the directory the
+// Extracts the member at the position of currentArchive into a temporary file beside its
+// place, which takes the member's name once its sums and size are right (nothing is left
+// cut short under a member's name, whatever ends the run). destination: the directory the
 // member name is relative to (nullptr: the name alone). display: the install display, or
-// nullptr for the readme archive, whose files are registered as readme texts.
+// nullptr for the readme archive, whose files are registered as readme texts (also one
+// that is already there and stays).
 // Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
 // damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
 // written file is gone and its amount taken off installedBytes; the caller goes back to

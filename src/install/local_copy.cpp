@@ -11,17 +11,10 @@ namespace vlm {
 char* localCopyPath = nullptr;
 Stream* localCopyStream = nullptr;
 
-namespace {
-
-constexpr const char* kDeletedText = "\nDeleted temporary file ";
-constexpr const char* kNotDeletedText = "\nUnable to delete temporary file ";
-
-} // namespace
-
 void adoptLocalCopy(char* path, Stream* stream) {
     localCopyPath = path;
     localCopyStream = stream;
-    setAbortCleanUp(deleteLocalCopy);
+    addAbortCleanUp(deleteLocalCopy);
 }
 
 void deleteLocalCopy() {
@@ -32,11 +25,11 @@ void deleteLocalCopy() {
         localCopyStream = nullptr;
     }
     if (dos::removeFile(localCopyPath) == 0) {
-        consolePrintf("%s%s\n", kDeletedText, localCopyPath);
+        consolePrintf("%s%s\n", kDeletedTemporaryText, localCopyPath);
         release(localCopyPath);
         localCopyPath = nullptr;
     } else {
-        consolePrintf("%s%s\n", kNotDeletedText, localCopyPath);
+        consolePrintf("%s%s\n", kNotDeletedTemporaryText, localCopyPath);
     }
 }
 

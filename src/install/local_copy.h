@@ -16,7 +16,11 @@ extern char* localCopyPath;
 // nullptr whenever no stream of it is open.
 extern Stream* localCopyStream;
 
-// Takes path and stream as the local copy and makes deleteLocalCopy the abort clean-up.
+// The lines that name a temporary file at an abort, each followed by its path.
+inline constexpr const char* kDeletedTemporaryText = "\nDeleted temporary file ";
+inline constexpr const char* kNotDeletedTemporaryText = "\nUnable to delete temporary file ";
+
+// Takes path and stream as the local copy and adds deleteLocalCopy to the abort clean-up.
 void adoptLocalCopy(char* path, Stream* stream);
 // Closes and deletes the local copy, naming it on the console ("Deleted temporary file"
 // and the path, or "Unable to delete temporary file" and the path, which is then kept).

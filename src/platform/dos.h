@@ -117,15 +117,20 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error = null
 // 0 on success, -1 on failure (*error as for openFile). A read-only file or one open for
 // reading is not removed.
 int removeFile(const std::string& dosPath, int* error = nullptr);
+// DOS's rename: never replaces an existing name; 0 or -1.
 int renameFile(const std::string& from, const std::string& to);
-// Puts the file `from` in the place of the file `to` in one step, so that at no moment is
-// there no file of that name (DOS's rename never replaces, so this is the host's own
-// operation). A `to` that exists keeps its entry's spelling, and its permissions pass to the
-// new file; another name of the old file (a hard link) keeps the old bytes. A missing `to`
-// is made as spelled. 0 on success, -1 on failure (*error as for openFile): a path through
-// a symbolic link, a `to` that is a directory, read-only (access denied) or open for reading
-// (sharing violation), or two drives. A disk that refuses the change goes to the
-// critical-error hook first.
+// Creates a file for writing under a name that must be new (DOS's create-new): fails with
+// kFileExists when any entry has the name, otherwise as openFile with "wb" does.
+Stream* createNewFile(const std::string& dosPath, int* error = nullptr);
+// Puts the complete file `from` in the place of the file `to` in one step, so that at no
+// moment is there no file of that name (DOS's rename never replaces, so this is the host's
+// own operation). A `to` that exists keeps its entry's spelling, and its permissions pass to
+// the new file; another name of the old file (a hard link) keeps the old bytes. A missing
+// `to` is made as spelled. 0 on success, -1 on failure (*error as for openFile): a path
+// through a symbolic link, a `to` that is a directory or another entry that is no file, one
+// that is read-only (access denied) or open for reading (sharing violation), or two drives
+// (not the same device). A disk that refuses the change goes to the critical-error hook
+// first.
 int replaceFile(const std::string& from, const std::string& to, int* error = nullptr);
 // 0 on success, otherwise the DOS error code: 5 access denied (also: the directory is
 // there), 80 the name exists, 3 path not found.
@@ -133,6 +138,20 @@ int makeDirectory(const std::string& dosPath);
 // True when an existing component of the path is a symbolic link on the host (one leading
 // inside the drive or out of it): nothing is written there.
 bool throughLink(const std::string& dosPath);
+// What stands at the place of a file that is to be made or replaced there.
+enum class FilePlace {
+    Free,     // nothing: the file can be made (its missing directories first)
+    File,     // a file that a new one may replace
+    ReadOnly, // a file that is itself read-only (access denied)
+    InUse,    // a file the program has open for reading (sharing violation)
+    NotAFile, // a directory, or a host entry that is no file to DOS
+    Link,     // the file, or an existing directory on its way, is a symbolic link
+};
+// Looks without asking the critical-error handler; a path that cannot be reached (an
+// invalid drive, no disk) is Free, and making the file there fails as it would. For Link,
+// *linkPath (when given) receives the path up to and with the component that is a link,
+// spelled as in dosPath.
+FilePlace filePlace(const std::string& dosPath, std::string* linkPath = nullptr);
 // Size of a file found by directory search (hidden and system files included), -1 if none.
 long long fileSizeBySearch(const std::string& dosPath);
 

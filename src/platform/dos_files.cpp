@@ -90,15 +90,16 @@ bool imageRefused(int drive, bool& retry) {
     return true;
 }
 
-} // namespace
-
-Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+// openFile, and with createNew DOS's create-new: a name that is taken fails with
+// kFileExists, whatever entry has it.
+Stream* openOrCreate(const std::string& dosPath, const char* mode, bool createNew, int* error) {
     if (!mode || !*mode) return fail(kAccessDenied, error);
     const bool writes = mode[0] == 'w' || std::strchr(mode, '+') != nullptr;
     const bool creates = mode[0] == 'w';
     for (;;) {
         Target t;
         if (!reachEntry(dosPath, t)) return fail(unreachedCode(dosPath), error);
+        if (createNew && t.leafExists) return fail(kFileExists, error);
         struct stat st {};
         const bool exists = statOf(t, st);
         // Only regular files are files to DOS: a FIFO or device would block or worse.
@@ -135,8 +136,56 @@ Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
         if (writes && refusedAndRetried(err, t.drive)) continue;
         if (err == ENOMEM) return fail(kInsufficientMemory, error);
         if (err == ENOENT || err == ENOTDIR) return fail(kPathNotFound, error);
+        if (createNew && err == EEXIST) return fail(kFileExists, error);
         return fail(writes && detail::writeRefused(err) ? kWriteProtected : kAccessDenied, error);
     }
+}
+
+bool isSymlink(const std::string& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The part of a DOS path up to and with its first existing component that is a symbolic
+// link (or leads out of the drive); the whole path when none is found.
+std::string firstLinkOf(const std::string& dosPath) {
+    const std::size_t start = dosPath.size() >= 2 && dosPath[1] == ':' ? 2 : 0;
+    for (std::size_t end = start; end <= dosPath.size(); ++end) {
+        if (end < dosPath.size() && dosPath[end] != '\\' && dosPath[end] != '/') continue;
+        if (end == start || dosPath[end - 1] == '\\' || dosPath[end - 1] == '/') continue;
+        const std::string prefix = dosPath.substr(0, end);
+        Target t;
+        const Reach r = detail::locate(prefix, t);
+        if (r == Reach::Refused) return prefix;
+        if (r == Reach::Ok && t.leafExists && !t.leaf.empty() && isSymlink(t.host)) return prefix;
+    }
+    return dosPath;
+}
+
+} // namespace
+
+Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+    return openOrCreate(dosPath, mode, false, error);
+}
+
+Stream* createNewFile(const std::string& dosPath, int* error) {
+    return openOrCreate(dosPath, "wb", true, error);
+}
+
+FilePlace filePlace(const std::string& dosPath, std::string* linkPath) {
+    Target t;
+    const Reach r = detail::locate(dosPath, t);
+    if (r == Reach::Refused || (r == Reach::Ok && t.throughLink)) {
+        if (linkPath) *linkPath = firstLinkOf(dosPath);
+        return FilePlace::Link;
+    }
+    if (r != Reach::Ok || !t.leafExists) return FilePlace::Free;
+    struct stat st {};
+    if (t.leaf.empty() || ::stat(t.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FilePlace::NotAFile;
+    if (changeable(t, st) == kAccessDenied) return FilePlace::ReadOnly;
+    if (Stream::openForReading(st.st_dev, st.st_ino)) return FilePlace::InUse;
+    return FilePlace::File;
 }
 
 int removeFile(const std::string& dosPath, int* error) {

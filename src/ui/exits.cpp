@@ -35,10 +35,15 @@ constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 
 // The clean-ups the layers above registered.
 CleanUp restoreCleanUp = nullptr;
-CleanUp abortCleanUp = nullptr;
+constexpr int kAbortSteps = 4;
+CleanUp abortCleanUps[kAbortSteps] = {};
 
 void run(CleanUp step) {
     if (step) step();
+}
+
+void runAbortSteps() {
+    for (CleanUp step : abortCleanUps) run(step);
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -65,11 +70,22 @@ void setRestoreCleanUp(CleanUp step) {
 }
 
 void setAbortCleanUp(CleanUp step) {
-    abortCleanUp = step;
+    for (CleanUp& slot : abortCleanUps) slot = nullptr;
+    abortCleanUps[0] = step;
+}
+
+void addAbortCleanUp(CleanUp step) {
+    for (CleanUp& slot : abortCleanUps) {
+        if (slot == step) return;
+        if (!slot) {
+            slot = step;
+            return;
+        }
+    }
 }
 
 void runAbortCleanUp() {
-    run(abortCleanUp);
+    runAbortSteps();
 }
 
 void restoreScreen(int complete) {
@@ -95,9 +111,9 @@ void restoreScreen(int complete) {
 
 void fatalOutOfMemory() {
     restoreScreen(0);
-    // No temporary file stays behind this stop either; closing and removing the local
-    // copy needs no memory.
-    run(abortCleanUp);
+    // No temporary file stays behind this stop either; closing and removing the
+    // temporary files needs no memory.
+    runAbortSteps();
     placeHardwareCursor();
     consoleClose();
     consolePuts(kFatalText);
@@ -142,7 +158,7 @@ void abortAtUserRequest() {
         consoleOpen();
     }
     consolePuts(kUnwantedText);
-    run(abortCleanUp);
+    runAbortSteps();
     consolePuts(kAbortedText);
     leave();
 }
@@ -159,7 +175,7 @@ void fatalError(const char* first, const char* second) {
         }
     }
     restoreScreen(0);
-    run(abortCleanUp);
+    runAbortSteps();
     // The window went with the screen; the reason stays on the screen the user gets back,
     // written as the stop for exhausted memory writes its own.
     consolePuts(kFatalText);

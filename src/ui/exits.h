@@ -1,9 +1,9 @@
 // Every way out of the installer, and every plain wait for the user: the final screen
 // restore, the wait for one key or click with its Escape handling, the exit question, the
 // fatal-error and warning windows, and the stop for exhausted memory. The layers above add
-// what only they know through two clean-ups: one at every screen restore (the entry's
-// critical-error handler is removed there) and one at an abort or a fatal end (the
-// installation deletes its local copy of the archive there).
+// what only they know through clean-ups: one at every screen restore (the entry's
+// critical-error handler is removed there) and those of an abort or a fatal end (the
+// installation deletes its local copy of the archive and the member it was expanding).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,12 @@ using CleanUp = void (*)();
 // The step of every screen restore, run after the start-up mode is back and before a
 // many-line screen is; it replaces the one set before.
 void setRestoreCleanUp(CleanUp step);
-// The step of an abort at the user's request (between the two abort texts) and of a fatal
-// end (after the screen restore); it replaces the one set before.
+// The steps of an abort at the user's request (between the two abort texts) and of a
+// fatal end (after the screen restore). set makes `step` the only one; add puts it after
+// those there (a step that is there already is not added again; there is room for four),
+// so that each kind of temporary file of the installation has its own.
 void setAbortCleanUp(CleanUp step);
+void addAbortCleanUp(CleanUp step);
 // Runs the abort clean-up, for an abort ended outside this file (the critical-error
 // handler's Abort), after the screen restore.
 void runAbortCleanUp();

@@ -8,9 +8,11 @@
 # member has one such name: the member is refused as a damaged header is, the installation
 # goes on after No, and nothing outside the destination, TEMP and the Windows settings
 # files changes. Last, an installation into a destination holding planted hard and
-# symbolic links, to places beside C: and inside it: nothing beside C: changes, a file
-# that cannot be replaced is named by the warning, the members through the symbolic links
-# are refused as damaged headers are, and the run completes. The names are given to
+# symbolic links, to places beside C: and inside it, and a directory where a member's file
+# goes: nothing beside C: changes, a file that cannot be replaced is named by the warning,
+# each member at a symbolic link or the directory is passed over with a warning that names
+# the link or the directory (the rest of its archive is installed), and the run completes,
+# saying that files were not installed. The names are given to
 # members of archives built by vlmpack (which refuses them) by rename_members.py, with
 # their header sums mended.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
@@ -147,16 +149,18 @@ for hostile in 'INCLUDE\\VELMO.H..' 'INCLUDE\\VELMORA1H'; do
 done
 # A destination holding planted links, before an unattended installation: C:\VELMORA\BIN
 # holds VCC.EXE, a hard link to a file beside C:, VLINK.EXE, a hard link to a read-only
-# file there, and VCC32.EXE, a symbolic link to a file there; C:\VELMORA\LIB\FLAT is a
-# symbolic link to a directory beside C:, and C:\VELMORA\INCLUDE\TK one to C:\INNER (inside
-# the drive). VCC.EXE is replaced after Yes to the overwrite question, as a new file;
-# VLINK.EXE cannot be replaced and is named by the warning; the members through the
-# symbolic links are refused as damaged headers are, each answered No. Nothing beside C:
-# changes (contents, times, listing), C:\INNER stays empty and the run completes.
+# file there, VCC32.EXE, a symbolic link to a file there, and VMAKE.EXE, a directory;
+# C:\VELMORA\LIB\FLAT is a symbolic link to a directory beside C:, and C:\VELMORA\INCLUDE\TK
+# one to C:\INNER (inside the drive). VCC.EXE is replaced after Yes to the overwrite
+# question, as a new file; VLINK.EXE cannot be replaced and is named by the warning; each
+# member at a symbolic link or at the directory is passed over with a warning that names
+# what is in the way, and the members after it are installed. Nothing beside C: changes
+# (contents, times, listing), C:\INNER stays empty, no temporary file is left, and the run
+# completes with the notice and the closing line that say files were not installed.
 box="$WORK/lbox"
 c="$box/c"
-mkdir -p "$c/WINDOWS" "$c/TEMP" "$c/INNER" "$c/VELMORA/BIN" "$c/VELMORA/LIB" "$c/VELMORA/INCLUDE" \
-  "$box/outside/dir"
+mkdir -p "$c/WINDOWS" "$c/TEMP" "$c/INNER" "$c/VELMORA/BIN/VMAKE.EXE" "$c/VELMORA/LIB" \
+  "$c/VELMORA/INCLUDE" "$box/outside/dir"
 cp "$VLM_SOURCE_DIR/demo/windows/"* "$c/WINDOWS/"
 echo "hard, to stay as it is" >"$box/outside/hard.txt"
 echo "read-only, to stay as it is" >"$box/outside/locked.txt"
@@ -175,20 +179,27 @@ beside() {
     find . -path ./c -prune -o -type f -print0 | sort -z | xargs -0 sha1sum && find c/INNER | sort)
 }
 before=$(beside)
-# The script: Yes to the overwrite question at VCC.EXE and a key for the warning on disk
-# 1, No to the two damaged-header questions on disk 2 and to the one on disk 3 (each with
-# its refused member named on the screen), then the checksum notice after the completion.
+# The script: Yes to the overwrite question at VCC.EXE and a key for each warning on disk
+# 1 (VLINK.EXE, then the directory VMAKE.EXE), for the two on disk 2 and the two on disk 3
+# (each with its member named on the screen), then the notice after the completion.
 demo_install_keys | awk '
-  function header(n) { print "expect CRC Error in file header"; print "expect " n; print "snapshot " n; print "key n" }
+  function warn(shot, member, text) {
+    print "expect Warning - Press any key to continue"; print "expect " text; print "expect " member
+    print "snapshot " shot; print "key Enter" }
   {print}
   /^key Enter$/ && prev == "key y" && !started {
     print "expect overwrite existing files ?"; print "snapshot overwrite"; print "key y"
-    print "expect Can'"'"'t replace c:\\velmora\\BIN\\VLINK.EXE : read-only or in use"
-    print "snapshot cannot replace"; print "key Enter"; started = 1 }
-  /^key Enter$/ && prev == "disk 2" { header("VCC32.EXE"); header("LIB\\FLAT") }
-  /^key Enter$/ && prev == "disk 3" { header("INCLUDE\\TK") }
+    warn("cannot replace", "VLINK.EXE", "Can'"'"'t replace c:\\velmora\\BIN\\VLINK.EXE : read-only or in use")
+    warn("directory", "VMAKE.EXE", "Can'"'"'t replace c:\\velmora\\BIN\\VMAKE.EXE : it is a directory or device")
+    started = 1 }
+  /^key Enter$/ && prev == "disk 2" {
+    warn("VCC32.EXE", "VCC32.EXE", "Can'"'"'t replace c:\\velmora\\BIN\\VCC32.EXE : it is a link")
+    warn("LIB\\FLAT", "C32.LIB", "Can'"'"'t install into c:\\velmora\\LIB\\FLAT : it is a link") }
+  /^key Enter$/ && prev == "disk 3" {
+    warn("INCLUDE\\TK", "LIST.H", "Can'"'"'t install into c:\\velmora\\INCLUDE\\TK : it is a link")
+    warn("INCLUDE\\TK again", "MAP.H", "Can'"'"'t install into c:\\velmora\\INCLUDE\\TK : it is a link") }
   {prev = $0}' >"$WORK/links.script"
-echo "key Enter" >>"$WORK/links.script"
+printf 'expect Some files were not installed\nsnapshot not installed\nkey Enter\n' >>"$WORK/links.script"
 (cd "$WORK/demo/disk1" && VLMSETUP_DRIVE_A="$WORK/demo/disk1:$WORK/demo/disk2:$WORK/demo/disk3" \
   VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" VLMSETUP_SCRIPT="$WORK/links.script" \
   VLMSETUP_SCREEN_LOG="$WORK/links.screens" "$VLMSETUP_BIN" >"$WORK/iout" 2>"$WORK/ierr")
@@ -196,11 +207,13 @@ status=$?
 [ $status = 0 ] || problem "links" "exit status $status: $(head -c 300 "$WORK/ierr")"
 [ -s "$WORK/ierr" ] && [ $status = 0 ] && problem "links" "$(head -c 300 "$WORK/ierr")"
 grep -q "VLMSETUP complete." "$WORK/iout" || problem "links" "not complete"
+grep -q "^NB Some files were not installed" "$WORK/iout" || problem "links" "the closing text does not say that files were not installed"
+[ -z "$(find "$c" -name '*~*.$$$')" ] || problem "links" "temporary files left: $(find "$c" -name '*~*.$$$')"
 [ "$(beside)" = "$before" ] || problem "links" "beside C: changed: $(diff <(echo "$before") <(beside) | head -5 | tr '\n' ' ')"
 bad=$(cd "$c" && find . -mindepth 1 | grep -viE '^\./(velmora|TEMP|WINDOWS|INNER)(/|$)')
 [ -z "$bad" ] || problem "links" "written outside the destination: $(echo $bad)"
 # The refusals and the warning, each where its member comes.
-for shot in overwrite 'cannot replace' VCC32.EXE 'LIB\FLAT' 'INCLUDE\TK'; do
+for shot in overwrite 'cannot replace' directory VCC32.EXE 'LIB\FLAT' 'INCLUDE\TK' 'INCLUDE\TK again' 'not installed'; do
   grep -qxF -- "--- $shot ---" "$WORK/links.screens" || problem "links" "no screen at $shot"
 done
 # The replaced file is a new one with the member's bytes; the others are as planted.
@@ -211,6 +224,10 @@ b="$c/VELMORA/BIN"
 [ "$(readlink "$b/VCC32.EXE")" = "$box/outside/file.txt" ] || problem "links" "VCC32.EXE no longer the planted link"
 [ "$(readlink "$c/VELMORA/LIB/FLAT")" = "$box/outside/dir" ] || problem "links" "LIB\\FLAT no longer the planted link"
 [ "$(readlink "$c/VELMORA/INCLUDE/TK")" = ../../INNER ] || problem "links" "INCLUDE\\TK no longer the planted link"
-[ -f "$b/VCC.CFG" ] && [ -f "$c/VELMORA/INCLUDE/VELMORA.H" ] || problem "links" "the sound members not installed"
+[ -d "$b/VMAKE.EXE" ] || problem "links" "the directory VMAKE.EXE is gone"
+# The members beside those in the way, also in the same archives, are installed.
+for f in BIN/VCC.CFG BIN/VGREP.EXE SAMPLES/HELLO/HELLO.CPP INCLUDE/VELMORA.H INCLUDE/VX32.H; do
+  [ -f "$c/VELMORA/$f" ] || problem "links" "C:\\VELMORA\\$f not installed"
+done
 chmod u+w "$box/outside/locked.txt"
 exit $failed

@@ -20,10 +20,14 @@
 #             the rest of that archive is left out, the checksum notice follows the loop
 #   again     the full installation a second time over the first: one overwrite question,
 #             the Program Manager group not added twice
-#   fulldisk  a 12000-byte C:: the space question, then the full-disk fatal error
+#   fulldisk  a 12000-byte C:: the space question, then the full-disk fatal error; no file
+#             is left cut short under its name
 #   windir    no win.ini on PATH: the Windows directory is asked for
 #   stopsignal SIGTERM, SIGHUP, SIGINT at the exit question during the copy to C:\TEMP
-#   filelimit files held to 1 Kb (ulimit -f): the write error, not SIGXFSZ
+#   stopexpand Yes, SIGTERM, SIGHUP, SIGINT at the exit question during the expansion of the
+#             first readme file: neither that file cut short nor its temporary file is left
+#   filelimit files held to 1 Kb (ulimit -f): the write error, not SIGXFSZ, and no file
+#             cut short under its name
 #   settings  the Windows settings files as other tools leave them: PROGMAN.INI with a
 #             Ctrl-Z and binary bytes after a section behind [Groups], WMT.INI a hard link
 #             to a file outside C:
@@ -257,6 +261,15 @@ windows() {
 }
 
 kb() { check kb "$manifest" "$@"; }
+
+# whole MASK: after a run that ended part way, every file under C:\VELMORA is one of the
+# selection and whole, and no temporary file of a member is left anywhere on C:.
+whole() {
+    local out
+    out=$(check whole "$manifest" "$1" "$c" 2>&1) || failed "left part way: $out"
+    out=$(find "$c" -name '*.$$$')
+    [ -z "$out" ] || failed "temporary files left: $out"
+}
 
 # A snapshot NAME of the screen log, as its 25 text rows.
 snapshot_text() {
@@ -586,6 +599,7 @@ key n"
     grep -qE "VLMSETUP complete|NB VLMSETUP|aborted" "$work/$case.out" &&
         failed "completion or abort texts after the fatal error: $(cat "$work/$case.out")"
     no_local_copy
+    whole $full_mask
     local used
     used=$(find "$c" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
     [ "$used" -le 12000 ] || failed "$used bytes on a 12000-byte C:"
@@ -623,8 +637,37 @@ key Enter" "expect Windows tools ?"
 # screen log is a FIFO that the test stops reading at the question, so that the installer is
 # held there (writing the snapshots that follow) when the signal comes; the script's answer
 # after them is never used.
+# held_at_question SIG: runs the script $case.script, which ends with the exit question on
+# the screen ("snapshot at the question"), holds the installer there and sends it SIG.
+held_at_question() {
+    local sig=$1 line runner drain i
+    for ((i = 0; i < 40; i++)); do echo "snapshot held"; done >>"$work/$case.script"
+    echo "key n" >>"$work/$case.script"
+    rm -f "$work/$case.screens"
+    mkfifo "$work/$case.screens"
+    (
+        run $case "$work/disks"
+        exit "$status"
+    ) &
+    runner=$!
+    # Opened for reading and writing, so that the opening never blocks and a run that
+    # does not get to the question is noticed by the time-out of the reading.
+    exec 3<>"$work/$case.screens"
+    while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
+    [ "$line" = "--- at the question ---" ] || failed "the run did not reach the question"
+    kill -s "$sig" "$(cat "$work/$case.pid")"
+    cat <&3 >/dev/null &
+    drain=$!
+    wait "$runner"
+    status=$?
+    kill "$drain" 2>/dev/null
+    wait "$drain" 2>/dev/null
+    exec 3<&-
+    rm -f "$work/$case.screens"
+}
+
 case_stopsignal() {
-    local sig line runner drain i
+    local sig
     for sig in TERM HUP INT; do
         case=stop$sig
         {
@@ -632,30 +675,8 @@ case_stopsignal() {
             echo "now key Esc"
             echo "expect want to exit ?"
             echo "snapshot at the question"
-            for ((i = 0; i < 40; i++)); do echo "snapshot held"; done
-            echo "key n"
         } >"$work/$case.script"
-        rm -f "$work/$case.screens"
-        mkfifo "$work/$case.screens"
-        (
-            run $case "$work/disks"
-            exit "$status"
-        ) &
-        runner=$!
-        # Opened for reading and writing, so that the opening never blocks and a run that
-        # does not get to the question is noticed by the time-out of the reading.
-        exec 3<>"$work/$case.screens"
-        while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
-        [ "$line" = "--- at the question ---" ] || failed "the run did not reach the question"
-        kill -s "$sig" "$(cat "$work/$case.pid")"
-        cat <&3 >/dev/null &
-        drain=$!
-        wait "$runner"
-        status=$?
-        kill "$drain" 2>/dev/null
-        wait "$drain" 2>/dev/null
-        exec 3<&-
-        rm -f "$work/$case.screens"
+        held_at_question $sig
         expect_status 1 || continue
         grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
             failed "standard error: $(cat "$work/$case.err")"
@@ -664,6 +685,37 @@ case_stopsignal() {
             grep -qxF 'Deleted temporary file C:\TEMP\COMMON.VLM' ||
             failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$work/$case.out")"
         no_local_copy
+    done
+}
+
+# ---------------------------------------------------------------------------------------
+# The exit question while the first readme file (README\README.TXT, 2288 bytes, read from
+# the floppy) is expanded: Yes, or SIGTERM, SIGHUP or SIGINT from outside, ends the run with
+# the abort texts, and neither that file cut short under its name nor its temporary file is
+# left.
+case_stopexpand() {
+    local how
+    for how in y TERM HUP INT; do
+        case=stopexpand_$how
+        {
+            dialogue s nnynnnnnn | sed '/^expect Readme files installed/,$d'
+            echo "now key Esc"
+            echo "expect want to exit ?"
+            echo "expect ME.TXT"  # the member's name in the status window, partly covered
+            echo "snapshot at the question"
+        } >"$work/$case.script"
+        if [ $how = y ]; then
+            echo "key y" >>"$work/$case.script"
+            run $case "$work/disks"
+        else
+            held_at_question $how
+        fi
+        expect_status 1 || continue
+        grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
+            failed "standard error: $(cat "$work/$case.err")"
+        abort_texts
+        no_local_copy
+        whole $small_mask
     done
 }
 
@@ -684,6 +736,7 @@ case_filelimit() {
     clean_stderr
     grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
     no_local_copy
+    whole $full_mask
 }
 
 # ---------------------------------------------------------------------------------------
@@ -772,7 +825,7 @@ case_settings() {
 for entry in "${plain_cases[@]}"; do
     plain_case "$entry"
 done
-for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal filelimit highnames settings; do
+for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal stopexpand filelimit highnames settings; do
     "case_$case"
 done
 exit $fail

@@ -4,7 +4,8 @@
 # prompt every file can be reached: the menu shows its first 18 names with an arrow on its
 # lower frame line, Up from the first name wraps to the 25th and scrolls it into view, a key
 # letter picks a name below the first page, and a press on the lower frame line scrolls the
-# list for the mouse. Each pick shows that file's own text.
+# list for the mouse. Each pick shows that file's own text. A second installation over the
+# first that answers No to every overwrite question still offers the 25 files that stayed.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmsetup
 need_vlmpack
@@ -101,4 +102,38 @@ status=$?
 check '[ ! -s "$WORK/err" ]'
 check 'grep -qF "VLMSETUP complete." "$WORK/out"'
 check '[ "$(find "$WORK/c" -ipath "*/velmora/readme/*" -type f | wc -l)" = 25 ]'
+
+# The second installation: the dialogue as before, No to the overwrite question of each
+# readme file, then the menu lists every one of them and shows the one picked.
+{
+    sed '/^expect Readme files installed/,$d' "$WORK/script"
+    for l in "${letters[@]}"; do
+        echo "expect overwrite existing files ?"
+        echo "key n"
+    done
+    cat <<'EOF'
+expect Readme files installed. Press
+key Enter
+expect Installation complete. Press
+expect to  Readme  click  here
+key r
+expect-at 5 6 A.TXT
+key Up
+expect-at 22 6 Y.TXT
+key Enter
+expect This is readme file Y.
+snapshot kept readme
+key Esc
+EOF
+} >"$WORK/again.script"
+find "$WORK/c" -ipath "*/velmora/readme/*" -type f -exec touch -d 2001-01-01 {} +
+(
+    cd "$WORK/disks/disk1" && VLMSETUP_DRIVE_A="$WORK/disks/disk1" VLMSETUP_DRIVE_C="$WORK/c" \
+        VLMSETUP_SCRIPT="$WORK/again.script" VLMSETUP_SCREEN_LOG="$WORK/again.log" \
+        "$setup" >"$WORK/out" 2>"$WORK/err"
+)
+status=$?
+[ $status = 0 ] || { tail -60 "$WORK/again.log" 2>/dev/null; fail "second run: exit status $status"; }
+check '[ ! -s "$WORK/err" ]'
+check '[ -z "$(find "$WORK/c" -ipath "*/velmora/readme/*" -type f -newermt 2001-01-02)" ]'
 exit $failed

@@ -8,6 +8,10 @@
         contents and the manifest's times; the Windows-directory members are in C:\\WINDOWS.
         --drop leaves members INDEX.. (from 0) of ARCHIVE out of what is expected (an archive
         whose rest was abandoned after a checksum failure).
+    install_check.py whole MANIFEST MASK DRIVE_C
+        after an installation that ended part way: every file under C:\\<base> is one the
+        selection installs, whole and with the manifest's time (nothing cut short under a
+        member's name, no temporary file left); missing ones are not counted.
     install_check.py kb MANIFEST MASK DRIVE_C [--drop ARCHIVE:INDEX ...] [--no-dirs]
         the "Installed :" figure the installer shows: every file rounded up to whole clusters
         (an exact multiple gets one more), plus one cluster for every directory it made
@@ -194,6 +198,21 @@ def cmd_tree(manifest, mask, drive_c, drops):
     return 1 if problems else 0
 
 
+def cmd_whole(manifest, mask, drive_c):
+    files = expected_files(parse_manifest(manifest), mask)
+    base = find_ci(drive_c, BASE)
+    installed = walk(base) if base else {}
+    problems = []
+    for name in sorted(installed):
+        if ("base", name) not in files:
+            problems.append(f"C:\\VELMORA\\{name}: not a file of the selection")
+        else:
+            check_file(problems, f"C:\\VELMORA\\{name}", installed[name], files[("base", name)])
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
 def cmd_kb(manifest, mask, drive_c, drops, no_dirs):
     cluster = min(os.statvfs(drive_c).f_bsize, 32768)
     total = 0
@@ -309,6 +328,8 @@ def main(argv):
     cmd = argv[1]
     if cmd == "damage":
         return cmd_damage(argv[2], int(argv[3]))
+    if cmd == "whole":
+        return cmd_whole(argv[2], int(argv[3], 0), argv[4])
     if cmd in ("list", "disks", "tree", "kb"):
         manifest, mask = argv[2], int(argv[3], 0)
         archives = parse_manifest(manifest)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,7 @@ class RunSequenceTest : public ::testing::Test {
         vlm::savedVideoMode = 0;
         vlm::monochromeDisplay = 0;
         vlm::crcErrorSeen = 0;
+        vlm::filesNotInstalled = 0;
     }
     void TearDown() override {
         vlm::closeEventQueue();
@@ -75,6 +77,37 @@ TEST_F(RunSequenceTest, NoChecksumNoticeWithoutAFailure) {
     vlm::runSequence(machine, vlm::CommandLine{}, noStages);
     EXPECT_EQ(machine.waits(), 0);
     EXPECT_EQ(screenText().find("CRC errors"), std::string::npos);
+}
+
+// Files that were not installed for what stood in their place: a notice after the
+// installation (after the checksum notice), and a line after the completion texts.
+TEST_F(RunSequenceTest, FilesNotInstalledAreToldAfterTheInstallationAndAtTheEnd) {
+    vlm::crcErrorSeen = 1;
+    vlm::filesNotInstalled = 1;
+    std::vector<std::string> notices;
+    for (int k = 0; k < 2; ++k)
+        machine.queueStep([&](vlm::MemoryHost& m) {
+            notices.push_back(m.rowText(3) + m.rowText(6));
+            m.pushKey(0x1C0D);
+        });
+    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, noStages), 0);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("There were CRC errors found"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("Some files were not installed: a link, a directory, or a file"),
+              std::string::npos)
+        << notices[1];
+    EXPECT_NE(notices[1].find("mouse click to continue."), std::string::npos) << notices[1];
+    const std::string text = screenText();
+    EXPECT_NE(text.find("VLMSETUP complete.Thank you for supporting our products."),
+              std::string::npos);
+    EXPECT_NE(text.find("NB Some files were not installed: a link, a directory, or a file that"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("is read-only or in use stood in their place."), std::string::npos);
+
+    SetUp();
+    vlm::runSequence(machine, vlm::CommandLine{}, noStages);
+    EXPECT_EQ(screenText().find("not installed"), std::string::npos);
 }
 
 TEST_F(RunSequenceTest, MonochromeFromTheAdapterOrTheSwitchAndBiosOutput) {

@@ -295,5 +295,161 @@ TEST_F(DosFiles, AnOpenWithoutMemoryForItsStreamSaysSo) {
     EXPECT_FALSE(exists(c_ + "/new.txt"));
 }
 
+// DOS's create-new: a name that any entry has is refused (kFileExists; a link that leads
+// out of the drive or nowhere cannot be reached at all), and nothing that has it changes.
+TEST_F(DosFiles, CreateNewRefusesEveryNameThatIsTaken) {
+    writeFile("c/old.txt", "old");
+    makeDirs("c/dir");
+    writeFile("c/dir/target.txt", "target");
+    writeFile("outside.txt", "outside");
+    ASSERT_EQ(::symlink("dir/target.txt", (c_ + "/inlink.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(at("outside.txt").c_str(), (c_ + "/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(at("nowhere.txt").c_str(), (c_ + "/dangling.txt").c_str()), 0);
+    const struct {
+        const char* taken;
+        int error;
+    } cases[] = {
+        {"C:\\OLD.TXT", kFileExists},        {"C:\\dir", kFileExists},
+        {"C:\\INLINK.TXT", kFileExists},     {"C:\\LINK.TXT", kAccessDenied},
+        {"C:\\dangling.txt", kAccessDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        int error = 0;
+        EXPECT_EQ(createNewFile(c.taken, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(readHost(c_ + "/dir/target.txt"), "target");
+    EXPECT_EQ(readHost(c_ + "/old.txt"), "old");
+    EXPECT_EQ(readHost(at("outside.txt")), "outside");
+    EXPECT_FALSE(exists(at("nowhere.txt")));
+
+    Stream* s = createNewFile("C:\\dir\\New.Txt");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->write("new", 3), 3u);
+    destroy(s);
+    EXPECT_EQ(readHost(c_ + "/dir/New.Txt"), "new");
+    int error = 0;
+    EXPECT_EQ(createNewFile("C:\\nodir\\x.txt", &error), nullptr);
+    EXPECT_EQ(error, kPathNotFound);
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+// A complete file takes the place of another in one step: the old entry keeps its host
+// spelling, another name of the old file keeps its bytes, and an entry that creating over it
+// could not replace is refused with the same code.
+TEST_F(DosFiles, ReplaceGivesAFileTheNameOfAnotherInOneStep) {
+    writeFile("c/New.$$$", "new bytes");
+    writeFile("c/vcc.exe", "old bytes");
+    writeFile("outside.txt", "outside");
+    ASSERT_EQ(::link(at("outside.txt").c_str(), (c_ + "/hard.exe").c_str()), 0);
+    EXPECT_EQ(replaceFile("C:\\NEW.$$$", "C:\\VCC.EXE"), 0);
+    EXPECT_FALSE(exists(c_ + "/New.$$$"));
+    EXPECT_FALSE(exists(c_ + "/VCC.EXE"));
+    EXPECT_EQ(readHost(c_ + "/vcc.exe"), "new bytes");
+    writeFile("c/new.$$$", "over the link");
+    EXPECT_EQ(replaceFile("C:\\new.$$$", "C:\\HARD.EXE"), 0);
+    EXPECT_EQ(readHost(c_ + "/hard.exe"), "over the link");
+    EXPECT_EQ(readHost(at("outside.txt")), "outside");
+    writeFile("c/new.$$$", "fresh");
+    EXPECT_EQ(replaceFile("C:\\new.$$$", "C:\\FRESH.TXT"), 0);
+    EXPECT_EQ(readHost(c_ + "/FRESH.TXT"), "fresh");
+
+    makeDirs("c/dir");
+    makeDirs("c/realdir");
+    ASSERT_EQ(::symlink(at("outside.txt").c_str(), (c_ + "/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("realdir", (c_ + "/linkdir").c_str()), 0);
+    writeFile("c/locked.txt", "locked");
+    writeFile("c/open.txt", "open");
+    Stream* reading = openFile("C:\\OPEN.TXT", "rb");
+    ASSERT_NE(reading, nullptr);
+    const bool locked = vlm::test::writeProtect(c_ + "/locked.txt");
+    cleanup_ = [this] { vlm::test::undoWriteProtect(c_ + "/locked.txt"); };
+    writeFile("c/new.$$$", "refused");
+    struct Case {
+        const char* to;
+        int error;
+    } cases[] = {
+        {"C:\\DIR", kAccessDenied},
+        {"C:\\LINK.TXT", kAccessDenied},
+        {"C:\\LINKDIR\\X.TXT", kAccessDenied},
+        {"C:\\OPEN.TXT", kSharingViolation},
+        {"D:\\ELSEWHERE.TXT", kAccessDenied},
+        {"C:\\NODIR\\X.TXT", kPathNotFound},
+        {"C:\\LOCKED.TXT", kAccessDenied},
+    };
+    for (const Case& c : cases) {
+        if (!locked && std::string(c.to) == "C:\\LOCKED.TXT") continue;
+        SCOPED_TRACE(c.to);
+        int error = 0;
+        EXPECT_EQ(replaceFile("C:\\new.$$$", c.to, &error), -1);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readHost(c_ + "/new.$$$"), "refused");
+    }
+    destroy(reading);
+    EXPECT_EQ(readHost(c_ + "/open.txt"), "open");
+    EXPECT_EQ(readHost(at("outside.txt")), "outside");
+    EXPECT_TRUE(fs::is_directory(c_ + "/dir"));
+    EXPECT_FALSE(exists(c_ + "/realdir/X.TXT"));
+    int error = 0;
+    EXPECT_EQ(replaceFile("C:\\gone.$$$", "C:\\X.TXT", &error), -1);
+    EXPECT_EQ(error, kFileNotFound);
+    EXPECT_EQ(replaceFile("C:\\dir", "C:\\X.TXT", &error), -1);
+    EXPECT_EQ(error, kAccessDenied);
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
+TEST_F(DosFiles, ThePlaceOfAFileSaysWhatStandsThere) {
+    writeFile("c/file.txt", "file");
+    writeFile("c/open.txt", "open");
+    writeFile("c/locked.txt", "locked");
+    makeDirs("c/dir/sub");
+    makeDirs("c/inside");
+    makeDirs("outside");
+    writeFile("c/inside/target.txt", "target");
+    ASSERT_EQ(::mkfifo((c_ + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("inside", (c_ + "/dir/inlink").c_str()), 0);
+    ASSERT_EQ(::symlink("../inside", (c_ + "/dir/up").c_str()), 0);
+    ASSERT_EQ(::symlink(at("outside").c_str(), (c_ + "/dir/out").c_str()), 0);
+    ASSERT_EQ(::symlink("inside/target.txt", (c_ + "/leaf.txt").c_str()), 0);
+    Stream* reading = openFile("C:\\OPEN.TXT", "rb");
+    ASSERT_NE(reading, nullptr);
+    const bool locked = vlm::test::writeProtect(c_ + "/locked.txt");
+    cleanup_ = [this] { vlm::test::undoWriteProtect(c_ + "/locked.txt"); };
+    struct Case {
+        const char* path;
+        FilePlace place;
+        const char* link; // for Link
+    } cases[] = {
+        {"C:\\NEW.TXT", FilePlace::Free, ""},
+        {"C:\\NEWDIR\\NEW.TXT", FilePlace::Free, ""},
+        {"Q:\\X.TXT", FilePlace::Free, ""},
+        {"C:\\FILE.TXT", FilePlace::File, ""},
+        {"C:\\OPEN.TXT", FilePlace::InUse, ""},
+        {"C:\\LOCKED.TXT", FilePlace::ReadOnly, ""},
+        {"C:\\DIR", FilePlace::NotAFile, ""},
+        {"C:\\FIFO", FilePlace::NotAFile, ""},
+        {"C:\\dir\\inlink\\x.txt", FilePlace::Link, "C:\\dir\\inlink"},
+        {"C:\\DIR\\UP\\TARGET.TXT", FilePlace::Link, "C:\\DIR\\UP"},
+        {"C:\\DIR\\OUT\\NEW\\X.TXT", FilePlace::Link, "C:\\DIR\\OUT"},
+        {"C:\\LEAF.TXT", FilePlace::Link, "C:\\LEAF.TXT"},
+        {"C:\\DIR\\SUB\\X.TXT", FilePlace::Free, ""},
+    };
+    for (const Case& c : cases) {
+        if (!locked && c.place == FilePlace::ReadOnly) continue;
+        SCOPED_TRACE(c.path);
+        std::string link = "unchanged";
+        EXPECT_EQ(filePlace(c.path, &link), c.place);
+        if (c.place == FilePlace::Link) {
+            EXPECT_EQ(link, c.link);
+        } else {
+            EXPECT_EQ(link, "unchanged");
+        }
+    }
+    destroy(reading);
+    EXPECT_EQ(filePlace("C:\\OPEN.TXT"), FilePlace::File);
+    EXPECT_TRUE(criticalLog().calls.empty());
+}
+
 } // namespace
 } // namespace vlm::dos::test

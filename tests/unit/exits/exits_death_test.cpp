@@ -5,11 +5,13 @@
 #include "ui/exits.h"
 
 #include "install/local_copy.h"
+#include "install/member_temporary.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"
+#include "support/read_only.h"
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
@@ -213,6 +215,67 @@ TEST_F(ExitsDeathTest, RegisteredCleanUpsRunAtTheirPlaceInEachEnd) {
         machine.pushKey(0x011B); // ends the fatal-error window
         EXPECT_EXIT(c.end(), testing::ExitedWithCode(1), c.text);
     }
+}
+
+// The member being expanded, beside the local copy: every end removes its temporary file
+// without a word, and names one that cannot be removed.
+TEST_F(ExitsDeathTest, EveryEndRemovesTheTemporaryOfTheMemberBeingExpanded) {
+    const struct {
+        const char* name;
+        void (*end)();
+    } cases[] = {
+        {"abort", [] { abortAtUserRequest(); }},
+        {"fatal error", [] { fatalError("a", "b"); }},
+        {"out of memory", [] { fatalOutOfMemory(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                makeLocalCopy();
+                MemberTemporary temporary;
+                if (temporary.create("C:\\VCC.EXE") != 0) std::exit(3);
+                temporary.stream()->write("part of it", 10);
+                machine.pushKey(0x011B); // ends the fatal-error window
+                c.end();
+            },
+            testing::ExitedWithCode(1), "Deleted temporary file C:.COPY.VLM\\|");
+        EXPECT_FALSE(fs::exists(dir_ + "/VCC~.$$$"));
+        EXPECT_FALSE(fs::exists(dir_ + "/VCC.EXE"));
+    }
+
+    fs::create_directory(dir_ + "/LOCKED");
+    if (!writeProtect(dir_ + "/LOCKED"))
+        GTEST_SKIP() << "this file system cannot write-protect a directory for root";
+    undoWriteProtect(dir_ + "/LOCKED");
+    EXPECT_EXIT(
+        {
+            MemberTemporary temporary;
+            if (temporary.create("C:\\LOCKED\\VCC.EXE") != 0) std::exit(3);
+            writeProtect(dir_ + "/LOCKED");
+            abortAtUserRequest();
+        },
+        testing::ExitedWithCode(1),
+        "and.or files\\|\\|Unable to delete temporary file C:.LOCKED.VCC~....\\|\\|Installation "
+        "aborted");
+    undoWriteProtect(dir_ + "/LOCKED");
+}
+
+void markSecond() {
+    consolePuts("<second>");
+}
+
+// Each temporary file of the installation has its own step: added steps run in the order
+// they were added, each once however often it was added; set leaves only its own.
+TEST_F(ExitsDeathTest, AbortCleanUpsAddedRunEachOnceInTheirOrder) {
+    setAbortCleanUp(markAbort);
+    addAbortCleanUp(markSecond);
+    addAbortCleanUp(markAbort);
+    addAbortCleanUp(markSecond);
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|<abort><second>\\|Installation aborted");
+    setAbortCleanUp(markSecond);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1), "terminals.\\|<second>FATAL ERROR");
 }
 
 } // namespace

@@ -317,33 +317,71 @@ TEST_F(ExtractTest, MemberNamesAreWrittenAsDosWritesThemAndFoundAgain) {
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
-// A link planted in the directory to install into, leading inside the drive or out of it:
-// no member is written through it.
-TEST_F(ExtractTest, AMemberThroughASymbolicLinkIsRefusedAsDamaged) {
+// A link planted in the destination, leading inside the drive or out of it, or a directory
+// where a member's file goes: a warning says what is in the way (naming the part of the
+// path that is a link), nothing is written there, only that member is passed over, and
+// the end of the run is told that files were not installed. No overwrite question comes
+// first: there is no file to overwrite.
+TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) {
     makeDirectory("c/inner_target");
     makeDirectory("outside");
+    makeDirectory("c/VELMORA/BIN/VCC.EXE");
     std::filesystem::create_directory_symlink("../inner_target", root_ + "/c/VELMORA/INNER");
     std::filesystem::create_directory_symlink(root_ + "/outside", root_ + "/c/VELMORA/OUT");
+    std::filesystem::create_directory_symlink("VELMORA", root_ + "/c/LINKED");
     writeFile("c/inner_target/FILE.TXT", text("target"));
     std::filesystem::create_symlink("../inner_target/FILE.TXT", root_ + "/c/VELMORA/LEAF.TXT");
-    for (const char* member : {"INNER\\X.TXT", "OUT\\X.TXT", "LEAF.TXT", "INNER\\NEW\\X.TXT"}) {
-        SCOPED_TRACE(member);
+    struct Case {
+        const char* destination;
+        const char* member;
+        const char* warning;
+    } cases[] = {
+        {kDestination, "INNER\\X.TXT", "Can't install into C:\\VELMORA\\INNER : it is a link"},
+        {kDestination, "OUT\\X.TXT", "Can't install into C:\\VELMORA\\OUT : it is a link"},
+        {kDestination, "INNER\\NEW\\X.TXT", "Can't install into C:\\VELMORA\\INNER : it is a link"},
+        {kDestination, "LEAF.TXT", "Can't replace C:\\VELMORA\\LEAF.TXT : it is a link"},
+        {kDestination, "BIN\\VCC.EXE",
+         "Can't replace C:\\VELMORA\\BIN\\VCC.EXE : it is a directory or device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
         resetEngineValues();
-        overwriteAll = 1;
         std::vector<std::string> seen;
-        answerNotingScreen('n', seen);
-        useArchive(archiveOf(0, 1, {{member, text("x")}, {"GOOD.TXT", text("good")}}));
-        EXPECT_EQ(extractAll(), (Results{0}));
+        answerNotingScreen(kKeyWordEnter, seen);
+        useArchive(archiveOf(0, 1, {{c.member, text("x")}, {"GOOD.TXT", text("good")}}));
+        EXPECT_EQ(extractAll(c.destination), (Results{1, 1, 0}));
         closeArchive();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
-        EXPECT_NE(seen[0].find(member), std::string::npos) << seen[0];
-        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_NE(seen[0].find("Warning - Press any key to continue"), std::string::npos);
+        EXPECT_NE(seen[0].find(c.warning), std::string::npos) << seen[0];
+        // The status window names the member passed over.
+        const char* name = std::strrchr(c.member, '\\');
+        EXPECT_NE(seen[0].find(name ? name + 1 : c.member), std::string::npos) << seen[0];
+        EXPECT_EQ(filesNotInstalled, 1);
+        EXPECT_EQ(crcErrorSeen, 0);
         EXPECT_EQ(filesUnder("c/inner_target"), std::vector<std::string>{"FILE.TXT"});
         EXPECT_EQ(readFile("c/inner_target/FILE.TXT"), text("target"));
         EXPECT_TRUE(filesUnder("outside").empty());
-        EXPECT_FALSE(exists("c/VELMORA/GOOD.TXT"));
+        EXPECT_TRUE(std::filesystem::is_directory(host("c/VELMORA/BIN/VCC.EXE")));
+        EXPECT_TRUE(std::filesystem::is_symlink(root_ + "/c/VELMORA/LEAF.TXT"));
+        EXPECT_EQ(readFile("c/VELMORA/GOOD.TXT"), text("good"));
+        std::filesystem::remove(host("c/VELMORA/GOOD.TXT"));
     }
+
+    // A destination that is itself a link: every member is passed over with the warning.
+    resetEngineValues();
+    std::vector<std::string> seen;
+    answerNoting(kKeyWordEnter, 21, seen);
+    answerNoting(kKeyWordEnter, 21, seen);
+    useArchive(archiveOf(0, 1, {{"X.TXT", text("x")}, {"Y.TXT", text("y")}}), "LINKED.VLM");
+    EXPECT_EQ(extractAll("C:\\LINKED"), (Results{1, 1, 0}));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const std::string& row : seen)
+        EXPECT_NE(row.find("Can't install into C:\\LINKED : it is a link"), std::string::npos)
+            << row;
+    EXPECT_FALSE(exists("c/VELMORA/X.TXT"));
+    EXPECT_FALSE(exists("c/VELMORA/Y.TXT"));
+    EXPECT_EQ(filesNotInstalled, 1);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -396,6 +434,7 @@ TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find(std::string("Can't replace ") + c.destination), std::string::npos)
             << seen[0];
+        EXPECT_EQ(filesNotInstalled, 1);
         EXPECT_EQ(readFile(c.hostFile), before);
         const std::string next =
             std::string(c.hostFile).substr(0, 2) + (c.readOnly ? "VELMORA/NEXT.TXT" : "NEXT.TXT");
@@ -538,6 +577,155 @@ TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
                 ::testing::ExitedWithCode(1), "");
 }
 
+// ---- a member is under its name only when it is whole ----
+
+// While a member is expanded, its place holds nothing new: a new member's name is not
+// there yet, and a file being replaced keeps its old bytes until the complete member
+// takes its place.
+TEST_F(ExtractTest, WhileAMemberIsExpandedItsPlaceHoldsTheOldFileOrNothing) {
+    const Bytes data = noise(50000, 6);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+        resetEngineValues();
+        overwriteAll = 1;
+        if (existing) writeFile("c/VELMORA/LONG.DAT", text("old bytes"));
+        useArchive(archiveOf(0, 1, {{"LONG.DAT", data}}));
+        machine.pushKey(kKeyWordEscape); // the exit question comes during the expansion
+        std::vector<std::string> during;
+        Bytes oldDuring;
+        machine.queueStep([&](MemoryHost& m) {
+            during = filesUnder("c/VELMORA");
+            if (existing) oldDuring = readFile("c/VELMORA/LONG.DAT");
+            m.pushKey('n');
+        });
+        EXPECT_EQ(extractAll(), (Results{1, 0}));
+        closeArchive();
+        if (existing) {
+            EXPECT_EQ(during, (std::vector<std::string>{"LONG.DAT", "LONG~.$$$"}));
+            EXPECT_EQ(oldDuring, text("old bytes"));
+        } else {
+            EXPECT_EQ(during, std::vector<std::string>{"LONG~.$$$"});
+        }
+        EXPECT_EQ(filesUnder("c/VELMORA"), std::vector<std::string>{"LONG.DAT"});
+        EXPECT_EQ(readFile("c/VELMORA/LONG.DAT"), data);
+        std::filesystem::remove(host("c/VELMORA/LONG.DAT"));
+    }
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// Every way a run ends in the middle of a member (Yes to the exit question, the fatal
+// error of a full disk, either answer that ends the run at the data checksum question)
+// leaves neither the member cut short under its name nor its temporary file; a file that
+// the member was to replace stays whole.
+TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
+    struct Case {
+        const char* what;
+        Bytes archive;
+        long capacity;                   // of C:, 0 for none
+        bool escapeWaits;                // an Escape waits when the expansion begins
+        std::vector<std::uint16_t> keys; // one for each wait
+    } cases[] = {
+        {"Escape and Yes during the expansion",
+         archiveOf(0, 1, {{"BIG.DAT", noise(60000, 8)}}),
+         0,
+         true,
+         {'y'}},
+        {"full disk",
+         archiveOf(0, 1, {{"BIG.DAT", noise(60000, 8)}}),
+         40000,
+         false,
+         {kKeyWordEscape}},
+        {"Yes at the checksum question", archiveWithBadData(), 0, false, {'y'}},
+        {"Escape and Yes at the checksum question",
+         archiveWithBadData(),
+         0,
+         false,
+         {kKeyWordEscape, 'y'}},
+    };
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a file" : ""));
+            resetEngineValues();
+            overwriteAll = 1;
+            if (c.capacity)
+                ::setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(c.capacity).c_str(), 1);
+            else
+                ::unsetenv("VLMSETUP_DRIVE_SIZE_C");
+            if (existing) writeFile("c/VELMORA/BIG.DAT", text("old bytes"));
+            useArchive(c.archive);
+            EXPECT_EXIT(
+                {
+                    if (c.escapeWaits) machine.pushKey(kKeyWordEscape);
+                    for (std::uint16_t key : c.keys) answer(key);
+                    extractMember(kDestination, installed, status, nullptr);
+                },
+                ::testing::ExitedWithCode(1), "");
+            closeArchive();
+            if (existing) {
+                EXPECT_EQ(filesUnder("c/VELMORA"), std::vector<std::string>{"BIG.DAT"});
+                EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), text("old bytes"));
+                std::filesystem::remove(host("c/VELMORA/BIG.DAT"));
+            } else {
+                EXPECT_TRUE(filesUnder("c/VELMORA").empty());
+            }
+        }
+    }
+}
+
+// A temporary file left by a run that was stopped outright (SIGKILL, a power loss) gives
+// way to the member's own; a name that cannot be had (a directory has it) is passed for
+// the next one.
+TEST_F(ExtractTest, ATemporaryNameLeftBehindGivesWayOrIsPassedFor) {
+    writeFile("c/VELMORA/LONG~.$$$", text("left by a killed run"));
+    makeDirectory("c/VELMORA/BIN/VCC~.$$$");
+    useArchive(archiveOf(0, 1, {{"LONG.DAT", noise(9000, 2)}, {"BIN\\VCC.EXE", text("vcc")}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(filesUnder("c/VELMORA"), (std::vector<std::string>{"BIN/VCC.EXE", "LONG.DAT"}));
+    EXPECT_EQ(readFile("c/VELMORA/LONG.DAT"), noise(9000, 2));
+    EXPECT_EQ(readFile("c/VELMORA/BIN/VCC.EXE"), text("vcc"));
+    EXPECT_TRUE(std::filesystem::is_directory(host("c/VELMORA/BIN/VCC~.$$$")));
+}
+
+TEST_F(ExtractTest, TemporaryNamesStandBesideTheMember) {
+    struct Case {
+        const char* member;
+        int attempt;
+        const char* temporary; // nullptr: no such attempt
+    } cases[] = {
+        {"C:\\VELMORA\\BIN\\VCC.EXE", 0, "C:\\VELMORA\\BIN\\VCC~.$$$"},
+        {"C:\\VELMORA\\BIN\\VCC.EXE", 1, "C:\\VELMORA\\BIN\\VCC~1.$$$"},
+        {"C:\\VELMORA\\LONGNAME.TXT", 0, "C:\\VELMORA\\LONGNAM~.$$$"},
+        {"C:\\VELMORA\\LONGNAME.TXT", 9, "C:\\VELMORA\\LONGNA~9.$$$"},
+        {"C:\\VELMORA\\LONGNAME.TXT", 10, nullptr},
+        {"C:\\NOEXT", 0, "C:\\NOEXT~.$$$"},
+        {"C:\\.PROFILE", 0, "C:\\VLM~.$$$"},
+        {"README\\A.TXT", 0, "README\\A~.$$$"},
+        {"A.TXT", 0, "A~.$$$"},
+        {"C:A.TXT", 0, "C:A~.$$$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.attempt));
+        char out[kTemporaryPathBytes];
+        ASSERT_EQ(temporaryName(c.member, c.attempt, out, sizeof out), c.temporary != nullptr);
+        if (c.temporary) {
+            EXPECT_STREQ(out, c.temporary);
+        }
+    }
+    char small[12];
+    EXPECT_FALSE(temporaryName("C:\\VELMORA\\X.TXT", 0, small, sizeof small));
+}
+
+// A member whose own name is the one its temporary would get is expanded under another.
+TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
+    writeFile("c/VELMORA/ABCDEFG~.$$$", text("old"));
+    overwriteAll = 1;
+    const Bytes data = noise(7000, 3);
+    useArchive(archiveOf(0, 1, {{"ABCDEFG~.$$$", data}}));
+    EXPECT_EQ(extractAll(), (Results{1, 0}));
+    EXPECT_EQ(filesUnder("c/VELMORA"), std::vector<std::string>{"ABCDEFG~.$$$"});
+    EXPECT_EQ(readFile("c/VELMORA/ABCDEFG~.$$$"), data);
+}
+
 // ---- what the user sees and does during an expansion ----
 
 TEST_F(ExtractTest, NameAndProgressBlocksInTheStatusWindow) {
@@ -560,6 +748,53 @@ TEST_F(ExtractTest, EscapeDuringALongMemberAsksAndGoesOnAfterNo) {
     EXPECT_NE(seen[0].find("want to exit ?"), std::string::npos);
     EXPECT_EQ(readFile("c/VELMORA/LONG.DAT"), data);
     EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// A readme that is there already and stays (No to the overwrite question, or a file that
+// cannot be replaced) is still a readme to read.
+TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
+    writeFile("c/VELMORA/README/FIRST.TXT", text("old one\n"));
+    writeFile("c/VELMORA/README/SECOND.TXT", text("old two\n"));
+    answer('n');
+    answer('n');
+    useArchive(archiveOf(0, 0,
+                         {{"README\\FIRST.TXT", text("one\n")},
+                          {"README\\SECOND.TXT", text("two\n")},
+                          {"README\\THIRD.TXT", text("three\n")}}));
+    EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 1, 1, 0}));
+    ASSERT_EQ(readmeCount, 3);
+    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
+    EXPECT_STREQ(readmeNames[1], "SECOND.TXT");
+    EXPECT_STREQ(readmeNames[2], "THIRD.TXT");
+    EXPECT_EQ(readFile("c/VELMORA/README/FIRST.TXT"), text("old one\n"));
+    EXPECT_EQ(filesNotInstalled, 0); // the user's own choice
+    EXPECT_EQ(unexpectedWaits, 0);
+
+    closeArchive();
+    resetEngineValues();
+    overwriteAll = 1;
+    if (!writeProtect(host("c/VELMORA/README/FIRST.TXT")))
+        GTEST_SKIP() << "this file system cannot write-protect a file for root";
+    answer(kKeyWordEnter); // the warning
+    useArchive(archiveOf(0, 0, {{"README\\FIRST.TXT", text("one\n")}}), "SECOND.VLM");
+    EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 0}));
+    undoWriteProtect(host("c/VELMORA/README/FIRST.TXT"));
+    ASSERT_EQ(readmeCount, 1);
+    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
+    EXPECT_EQ(filesNotInstalled, 1);
+}
+
+// Readmes are registered as they take their place: one whose data is damaged is not.
+TEST_F(ExtractTest, ADamagedReadmeIsNotRegistered) {
+    Bytes bytes = archiveOf(
+        0, 0, {{"README\\GOOD.TXT", text("good\n")}, {"README\\BAD.TXT", noise(20000, 3)}});
+    bytes[bytes.size() - 5000] ^= 0x5A; // inside the second member's data
+    answer('n');
+    useArchive(bytes);
+    EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 0}));
+    ASSERT_EQ(readmeCount, 1);
+    EXPECT_STREQ(readmeNames[0], "GOOD.TXT");
+    EXPECT_EQ(filesUnder("c/VELMORA"), std::vector<std::string>{"README/GOOD.TXT"});
 }
 
 TEST_F(ExtractTest, ReadmeArchiveRegistersEveryFile) {

@@ -12,6 +12,7 @@
 #include "install/local_copy.h"
 #include "install/lzhuf.h"
 #include "install/lzhuf_encoder.h"
+#include "install/member_temporary.h"
 #include "install/member_writer.h"
 #include "install/tree.h"
 #include "options/drives.h"
@@ -127,6 +128,7 @@ class InstallTest : public ::testing::Test {
         progressMark = 0;
         memberHeaderPos = 0;
         crcErrorSeen = 0;
+        filesNotInstalled = 0;
         lzhufDecoder.blockSumFailed = 0;
         localCopyInUse = 0;
         archiveOptionMask = 0;
