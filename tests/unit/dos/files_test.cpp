@@ -374,7 +374,7 @@ TEST_F(DosFiles, ReplaceGivesAFileTheNameOfAnotherInOneStep) {
         {"C:\\LINK.TXT", kAccessDenied},
         {"C:\\LINKDIR\\X.TXT", kAccessDenied},
         {"C:\\OPEN.TXT", kSharingViolation},
-        {"D:\\ELSEWHERE.TXT", kAccessDenied},
+        {"D:\\ELSEWHERE.TXT", kNotSameDevice},
         {"C:\\NODIR\\X.TXT", kPathNotFound},
         {"C:\\LOCKED.TXT", kAccessDenied},
     };
