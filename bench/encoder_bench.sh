@@ -31,10 +31,11 @@ vectors=${VLM_VECTORS_DIR:-$here/../shared/vectors}
 pack=${VLMPACK_BIN:-$build/vlmpack}
 if [ ! -x "$pack" ]; then
     echo "Building vlmpack (Release) in $build ..."
+    mkdir -p "$build" # its log goes inside it, not beside it in the repository
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF \
-        -DVLM_BENCH=OFF >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "${JOBS:-4}" --target vlmpack >>"$build.log" 2>&1 ||
-        { cat "$build.log" >&2; exit 1; }
+        -DVLM_BENCH=OFF >"$build/bench-build.log" 2>&1 &&
+        cmake --build "$build" -j "${JOBS:-4}" --target vlmpack >>"$build/bench-build.log" 2>&1 ||
+        { cat "$build/bench-build.log" >&2; exit 1; }
 fi
 if [ -z "$work" ]; then
     work=$(mktemp -d)
