@@ -42,7 +42,7 @@ echo \$? >"$WORK/fg-status"
 stty -g >"$WORK/after-fg"
 sleep 600
 SCRIPT
-T new-session -d -s main -x 80 -y 25 "bash $WORK/stop.sh"
+T new-session -d -s main -x 80 -y 25 bash "$WORK/stop.sh"
 wait_for "VLMSETUP key test"
 kill -s TSTP "$(program_pid)"
 [ "$(wait_exit)" = 148 ] || fail "stop: status $(cat "$WORK/status")"

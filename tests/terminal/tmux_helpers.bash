@@ -86,7 +86,7 @@ stty -g >"$WORK/after"
 echo "AFTER-EXIT"
 sleep 600
 SCRIPT
-    T new-session -d -s main -x "$cols" -y "$rows" "sh $WORK/run.sh"
+    T new-session -d -s main -x "$cols" -y "$rows" sh "$WORK/run.sh"
 }
 
 pane() { T capture-pane -p -t main; }
