@@ -72,7 +72,8 @@ fail() {
 
 # start COLS ROWS ENV...: runs the key test stage in a new session of that size, on a new
 # server (the one before, if any, ended first). The wrapper records `stty -g` before and
-# after, the program's pid and its exit status.
+# after, the program's pid and its exit status. LAUNCH, when set, is put before the program
+# (LAUNCH=setsid: a session of its own).
 start() {
     local cols=$1 rows=$2
     shift 2
@@ -80,7 +81,7 @@ start() {
     rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
     cat >"$WORK/run.sh" <<SCRIPT
 stty -g >"$WORK/before"
-sh -c 'echo \$\$ >"$WORK/pid"; exec env $* VLMSETUP_TEST_STAGE=\${STAGE:-keys} "$VLMSETUP_BIN"'
+sh -c 'echo \$\$ >"$WORK/pid"; exec ${LAUNCH:-} env $* VLMSETUP_TEST_STAGE=\${STAGE:-keys} "$VLMSETUP_BIN"'
 echo \$? >"$WORK/status"
 stty -g >"$WORK/after"
 echo "AFTER-EXIT"
