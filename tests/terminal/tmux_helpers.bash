@@ -70,6 +70,12 @@ fail() {
     exit 1
 }
 
+# quoted WORD...: each word in single quotes for sh, with a blank before it.
+quoted() {
+    local word
+    for word; do printf " '%s'" "${word//\'/\'\\\'\'}"; done
+}
+
 # start COLS ROWS ENV...: runs the key test stage in a new session of that size, on a new
 # server (the one before, if any, ended first). The wrapper records `stty -g` before and
 # after, the program's pid and its exit status. LAUNCH, when set, is put before the program
@@ -79,11 +85,15 @@ start() {
     shift 2
     stop_server || exit 1
     rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
+    cat >"$WORK/program.sh" <<SCRIPT
+echo \$\$ >$(quoted "$WORK/pid")
+exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "$VLMSETUP_BIN")
+SCRIPT
     cat >"$WORK/run.sh" <<SCRIPT
-stty -g >"$WORK/before"
-sh -c 'echo \$\$ >"$WORK/pid"; exec ${LAUNCH:-} env $* VLMSETUP_TEST_STAGE=\${STAGE:-keys} "$VLMSETUP_BIN"'
-echo \$? >"$WORK/status"
-stty -g >"$WORK/after"
+stty -g >$(quoted "$WORK/before")
+sh$(quoted "$WORK/program.sh")
+echo \$? >$(quoted "$WORK/status")
+stty -g >$(quoted "$WORK/after")
 echo "AFTER-EXIT"
 sleep 600
 SCRIPT
