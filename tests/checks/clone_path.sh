@@ -53,7 +53,7 @@ fi
 tmp="$WORK/tmp é x"
 mkdir "$tmp"
 run "$WORK/ctest.log" env TMPDIR="$tmp" ctest --test-dir "$build" -j $jobs --output-on-failure \
-    -R '^(checks\.layers|e2e\.(install_demo|install_images|vlmpack_sample)|terminal\.install_demo|Vectors/.*|SampleArchiveTest\..*)$'
+    -R '^(checks\.layers|e2e\.(install_demo|install_images|vlmpack_sample|faults_brief)|terminal\.(install_demo|image_cleanup)|Vectors/.*|SampleArchiveTest\..*)$'
 grep -q "tests passed, 0 tests failed out of [1-9]" "$WORK/ctest.log" || { cat "$WORK/ctest.log"; fail "no test ran"; }
 grep -E "tests passed|Skipped|Not Run" "$WORK/ctest.log"
 
