@@ -52,7 +52,8 @@ fi
 # A few tests that meet the source, build and temporary paths, run in the clone.
 tmp="$WORK/tmp é x"
 mkdir "$tmp"
-run "$WORK/ctest.log" env TMPDIR="$tmp" ctest --test-dir "$build" -j $jobs --output-on-failure \
+# The fault run with its clean and traced installations and one kind of point only.
+run "$WORK/ctest.log" env TMPDIR="$tmp" FAULT_KINDS=readonly ctest --test-dir "$build" -j $jobs --output-on-failure \
     -R '^(checks\.layers|e2e\.(install_demo|install_images|vlmpack_sample|faults_brief)|terminal\.(install_demo|image_cleanup)|Vectors/.*|SampleArchiveTest\..*)$'
 grep -q "tests passed, 0 tests failed out of [1-9]" "$WORK/ctest.log" || { cat "$WORK/ctest.log"; fail "no test ran"; }
 grep -E "tests passed|Skipped|Not Run" "$WORK/ctest.log"

@@ -20,8 +20,8 @@ unset TMUX # a private server, even when the tests run inside tmux
 WORK=$(mktemp -d)
 # Each server has a socket of its own in $WORK, used once: a new server never meets one
 # that is still ending (its client would see "server exited unexpectedly"), and nothing is
-# left under /tmp/tmux-UID. A socket's path has room for about 100 bytes.
-if [ ${#WORK} -gt 90 ]; then
+# left under /tmp/tmux-UID. A socket's path has room for 107 bytes.
+if [ "$(printf '%s' "$WORK" | wc -c)" -gt 95 ]; then
     rm -rf "$WORK"
     echo "skipped: TMPDIR is too long a path for a tmux socket in it ($TMPDIR)"
     exit 77
