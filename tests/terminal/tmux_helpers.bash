@@ -32,7 +32,7 @@ T() { tmux -S "$SOCKET" -f /dev/null "$@"; }
 
 # gone PID: the process has ended (a zombie that nobody reaps has ended too).
 gone() {
-    [ -r "/proc/$1/stat" ] || ! kill -0 "$1" 2>/dev/null || return 0
+    kill -0 "$1" 2>/dev/null || return 0
     [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]
 }
 
