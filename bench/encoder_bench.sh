@@ -31,10 +31,11 @@ vectors=${VLM_VECTORS_DIR:-$here/tests/vectors}
 pack=${VLMPACK_BIN:-$build/vlmpack}
 if [ ! -x "$pack" ]; then
     echo "Building vlmpack (Release) in $build ..."
+    mkdir -p "$build" # its log goes inside it, not beside it in the repository
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF \
-        -DVLM_BENCH=OFF >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "${JOBS:-4}" --target vlmpack >>"$build.log" 2>&1 ||
-        { cat "$build.log" >&2; exit 1; }
+        -DVLM_BENCH=OFF >"$build/bench-build.log" 2>&1 &&
+        cmake --build "$build" -j "${JOBS:-4}" --target vlmpack >>"$build/bench-build.log" 2>&1 ||
+        { cat "$build/bench-build.log" >&2; exit 1; }
 fi
 if [ -z "$work" ]; then
     work=$(mktemp -d)
@@ -84,7 +85,7 @@ done
 # build_once PARSE FILE: the archive size and the wall time of one build.
 build_once() {
     local manifest=$work/one.manifest out=$work/out
-    printf 'source %s\ntime 1992-01-01\ndisk 1\narchive one.vlm number 1\n  member %s DATA.BIN\n' \
+    printf 'source "%s"\ntime 1992-01-01\ndisk 1\narchive one.vlm number 1\n  member "%s" DATA.BIN\n' \
         "$(dirname "$2")" "$(basename "$2")" >"$manifest"
     rm -rf "$out"
     local start end
@@ -123,7 +124,7 @@ for size in 10 100; do
     done
     truncate -s $((size * 1000000)) "$big"
     for parse in --fast --best; do
-        printf 'source %s\ntime 1992-01-01\ndisk 1\narchive one.vlm number 1\n  member %s BIG.BIN\n' \
+        printf 'source "%s"\ntime 1992-01-01\ndisk 1\narchive one.vlm number 1\n  member "%s" BIG.BIN\n' \
             "$work" "big$size" >"$work/big.manifest"
         rm -rf "$work/out"
         rss=$(/usr/bin/time -v "$pack" build $parse "$work/big.manifest" "$work/out" 2>&1 >/dev/null |

@@ -40,10 +40,11 @@ setup=$(absolute "${VLMSETUP_BIN:-$build/vlmsetup}")
 pack=$(absolute "${VLMPACK_BIN:-$build/vlmpack}")
 if [ ! -x "$setup" ] || [ ! -x "$pack" ]; then
     echo "Building vlmsetup and vlmpack (Release) in $build ..."
+    mkdir -p "$build" # its log goes inside it, not beside it in the repository
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVLM_TESTS=OFF \
-        -DVLM_BENCH=OFF >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "${JOBS:-4}" --target vlmsetup vlmpack >>"$build.log" 2>&1 ||
-        { cat "$build.log" >&2; exit 1; }
+        -DVLM_BENCH=OFF >"$build/bench-build.log" 2>&1 &&
+        cmake --build "$build" -j "${JOBS:-4}" --target vlmsetup vlmpack >>"$build/bench-build.log" 2>&1 ||
+        { cat "$build/bench-build.log" >&2; exit 1; }
 fi
 
 if [ -z "$work" ]; then

@@ -146,8 +146,9 @@ void describe(const Corpus& c, bool listFiles) {
 }
 
 int run(const Options& options) {
-    char dirTemplate[] = "/tmp/vlmbench-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dirTemplate = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vlmbench-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate.data());
     LzhufDecoder decoder; // the benchmark's own, apart from the installer's
     if (!dir || !allocateDecoder(decoder)) {
         std::fprintf(stderr, "vlmbench: no temporary directory or memory\n");

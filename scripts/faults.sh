@@ -95,7 +95,7 @@ launch() {
       exec env "$@" VLMSETUP_DRIVE_A="$work/disks/disk1:$work/disks/disk2:$work/disks/disk3" \
         VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:$PATH" TEMP="$c/TEMP" \
         VLMSETUP_SCRIPT="$script" VLMSETUP_SCREEN_LOG="$work/logs/$name.screens" \
-        $tracer "$bin" >"$work/logs/$name.out" 2>"$work/logs/$name.err"
+        "${tracer[@]}" "$bin" >"$work/logs/$name.out" 2>"$work/logs/$name.err"
   ) &
   pid=$!
 }
@@ -118,7 +118,7 @@ ready() {
     i=$((i + 1))
   done
 }
-tracer=""
+tracer=() # the command the program runs under, one word each (paths may hold blanks)
 
 # tree_state listing|result DIR: one line per entry of the tree under DIR, sorted.
 # listing: path, size, time and a digest of each file, directories by name (what a run must
@@ -273,12 +273,12 @@ clean_bytes=$(($(find "$c" -type f -printf '%s\n' | awk '{s += $1} END {print s 
 # path in C:'s VELMORA, TEMP or WINDOWS.
 if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
   fresh_c
-  tracer="strace -f -qq -o $work/logs/traced.trace -e trace=%file"
+  tracer=(strace -f -qq -o "$work/logs/traced.trace" -e trace=%file)
   launch traced "$work/clean.script"
   finish
-  tracer=""
+  tracer=()
   python3 - "$work/logs/traced.trace" "$c" <<'EOF2' || fail=1
-import re, sys
+import codecs, re, sys
 trace, c = sys.argv[1], sys.argv[2]
 bad = []
 for line in open(trace, errors="replace"):
@@ -289,6 +289,8 @@ for line in open(trace, errors="replace"):
     if call.startswith("open") and not re.search(r'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC', args):
         continue
     for p in re.findall(r'"((?:[^"\\]|\\.)*)"', args):
+        # strace writes bytes outside ASCII as octal escapes.
+        p = codecs.escape_decode(p.encode())[0].decode("utf-8", "surrogateescape")
         if not p.startswith("/"):
             continue
         ok = any(p.lower().startswith((c + d).lower()) for d in ("/velmora", "/temp", "/windows/")) or \

@@ -7,4 +7,5 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# No test reads the terminal this was started from: ctest hands its standard input on.
+ctest --output-on-failure -j "$jobs" "$@" </dev/null

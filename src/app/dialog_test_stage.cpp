@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vlm {
 
@@ -67,15 +68,33 @@ namespace {
     finish("Warning dismissed%s\n", "");
 }
 
+[[noreturn]] void fatalStage() {
+    fatalError("Test fatal error - ", "detail");
+}
+
+struct Stage {
+    const char* name;
+    void (*run)(); // ends the program
+};
+
+// Every stage by its name.
+constexpr Stage kStages[] = {{"question", questionStage},
+                             {"menu", menuStage},
+                             {"message", messageStage},
+                             {"warning", warningStage},
+                             {"fatal", fatalStage}};
+
 } // namespace
 
 bool runDialogTestStage(const char* name) {
-    if (std::strcmp(name, "question") == 0) questionStage();
-    if (std::strcmp(name, "menu") == 0) menuStage();
-    if (std::strcmp(name, "message") == 0) messageStage();
-    if (std::strcmp(name, "warning") == 0) warningStage();
-    if (std::strcmp(name, "fatal") == 0) fatalError("Test fatal error - ", "detail");
+    for (const Stage& stage : kStages)
+        if (std::strcmp(name, stage.name) == 0) stage.run();
     return false;
+}
+
+const char* dialogTestStageName(int index) {
+    return index >= 0 && index < static_cast<int>(std::size(kStages)) ? kStages[index].name
+                                                                      : nullptr;
 }
 
 } // namespace vlm

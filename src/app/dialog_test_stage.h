@@ -14,4 +14,7 @@ namespace vlm {
 // Runs the named stage; false for an unknown name (nothing has been shown then).
 bool runDialogTestStage(const char* name);
 
+// The name of stage `index` (from 0) that runDialogTestStage knows; nullptr past the last.
+const char* dialogTestStageName(int index);
+
 } // namespace vlm

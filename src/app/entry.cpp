@@ -101,7 +101,12 @@ void runStages(InstallConfig& config) {
     if (stage && *stage) {
         if (!runTestStage(stage) && !runDialogTestStage(stage)) {
             restoreScreen(0);
-            consolePrintf("Unknown test stage %s\n", stage);
+            // The stages there are, for a name mistyped.
+            consolePrintf("Unknown test stage %s\nThe stages:", stage);
+            for (int i = 0; testStageName(i); ++i) consolePrintf(" %s", testStageName(i));
+            for (int i = 0; dialogTestStageName(i); ++i)
+                consolePrintf(" %s", dialogTestStageName(i));
+            consolePrintf("\n");
             placeHardwareCursor();
             consoleClose();
             exitProgram(1);

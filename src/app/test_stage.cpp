@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace vlm {
 
@@ -174,18 +175,29 @@ void peekStage() {
     }
 }
 
+struct Stage {
+    const char* name;
+    void (*run)();
+};
+
+// Every stage by its name.
+constexpr Stage kStages[] = {{"keys", keysStage}, {"peek", peekStage}};
+
 } // namespace
 
 bool runTestStage(const char* name) {
-    if (std::strcmp(name, "keys") == 0) {
-        keysStage();
-        return true;
-    }
-    if (std::strcmp(name, "peek") == 0) {
-        peekStage();
-        return true;
+    for (const Stage& stage : kStages) {
+        if (std::strcmp(name, stage.name) == 0) {
+            stage.run();
+            return true;
+        }
     }
     return false;
+}
+
+const char* testStageName(int index) {
+    return index >= 0 && index < static_cast<int>(std::size(kStages)) ? kStages[index].name
+                                                                      : nullptr;
 }
 
 } // namespace vlm

@@ -8,4 +8,7 @@ namespace vlm {
 // report until 'q'; "peek" measures the non-blocking key look. False for an unknown name.
 bool runTestStage(const char* name);
 
+// The name of stage `index` (from 0) that runTestStage knows; nullptr past the last.
+const char* testStageName(int index);
+
 } // namespace vlm

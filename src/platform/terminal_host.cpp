@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/key_words.h"
 #include "platform/process_signals.h"
+#include "platform/terminal_device.h"
 #include "platform/terminal_enlarge.h"
 #include "platform/terminal_signals.h"
 
@@ -30,6 +31,9 @@ TerminalHost* activeHost = nullptr;
 
 constexpr int kEscapeTimeoutMs = 50;
 constexpr int kBusyRefreshMs = 30;
+// Without a controlling terminal no SIGWINCH tells of a resize: the wait for a larger
+// terminal looks at the size this often.
+constexpr int kSizeLookMs = 250;
 constexpr int kMaxKeys = 256;
 constexpr int kMaxReports = 64;
 
@@ -79,18 +83,7 @@ TerminalHost::~TerminalHost() {
 bool TerminalHost::open() {
     if (opened_) return true;
     if (closed_) return false;
-    in_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    out_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (in_ < 0 || out_ < 0 || tcgetattr(in_, &saved_) != 0) {
-        std::fprintf(stderr,
-                     "vlmsetup: no terminal to run in. Run it in a terminal of at least 80 x 25 "
-                     "cells,\nor set VLMSETUP_SCRIPT=FILE to run a script without one "
-                     "(vlmsetup --help tells more).\n");
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        in_ = out_ = -1;
-        return false;
-    }
+    if (!openDevice()) return false;
     if (!probed_) {
         probed_ = true;
         traits_ = probeTerminal(in_);
@@ -158,6 +151,25 @@ bool TerminalHost::open() {
     // here: reading the video mode opens the terminal, and the program must have saved
     // the mode and put in its break handler before anything waits.
     checkSize();
+    return true;
+}
+
+bool TerminalHost::openDevice() {
+    TerminalDevice device;
+    std::string tried;
+    if (!openTerminalDevice(device, tried) || tcgetattr(device.in, &saved_) != 0) {
+        std::fprintf(stderr,
+                     "vlmsetup: no terminal to run in (%s).\nRun it in a terminal of at least "
+                     "80 x 25 cells, or set VLMSETUP_SCRIPT=FILE to run a script\nwithout one "
+                     "(vlmsetup --help tells more).\n",
+                     tried.empty() ? "its settings cannot be read" : tried.c_str());
+        if (device.in >= 0) close(device.in);
+        if (device.out >= 0) close(device.out);
+        return false;
+    }
+    in_ = device.in;
+    out_ = device.out;
+    controllingTerminal_ = device.controlling;
     return true;
 }
 
@@ -236,6 +248,18 @@ void TerminalHost::checkSize() {
     tooSmall_ = termColumns_ < kScreenColumns || termRows_ < rows_;
 }
 
+void TerminalHost::pollOrResize(pollfd (&fds)[2]) {
+    if (controllingTerminal_) {
+        poll(fds, 2, -1);
+        return;
+    }
+    const int columns = termColumns_, rows = termRows_;
+    while (poll(fds, 2, kSizeLookMs) == 0) {
+        checkSize();
+        if (termColumns_ != columns || termRows_ != rows) return;
+    }
+}
+
 void TerminalHost::waitForSize() {
     while (tooSmall_ && !closed_) {
         std::string request = "\x1b[0m" + traits_.clear;
@@ -245,7 +269,7 @@ void TerminalHost::waitForSize() {
         writeAll(out_, request);
         cells_.forget();
         pollfd fds[2] = {{in_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
-        poll(fds, 2, -1);
+        pollOrResize(fds);
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
         if (fds[0].revents & POLLIN) readInput();
         if (fds[1].revents & POLLIN) signals::drainWake();

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 
@@ -53,6 +54,8 @@ class TerminalHost : public Host, private TerminalInputSink {
     void shutdown() override;
 
   private:
+    // Finds and opens the terminal (terminal_device.h); false with the message printed.
+    bool openDevice();
     void ensureOpen();
     // Open, and as large as the page: what every draw, look and wait needs first.
     void ready();
@@ -76,6 +79,9 @@ class TerminalHost : public Host, private TerminalInputSink {
     // Writes the terminal's bell, nothing else.
     void ringBell();
     void checkSize();
+    // Waits on `fds` (the terminal and the wake pipe); without a controlling terminal, whose
+    // resizes raise no SIGWINCH, also until the size has changed (looked at every 250 ms).
+    void pollOrResize(pollfd (&fds)[2]);
     void waitForSize();
     void restoreTerminal();
 
@@ -84,7 +90,8 @@ class TerminalHost : public Host, private TerminalInputSink {
     int termColumns_ = 0, termRows_ = 0;
     bool tooSmall_ = false;
     bool asyncInput_ = false;
-    termios saved_{}; // the terminal as found, put back on every way out
+    bool controllingTerminal_ = true; // resizes come as SIGWINCH
+    termios saved_{};                 // the terminal as found, put back on every way out
     TerminalTraits traits_;
     std::string restoreText_;
 

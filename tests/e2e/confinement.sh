@@ -71,7 +71,8 @@ ln "$box/outside/victim.txt" "$box/dest/HARD.TXT"
 # Everything beside DIR but the hard link's file, which has a check of its own.
 state() {
   (cd "$box" && find . -path ./dest -prune -o ! -name victim.txt -print0 | sort -z |
-    xargs -0 stat -c '%n %s %Y' && sha1sum $(find outside -type f ! -name victim.txt))
+    xargs -0 -r stat -c '%n %s %Y' &&
+    find outside -type f ! -name victim.txt -print0 | sort -z | xargs -0 -r sha1sum)
 }
 before=$(state)
 
@@ -175,8 +176,8 @@ ln -s "$box/outside/dir" "$c/VELMORA/LIB/FLAT"
 ln -s ../../INNER "$c/VELMORA/INCLUDE/TK"
 # Beside C: (every entry with its size and time, every file's sum), and C:\INNER.
 beside() {
-  (cd "$box" && find . -path ./c -prune -o -print0 | sort -z | xargs -0 stat -c '%n %F %s %Y' &&
-    find . -path ./c -prune -o -type f -print0 | sort -z | xargs -0 sha1sum && find c/INNER | sort)
+  (cd "$box" && find . -path ./c -prune -o -print0 | sort -z | xargs -0 -r stat -c '%n %F %s %Y' &&
+    find . -path ./c -prune -o -type f -print0 | sort -z | xargs -0 -r sha1sum && find c/INNER | sort)
 }
 before=$(beside)
 # The script: Yes to the overwrite question at VCC.EXE and a key for each warning on disk

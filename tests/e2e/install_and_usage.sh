@@ -39,11 +39,13 @@ check '[ $status = 0 ] && grep -q "^usage: vlmsetup" "$WORK/out"'
 "$VLMSETUP_BIN" -- --frob >"$WORK/out" 2>&1 </dev/null; status=$?
 check '[ $status = 1 ] && grep -q "^Configuration:" "$WORK/out"'
 
-# No terminal: a new session has no controlling terminal.
+# No terminal: a new session has no controlling terminal, and standard input is no terminal
+# either; the message says what was tried.
 if command -v setsid >/dev/null; then
     (cd "$WORK" && env -u VLMSETUP_SCRIPT setsid -w "$VLMSETUP_BIN" </dev/null >"$WORK/out" 2>"$WORK/err")
     status=$?
     check '[ $status = 1 ] && grep -q "no terminal to run in" "$WORK/err" && grep -q "VLMSETUP_SCRIPT=FILE" "$WORK/err"'
+    check 'grep -qF "(/dev/tty: No such device or address; standard input is not a terminal)" "$WORK/err"'
 fi
 
 # cmake --install into a scratch prefix.

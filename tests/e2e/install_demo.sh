@@ -46,6 +46,9 @@ command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
 src=${VLM_SOURCE_DIR:?}
 manifest=$src/demo/disks.manifest
 check() { python3 "$(dirname "$0")/install_helpers/install_check.py" "$@"; }
+# sed_text TEXT: TEXT as it stands in the replacement of a sed s|...|...| (a path with any
+# characters; a manifest word in double quotes may hold blanks).
+sed_text() { printf '%s\n' "$1" | sed 's/[\\|&]/\\&/g'; }
 
 work=$(mktemp -d)
 keep=0
@@ -745,7 +748,7 @@ case_filelimit() {
 # disk being read, so that the local copy would be the archive itself.
 case_highnames() {
     local manifest=$work/high.manifest variant
-    sed -e "s|^source product|source $src/demo/product|" \
+    sed -e "s|^source product|source \"$(sed_text "$src/demo/product")\"|" \
         -e 's|^  member readme/known.txt$|  member readme/known.txt README\\ÉTÉ.TXT|' \
         -e 's|^  member include/stdio.h$|  member include/stdio.h INCLUDE\\ESPAÑOL\\LÉAME.H|' \
         -e 's|^  member source/rtl/strlen.c$|  member source/rtl/strlen.c SOURCE\\RTL\\STRLÄNGE.C|' \

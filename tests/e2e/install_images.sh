@@ -134,7 +134,7 @@ key n"
 case_highimages() {
     local manifest=$work/high-images.manifest
     case=highimages
-    sed -e "s|^source product|source $src/demo/product|" \
+    sed -e "s|^source product|source \"$(sed_text "$src/demo/product")\"|" \
         -e 's|^  member readme/known.txt$|  member readme/known.txt README\\ÉTÉ.TXT|' \
         -e 's|^  member include/stdio.h$|  member include/stdio.h INCLUDE\\ESPAÑOL\\LÉAME.H|' \
         -e 's|^  member source/rtl/strlen.c$|  member source/rtl/strlen.c SOURCE\\RTL\\STRLÄNGE.C|' \

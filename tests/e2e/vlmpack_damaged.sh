@@ -3,7 +3,7 @@
 # and extraction writes nothing outside its directory.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
-vectors=${VLM_VECTORS_DIR:?}
+need_vectors SAMPLE.VLM CODE.BIN
 # patch FILE OFFSET BYTES: overwrite bytes in place (BYTES as printf text).
 patch() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 

@@ -2,7 +2,7 @@
 # vlmpack list, test and extract on the sample archive of the known-answer vectors.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
-vectors=${VLM_VECTORS_DIR:?}
+need_vectors SAMPLE.VLM WORDS.TXT CODE.BIN SPACES.TXT EXACT.DAT
 
 "$bin" list "$vectors/SAMPLE.VLM" >"$WORK/list"; status=$?
 check '[ $status = 0 ]'

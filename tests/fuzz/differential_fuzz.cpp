@@ -71,15 +71,16 @@ Result baseline(const std::vector<unsigned char>& framed, std::uint32_t size) {
     std::vector<unsigned char> copy = framed;
     copy.push_back(0); // fmemopen needs a buffer of at least one byte
     std::FILE* in = fmemopen(copy.data(), framed.size(), "rb");
-    std::FILE* out = std::tmpfile();
-    if (!in || !out) finding("no memory stream or temporary file");
+    char* written = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&written, &length);
+    if (!in || !out) finding("no memory stream");
     r.count = vlm::bench::baselineExpand(in, out, size, &r.sumFailed);
     r.consumed = std::ftell(in);
-    std::rewind(out);
-    r.bytes.resize(std::min(r.count, size));
-    r.bytes.resize(std::fread(r.bytes.data(), 1, r.bytes.size(), out));
-    std::fclose(in);
     std::fclose(out);
+    r.bytes.assign(written, written + std::min<std::size_t>({length, r.count, size}));
+    std::free(written);
+    std::fclose(in);
     return r;
 }
 

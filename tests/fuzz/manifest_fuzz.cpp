@@ -29,9 +29,11 @@ using vlm::pack::Manifest;
 const std::string& manifestPath() {
     static std::string path;
     if (path.empty()) {
-        char dir[] = "/tmp/vlmfuzz-manifestXXXXXX";
-        if (!mkdtemp(dir)) finding("no temporary directory");
-        path = std::string(dir) + "/disks.manifest";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string dir =
+            std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vlmfuzz-manifestXXXXXX";
+        if (!mkdtemp(dir.data())) finding("no temporary directory");
+        path = dir + "/disks.manifest";
         static const std::string remove = dir;
         std::atexit([] {
             std::error_code ignored;

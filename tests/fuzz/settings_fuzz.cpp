@@ -50,10 +50,12 @@ const std::string kEntryPath = "C:\\WINDOWS\\vlm30.grp";
 const fs::path& root() {
     static fs::path dir;
     if (dir.empty()) {
-        char name[] = "/tmp/vlmfuzz-settingsXXXXXX";
-        if (!mkdtemp(name)) finding("no temporary directory");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name =
+            std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vlmfuzz-settingsXXXXXX";
+        if (!mkdtemp(name.data())) finding("no temporary directory");
         dir = name;
-        setenv("VLMSETUP_DRIVE_C", name, 1);
+        setenv("VLMSETUP_DRIVE_C", name.c_str(), 1);
         for (char d = 'A'; d <= 'Z'; ++d) {
             if (d == 'C') continue;
             std::string var = std::string("VLMSETUP_DRIVE_") + d;

@@ -22,8 +22,6 @@ T send-keys -t main q
 wait_exit >/dev/null
 
 # A look that finds no input: one flag test, no read.
-T kill-server >/dev/null 2>&1 || true
-rm -f "$WORK/after" "$WORK/pid"
 STAGE=peek start 80 25 TERM=$TERM256
 wait_for "peek ns=" 60
 figure=$(pane | sed -n 's/.*peek ns=\([0-9.]*\).*/\1/p')

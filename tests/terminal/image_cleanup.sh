@@ -10,8 +10,6 @@ mkdir -p "$WORK/tmp"
 # run_until_end HOW: starts the key test stage with A: on the image, sees the image laid out,
 # ends the program as HOW says and checks that nothing of the image is left.
 run_until_end() {
-    T kill-server >/dev/null 2>&1 || true
-    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
     start 80 25 TERM=$TERM256 TMPDIR="$WORK/tmp" VLMSETUP_DRIVE_A="$WORK/disk1.img"
     wait_for "VLMSETUP key test"
     [ -n "$(ls -A "$WORK/tmp")" ] || fail "$1: the image was not laid out under TMPDIR"

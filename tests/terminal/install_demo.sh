@@ -27,7 +27,7 @@ stty -g >"$WORK/after"
 echo "AFTER-EXIT"
 sleep 600
 SCRIPT
-T new-session -d -s main -x 80 -y 25 "sh $WORK/run.sh"
+T new-session -d -s main -x 80 -y 25 sh "$WORK/run.sh"
 
 # key TEXT KEYS...: once the pane shows TEXT, send the keys. The short pause lets the
 # program reach its wait: the readme step and the disk prompt empty the keyboard buffer

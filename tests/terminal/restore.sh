@@ -8,8 +8,6 @@ same_stty() {
 }
 
 restart() {
-    T kill-server >/dev/null 2>&1 || true
-    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
     start 80 25 TERM=$TERM256
     wait_for "VLMSETUP key test"
 }
@@ -29,7 +27,7 @@ pane | grep -qF "VLMSETUP key test" && fail "the alternate screen was not left"
 # Stopped from outside (SIGTSTP) under a shell with job control: the shell gets its
 # terminal settings and screen back; `fg` continues the program, which takes the terminal
 # again and redraws the page.
-T kill-server >/dev/null 2>&1 || true
+stop_server || exit 1
 rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
 cat >"$WORK/stop.sh" <<SCRIPT
 set -m
@@ -44,7 +42,7 @@ echo \$? >"$WORK/fg-status"
 stty -g >"$WORK/after-fg"
 sleep 600
 SCRIPT
-T new-session -d -s main -x 80 -y 25 "bash $WORK/stop.sh"
+T new-session -d -s main -x 80 -y 25 bash "$WORK/stop.sh"
 wait_for "VLMSETUP key test"
 kill -s TSTP "$(program_pid)"
 [ "$(wait_exit)" = 148 ] || fail "stop: status $(cat "$WORK/status")"

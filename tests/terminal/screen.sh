@@ -3,11 +3,6 @@
 # request to enlarge a small one, and the hardware cursor.
 . "$(dirname "$0")/tmux_helpers.bash"
 
-restart() {
-    T kill-server >/dev/null 2>&1 || true
-    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
-    start "$@"
-}
 row() { pane | sed -n "$(($1 + 1))p"; }
 row_escapes() { pane_escapes | sed -n "$(($1 + 1))p"; }
 contains() { case "$1" in *"$2"*) return 0 ;; esac; return 1; }
@@ -16,7 +11,7 @@ BOX_TOP="  ╔$(printf '═%.0s' $(seq 47))╗"
 GLYPHS="☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ ⌂░▒▓█√■─│┌"
 
 for size in "80 25" "100 30"; do
-    restart $size TERM=$TERM256
+    start $size TERM=$TERM256
     wait_for "VLMSETUP key test"
     [ "$(row 0)" = "  VLMSETUP key test" ] || fail "$size: title row \"$(row 0)\""
     [ "$(row 2)" = "$BOX_TOP" ] || fail "$size: box top \"$(row 2)\""
@@ -48,7 +43,7 @@ done || exit 1
 
 # Eight colours: BIOS colour order mapped onto the ANSI order (blue 1 is ANSI 4, red 4 is
 # ANSI 1, brown 6 is ANSI 3).
-restart 80 25 TERM=screen
+start 80 25 TERM=screen
 wait_for "VLMSETUP key test"
 bar=$(row_escapes 8)
 for cell in "44m1" "42m2" "46m3" "41m4" "45m5" "43m6" "47m7"; do
@@ -57,7 +52,7 @@ done
 
 # NO_COLOR and a terminal without colours make the video mode 7 (reverse video for 0x70).
 for setting in "TERM=$TERM256 NO_COLOR=1" "TERM=vt100"; do
-    restart 80 25 $setting
+    start 80 25 $setting
     wait_for "VLMSETUP key test"
     contains "$(row 24)" "mode 7" || fail "$setting: not mode 7: $(row 24)"
     contains "$(row_escapes 24)" $'\e[7m VLMSETUP_TEST_STAGE' ||
@@ -66,7 +61,7 @@ for setting in "TERM=$TERM256 NO_COLOR=1" "TERM=vt100"; do
 done
 
 # A smaller terminal gets a request to enlarge it; the page follows the resize.
-restart 70 20 TERM=$TERM256
+start 70 20 TERM=$TERM256
 wait_for "Please enlarge the terminal to at least 80 x 25"
 T resize-window -t main -x 80 -y 25
 wait_for "VLMSETUP key test"

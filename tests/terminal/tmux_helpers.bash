@@ -18,10 +18,43 @@ fi
 
 unset TMUX # a private server, even when the tests run inside tmux
 WORK=$(mktemp -d)
-SOCKET="vlmsetup-test-$$"
-T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() {
+# Each server has a socket of its own in $WORK, used once: a new server never meets one
+# that is still ending (its client would see "server exited unexpectedly"), and nothing is
+# left under /tmp/tmux-UID. A socket's path has room for 107 bytes.
+if [ "$(printf '%s' "$WORK" | wc -c)" -gt 95 ]; then
+    rm -rf "$WORK"
+    echo "skipped: TMPDIR is too long a path for a tmux socket in it ($TMPDIR)"
+    exit 77
+fi
+SERVERS=0
+SOCKET=$WORK/tmux-0
+T() { tmux -S "$SOCKET" -f /dev/null "$@"; }
+
+# gone PID: the process has ended (a zombie that nobody reaps has ended too).
+gone() {
+    kill -0 "$1" 2>/dev/null || return 0
+    [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]
+}
+
+# stop_server: ends the current server, waits until its process has gone and takes a fresh
+# socket for the next start.
+stop_server() {
+    local pid i=0
+    pid=$(T display-message -p '#{pid}' 2>/dev/null) || pid=
     T kill-server >/dev/null 2>&1 || true
+    if [ -n "$pid" ]; then
+        while ! gone "$pid" && [ $i -lt 200 ]; do
+            sleep 0.05
+            i=$((i + 1))
+        done
+        gone "$pid" || { echo "FAIL: the tmux server $pid did not end"; return 1; }
+    fi
+    rm -f "$SOCKET"
+    SERVERS=$((SERVERS + 1))
+    SOCKET=$WORK/tmux-$SERVERS
+}
+cleanup() {
+    stop_server || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,20 +70,34 @@ fail() {
     exit 1
 }
 
-# start COLS ROWS ENV...: runs the key test stage in a new session of that size. The
-# wrapper records `stty -g` before and after, the program's pid and its exit status.
+# quoted WORD...: each word in single quotes for sh, with a blank before it.
+quoted() {
+    local word
+    for word; do printf " '%s'" "${word//\'/\'\\\'\'}"; done
+}
+
+# start COLS ROWS ENV...: runs the key test stage in a new session of that size, on a new
+# server (the one before, if any, ended first). The wrapper records `stty -g` before and
+# after, the program's pid and its exit status. LAUNCH, when set, is put before the program
+# (LAUNCH=setsid: a session of its own).
 start() {
     local cols=$1 rows=$2
     shift 2
+    stop_server || exit 1
+    rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
+    cat >"$WORK/program.sh" <<SCRIPT
+echo \$\$ >$(quoted "$WORK/pid")
+exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "$VLMSETUP_BIN")
+SCRIPT
     cat >"$WORK/run.sh" <<SCRIPT
-stty -g >"$WORK/before"
-sh -c 'echo \$\$ >"$WORK/pid"; exec env $* VLMSETUP_TEST_STAGE=\${STAGE:-keys} "$VLMSETUP_BIN"'
-echo \$? >"$WORK/status"
-stty -g >"$WORK/after"
+stty -g >$(quoted "$WORK/before")
+sh$(quoted "$WORK/program.sh")
+echo \$? >$(quoted "$WORK/status")
+stty -g >$(quoted "$WORK/after")
 echo "AFTER-EXIT"
 sleep 600
 SCRIPT
-    T new-session -d -s main -x "$cols" -y "$rows" "sh $WORK/run.sh"
+    T new-session -d -s main -x "$cols" -y "$rows" sh "$WORK/run.sh"
 }
 
 pane() { T capture-pane -p -t main; }

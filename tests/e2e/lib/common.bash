@@ -33,6 +33,17 @@ need_vlmpack() {
     [ -n "$bin" ] && [ -x "$bin" ] || { echo "vlmpack not built"; exit 77; }
 }
 
+# need_vectors NAME...: the known-answer vectors the test reads, in the folder $vectors
+# (VLM_VECTORS_DIR); one that cannot be read fails the test at once, with one line naming it.
+need_vectors() {
+    vectors=${VLM_VECTORS_DIR:?}
+    local name
+    for name; do
+        [ -f "$vectors/$name" ] && [ -r "$vectors/$name" ] ||
+            { echo "FAIL: cannot read the known-answer vector $vectors/$name"; exit 1; }
+    done
+}
+
 # run_stage STAGE: runs the installer's test stage STAGE on the script $WORK/script, the
 # screen log in $WORK/log, standard output and error in $WORK/out and $WORK/err; its
 # status is the program's.

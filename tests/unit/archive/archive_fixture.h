@@ -7,6 +7,7 @@
 #include "install/lzhuf.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,16 @@ namespace vlm::test {
 
 using Bytes = std::vector<unsigned char>;
 
-inline Bytes readHostFile(const std::string& path) {
+// The bytes of a whole host file. A file that cannot be read is a fatal failure of the
+// running test, one line naming the file, and gives no bytes: a fixture's SetUp that reads
+// it keeps the test body from running, and a body returns at once (`if (HasFatalFailure())
+// return;`) rather than go on with nothing.
+inline Bytes readHostFile(const std::string& path, const char* what = "file") {
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        [&] { FAIL() << "cannot read the " << what << " " << path; }();
+        return {};
+    }
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -33,16 +42,17 @@ inline std::string vectorPath(const std::string& name) {
     return std::string(env && *env ? env : VLM_VECTORS_DIR) + "/" + name;
 }
 
+// A known-answer vector (VLM_VECTORS_DIR, or the vectors folder configure named).
 inline Bytes vector(const std::string& name) {
-    return readHostFile(vectorPath(name));
+    return readHostFile(vectorPath(name), "known-answer vector");
 }
 
 // Bytes in a temporary host file, opened for reading and made currentArchive.
 class ArchiveFile {
   public:
     explicit ArchiveFile(const Bytes& bytes) {
-        char name[] = "/tmp/vlm-archive-XXXXXX";
-        int fd = mkstemp(name);
+        std::string name = tempPattern("vlm-archive-");
+        int fd = mkstemp(name.data());
         path_ = name;
         if (fd >= 0) {
             std::size_t done = 0;

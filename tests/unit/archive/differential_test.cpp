@@ -138,8 +138,8 @@ class DifferentialTest : public DecoderTest {
   protected:
     void SetUp() override {
         DecoderTest::SetUp();
-        char name[] = "/tmp/vlm-differential-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = tempPattern("vlm-differential-");
+        const int fd = mkstemp(name.data());
         ASSERT_GE(fd, 0);
         ::close(fd);
         path_ = name;
@@ -258,6 +258,7 @@ TEST_F(DifferentialTest, KnownAnswerStreamsWholeAndCutShort) {
     for (const char* name : {"TINY.TXT", "SPACES.TXT", "EXACT.DAT", "CODE.BIN"}) {
         const Bytes original = vector(name);
         const Bytes stream = vector(std::string(name) + ".lzh");
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(stream.empty()) << name;
         Member whole;
         frameStream(stream.data(), stream.size(), whole.framed);

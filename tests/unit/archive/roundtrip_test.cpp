@@ -155,9 +155,9 @@ TEST_F(RoundTripTest, OutputToAStream) {
     lzhufEncode(data.data(), data.size(), stream);
     frameStream(stream.data(), stream.size(), framed);
     ArchiveFile archive(framed);
-    char outName[] = "/tmp/vlm-out-XXXXXX";
-    ::close(mkstemp(outName));
-    Stream* out = Stream::openHost(outName, "wb");
+    std::string outName = tempPattern("vlm-out-");
+    ::close(mkstemp(outName.data()));
+    Stream* out = Stream::openHost(outName.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     resetInput(decoder, archive.stream());
     EXPECT_EQ(expandMember(decoder, static_cast<std::uint32_t>(data.size()), *out), data.size());
@@ -166,7 +166,7 @@ TEST_F(RoundTripTest, OutputToAStream) {
     out->close();
     destroy(out);
     EXPECT_EQ(readHostFile(outName), data);
-    std::remove(outName);
+    std::remove(outName.c_str());
 }
 
 } // namespace

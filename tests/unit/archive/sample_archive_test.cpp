@@ -4,10 +4,18 @@
 namespace vlm::test {
 namespace {
 
-class SampleArchiveTest : public DecoderTest {};
+class SampleArchiveTest : public DecoderTest {
+  protected:
+    void SetUp() override {
+        DecoderTest::SetUp();
+        sample = vector("SAMPLE.VLM");
+    }
+
+    Bytes sample;
+};
 
 TEST_F(SampleArchiveTest, HeaderMembersAndEndRecord) {
-    ArchiveFile archive(vector("SAMPLE.VLM"));
+    ArchiveFile archive(sample);
     ArchiveHeader header;
     ASSERT_TRUE(readArchiveHeader(archive.stream(), header));
     EXPECT_TRUE(header.hasMagic());
@@ -31,6 +39,7 @@ TEST_F(SampleArchiveTest, HeaderMembersAndEndRecord) {
         EXPECT_EQ(r.header.versionStamp, 23300u);
         EXPECT_EQ(r.header.modificationTime, 694224000);
         const Bytes original = m.original ? vector(m.original) : Bytes{};
+        if (HasFatalFailure()) return;
         ASSERT_EQ(r.header.size, original.size()) << m.name;
         long long next = r.dataPosition;
         if (r.header.size != 0) {
@@ -49,7 +58,7 @@ TEST_F(SampleArchiveTest, HeaderMembersAndEndRecord) {
 
 TEST_F(SampleArchiveTest, ExactBlockMemberHasZeroFinalSumAndPad) {
     // EXACT.DAT compresses to exactly 4096 bytes: block sum, final sum 0, pad byte.
-    ArchiveFile archive(vector("SAMPLE.VLM"));
+    ArchiveFile archive(sample);
     archive.stream().seek(kArchiveHeaderBytes, 0);
     MemberRecord r;
     for (int i = 0; i < 4; ++i) {

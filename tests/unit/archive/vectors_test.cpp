@@ -4,16 +4,27 @@
 #include "install/lzhuf_encoder.h"
 #include "install/member_writer.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace vlm::test {
 namespace {
 
 const char* const kVectorNames[] = {"TINY.TXT", "SPACES.TXT", "EXACT.DAT", "CODE.BIN", "WORDS.TXT"};
 
-class VectorTest : public DecoderTest, public ::testing::WithParamInterface<const char*> {};
+// Each case's original and its published stream; a missing file is the case's one failure.
+class VectorTest : public DecoderTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        DecoderTest::SetUp();
+        original = vector(GetParam());
+        published = vector(std::string(GetParam()) + ".lzh");
+    }
+
+    Bytes original, published;
+};
 
 TEST_P(VectorTest, PublishedStreamExpandsToOriginal) {
-    const Bytes original = vector(GetParam());
-    const Bytes stream = vector(std::string(GetParam()) + ".lzh");
+    const Bytes& stream = published;
     ASSERT_FALSE(original.empty());
     Bytes framed;
     frameStream(stream.data(), stream.size(), framed);
@@ -28,8 +39,6 @@ TEST_P(VectorTest, PublishedStreamExpandsToOriginal) {
 }
 
 TEST_P(VectorTest, OurEncoderComesWithinOnePercentAndRoundTrips) {
-    const Bytes original = vector(GetParam());
-    const Bytes published = vector(std::string(GetParam()) + ".lzh");
     Bytes ours;
     lzhufEncode(original.data(), original.size(), ours);
     std::printf("%-10s original %7zu published %7zu ours %7zu (%+.2f%%)\n", GetParam(),
@@ -51,8 +60,17 @@ INSTANTIATE_TEST_SUITE_P(Vectors, VectorTest, ::testing::ValuesIn(kVectorNames),
                              return name.substr(0, name.find('.'));
                          });
 
+// A vector that is not there fails the test with a line naming it (not an empty buffer that
+// the test then reads past).
+TEST(VectorFiles, AMissingVectorFailsTheTestNamingTheFile) {
+    EXPECT_FATAL_FAILURE(vector("NO-SUCH.VEC"), "cannot read the known-answer vector");
+    EXPECT_FATAL_FAILURE(vector("NO-SUCH.VEC"), "/NO-SUCH.VEC");
+}
+
 TEST(VectorFiles, ExactStreamIsOneBlock) {
-    EXPECT_EQ(vector("EXACT.DAT.lzh").size(), BLOCK_SIZE);
+    const Bytes stream = vector("EXACT.DAT.lzh");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(stream.size(), BLOCK_SIZE);
 }
 
 } // namespace

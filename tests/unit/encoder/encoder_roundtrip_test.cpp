@@ -8,6 +8,8 @@
 #include "install/lzhuf_model.h"
 #include "install/member_writer.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -105,20 +107,21 @@ struct BaselineResult {
 BaselineResult baseline(const Bytes& framed, std::uint32_t size) {
     BaselineResult result;
     std::FILE* in = fmemopen(const_cast<unsigned char*>(framed.data()), framed.size(), "rb");
-    std::FILE* out = std::tmpfile();
+    char* written = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&written, &length);
     if (!in || !out) {
-        ADD_FAILURE() << "no memory stream or temporary file";
+        ADD_FAILURE() << "no memory stream";
         if (in) std::fclose(in);
         if (out) std::fclose(out);
+        std::free(written);
         return result;
     }
     result.count = bench::baselineExpand(in, out, size, &result.sumFailed);
-    std::rewind(out);
-    result.bytes.resize(result.count);
-    result.bytes.resize(std::fread(result.bytes.data(), 1, result.bytes.size(), out));
-    result.bytes.resize(std::min<std::size_t>(result.bytes.size(), size));
-    std::fclose(in);
     std::fclose(out);
+    result.bytes.assign(written, written + std::min<std::size_t>({length, result.count, size}));
+    std::free(written);
+    std::fclose(in);
     return result;
 }
 

@@ -1,5 +1,6 @@
 // The machine of the run, as the program starts it.
 #include "platform/run_host.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ int writeFailure(bool pipeWithNoReader) {
         close(fds[0]);
         fd = fds[1];
     } else {
-        char name[] = "/tmp/vlmlimitXXXXXX";
-        fd = mkstemp(name);
+        std::string name = test::tempPattern("vlmlimit");
+        fd = mkstemp(name.data());
         path = name;
         rlimit limit{4096, 4096};
         if (fd < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;

@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 #include "platform/stream.h"
+#include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ namespace {
 struct TempFile {
     std::string path;
     TempFile() {
-        char name[] = "/tmp/vlmstreamXXXXXX";
-        int fd = mkstemp(name);
+        std::string name = vlm::test::tempPattern("vlmstream");
+        int fd = mkstemp(name.data());
         close(fd);
         path = name;
     }

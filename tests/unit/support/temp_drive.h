@@ -15,9 +15,17 @@ extern char** environ;
 
 namespace vlm::test {
 
-// Makes a fresh directory /tmp/<prefix>XXXXXX; "" when it cannot be made.
+// The pattern for mkstemp or mkdtemp of a temporary <prefix>XXXXXX in TMPDIR (when it names
+// an absolute path), otherwise in /tmp.
+inline std::string tempPattern(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    return dir + "/" + prefix + "XXXXXX";
+}
+
+// Makes a fresh directory <prefix>XXXXXX in TMPDIR; "" when it cannot be made.
 inline std::string makeTempDirectory(const std::string& prefix) {
-    std::string name = "/tmp/" + prefix + "XXXXXX";
+    std::string name = tempPattern(prefix);
     return ::mkdtemp(name.data()) ? name : std::string();
 }
 
