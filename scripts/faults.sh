@@ -222,6 +222,8 @@ check_run() {
   [ -n "$changed" ] && problem "$changed"
   changed=$(listing "$c" | grep -vxFf "$work/c.before" | awk '{print $1}' | sed 's|/$||' |
     grep -viE '^\./(velmora|TEMP)(/|$)' | grep -vxFf "$work/clean.paths" | grep -vxF -e './WINDOWS/progman.)(' -e './WINDOWS/wmt.)(')
+  # A kill outright may leave the temporary file of a member for the Windows directory.
+  [ -n "$killed" ] && changed=$(echo "$changed" | grep -vE '^\./WINDOWS/[^/]*~[0-9]?\.\$\$\$$')
   [ -n "$changed" ] && problem "written outside: $(echo $changed)"
   [ -e "$work/outside" ] && [ -n "$(ls -A "$work/outside")" ] && problem "written in the directory beside C:"
 }
