@@ -2,9 +2,9 @@
 // currentArchive, the known-answer vectors, and one-call expansion of a member's data.
 #pragma once
 
-#include "install/archive.h"
+#include "archive/archive.h"
+#include "archive/lzhuf.h"
 #include "install/current_archive.h"
-#include "install/lzhuf.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 #include "support/temp_drive.h"

@@ -1,8 +1,8 @@
 // The byte layout and checks of archive and member headers.
 #include "archive_fixture.h"
 
-#include "install/member_name.h"
-#include "install/member_writer.h"
+#include "archive/member_name.h"
+#include "archive/member_writer.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 #include "archive_fixture.h"
 #include "hand_stream.h"
 
-#include "install/lzhuf_encoder.h"
-#include "install/member_writer.h"
+#include "archive/lzhuf_encoder.h"
+#include "archive/member_writer.h"
 
 #include <cstring>
 

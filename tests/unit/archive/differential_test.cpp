@@ -8,8 +8,8 @@
 #include "baseline_decoder.h"
 #include "hand_stream.h"
 
-#include "install/lzhuf_encoder.h"
-#include "install/member_writer.h"
+#include "archive/lzhuf_encoder.h"
+#include "archive/member_writer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // model as a decoder will see it; positions with the fixed position code.
 #pragma once
 
-#include "install/lzhuf_model.h"
+#include "archive/lzhuf_model.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The Huffman model and the fixed position code.
-#include "install/lzhuf_model.h"
+#include "archive/lzhuf_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Encoder, framing and decoder together: member records that expand to what went in.
 #include "archive_fixture.h"
 
-#include "install/lzhuf_encoder.h"
-#include "install/member_writer.h"
+#include "archive/lzhuf_encoder.h"
+#include "archive/member_writer.h"
 #include "support/generated_data.h"
 
 #include <cstring>

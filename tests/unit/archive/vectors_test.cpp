@@ -1,8 +1,8 @@
 // Known-answer vectors made by an independent implementation of the method.
 #include "archive_fixture.h"
 
-#include "install/lzhuf_encoder.h"
-#include "install/member_writer.h"
+#include "archive/lzhuf_encoder.h"
+#include "archive/member_writer.h"
 
 #include <gtest/gtest-spi.h>
 

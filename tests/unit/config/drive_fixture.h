@@ -3,7 +3,7 @@
 // DOS layer matches them.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/host_files.h"
 #include "support/temp_drive.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/critical_error.h"
 #include "install/local_copy.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"

@@ -10,7 +10,7 @@
 #include "options/models.h"
 #include "options/selection_state.h"
 #include "options/windows_settings.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
 #include "support/program_values.h"

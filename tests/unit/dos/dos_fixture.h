@@ -2,7 +2,7 @@
 // critical-error handler that records its calls and answers as the test says.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "support/host_files.h"
 #include "support/temp_drive.h"

@@ -1,4 +1,4 @@
-#include "platform/fat_image.h"
+#include "platform/images/fat_image.h"
 #include "support/fat_builder.h"
 #include "support/host_files.h"
 #include "support/host_tools.h"

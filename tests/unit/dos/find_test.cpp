@@ -1,5 +1,5 @@
 #include "dos/dos_fixture.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace vlm::dos::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "options/models.h"
 #include "options/selection_state.h"
 #include "options/windows_settings.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "support/temp_drive.h"
 

@@ -3,10 +3,10 @@
 // baseline decoder of the benchmark, which shares no code with the encoder.
 #include "archive/archive_fixture.h"
 
+#include "archive/lzhuf_encoder.h"
+#include "archive/lzhuf_model.h"
+#include "archive/member_writer.h"
 #include "baseline_decoder.h"
-#include "install/lzhuf_encoder.h"
-#include "install/lzhuf_model.h"
-#include "install/member_writer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 
 #include "boxes/boxes_fixture.h"
 #include "display/display_event.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // damaged and unsafe headers, the full disk, progress and user input during expansion.
 #include "extract/install_fixture.h"
 
+#include "archive/version_text.h"
 #include "display/text.h"
-#include "install/version_text.h"
 #include "options/format_kb.h"
 #include "support/read_only.h"
 

@@ -1,5 +1,5 @@
-#include "platform/cp437.h"
-#include "platform/key_words.h"
+#include "platform/dos/cp437.h"
+#include "platform/terminal/key_words.h"
 
 #include <gtest/gtest.h>
 

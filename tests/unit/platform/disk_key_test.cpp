@@ -1,6 +1,6 @@
 // The disk-change key F12 on a terminal: it is never passed to the program; it changes the
 // disk only while the program asks for one, and elsewhere rings the terminal's bell.
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/terminal_host.h"
 #include "support/pty_child.h"
 #include "support/temp_drive.h"

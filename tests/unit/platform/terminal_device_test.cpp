@@ -1,6 +1,6 @@
 // Finding the terminal: the controlling terminal, or the terminal that standard input and
 // output are in a session that has none; what was tried when there is none.
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 #include "support/pty_child.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The terminal's input bytes as key words, Ctrl-Break and mouse reports: the sequences
 // that terminals send, one table, each also split at every byte.
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal host's screen at its edges, on a pseudo-terminal: the request to enlarge a
 // terminal too small for the page, and the closing text on terminals without an alternate
 // screen.
-#include "platform/terminal_enlarge.h"
+#include "platform/terminal/terminal_enlarge.h"
 #include "platform/terminal_host.h"
 #include "support/pty_child.h"
 

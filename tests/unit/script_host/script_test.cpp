@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/script_host.h"
 #include "support/temp_drive.h"
 

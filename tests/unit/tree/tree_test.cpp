@@ -2,7 +2,7 @@
 // of directories, the drawing into the install display, and makePath.
 #include "installdisplay/display_fixture.h"
 
-#include "install/tree.h"
+#include "display/tree.h"
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
