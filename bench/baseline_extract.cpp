@@ -6,7 +6,7 @@
 // the encoder.
 #include "baseline_decoder.h"
 
-#include "install/archive.h"
+#include "archive/archive.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -6,9 +6,9 @@
 #include "baseline_decoder.h"
 #include "corpus.h"
 
-#include "install/lzhuf.h"
-#include "install/lzhuf_encoder.h"
-#include "install/member_writer.h"
+#include "archive/lzhuf.h"
+#include "archive/lzhuf_encoder.h"
+#include "archive/member_writer.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

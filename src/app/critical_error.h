@@ -3,7 +3,7 @@
 // key or by a press on one of its three words.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace vlm {
 

@@ -1,5 +1,5 @@
 // The product version: read from the first archive of the start-up drive and shown as
-// text such as "3.00r5" (install/version_text.h).
+// text such as "3.00r5" (archive/version_text.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "config/envreset.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <cstring>
 #include <string>

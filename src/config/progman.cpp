@@ -1,7 +1,7 @@
 #include "config/progman.h"
 
 #include "config/directory_file.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -2,7 +2,7 @@
 
 #include "containers/bitset.h"
 #include "display/text.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 #include "ui/exits.h"

@@ -1,7 +1,7 @@
 #include "install/local_copy.h"
 
 #include "install/current_archive.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/console.h"
 #include "ui/exits.h"

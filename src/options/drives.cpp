@@ -2,7 +2,7 @@
 
 #include "options/format_kb.h"
 #include "options/pathname.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"

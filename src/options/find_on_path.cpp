@@ -1,6 +1,6 @@
 #include "options/drives.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/exits.h"
 

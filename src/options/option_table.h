@@ -1,7 +1,11 @@
-// The built-in option table: the bits of InstallConfig::selection, the ten installable
-// options with their questions and help texts, the dialogue's question list, the summary
-// list, and the two size tables with the one counting rule both of them use.
+// The built-in option table: the ten installable options with their questions and help
+// texts, the dialogue's question list, the summary list, and the one counting rule both
+// size tables use. The selection bits and the size tables themselves are the disk set's
+// (archive/option_masks.h, archive/size_tables.h), which vlmpack checks a disk set against.
 #pragma once
+
+#include "archive/option_masks.h"
+#include "archive/size_tables.h"
 
 #include <array>
 #include <cstddef>
@@ -9,37 +13,6 @@
 #include <string_view>
 
 namespace vlm {
-
-// Bits of InstallConfig::selection. Archive option masks use the same layout; an archive
-// is installed when every bit of its mask is in the selection. Bits 20 to 31 are unused.
-inline constexpr std::uint32_t SEL_WINDOWS_DIR = 0x00000001;   // Windows directory known
-inline constexpr std::uint32_t SEL_COMMON = 0x00000002;        // shared by option rows 1 and 3
-inline constexpr std::uint32_t OPT_DOS16 = 0x00000004;         // option row 1
-inline constexpr std::uint32_t OPT_DOS32 = 0x00000008;         // option row 2
-inline constexpr std::uint32_t OPT_OS2 = 0x00000010;           // option row 3
-inline constexpr std::uint32_t OPT_EXTENDER286 = 0x00000020;   // option row 4
-inline constexpr std::uint32_t OPT_WINDOWS = 0x00000040;       // option row 5
-inline constexpr std::uint32_t OPT_LIBSRC = 0x00000080;        // option row 6
-inline constexpr std::uint32_t OPT_DEBUGGER = 0x00000100;      // option row 7
-inline constexpr std::uint32_t OPT_TOOLKIT = 0x00000200;       // option row 8
-inline constexpr std::uint32_t OPT_NUMERIC = 0x00000400;       // option row 9
-inline constexpr std::uint32_t OPT_HELP = 0x00000800;          // option row 10
-inline constexpr std::uint32_t SEL_CONFIRMED = 0x00001000;     // final question answered Yes
-inline constexpr std::uint32_t SEL_CPU286 = 0x00002000;        // 80286 or later
-inline constexpr std::uint32_t SEL_CPU386 = 0x00004000;        // 80386 or later (with SEL_CPU286)
-inline constexpr std::uint32_t SEL_MODEL_SMALL = 0x00008000;   // memory-model libraries
-inline constexpr std::uint32_t SEL_MODEL_MEDIUM = 0x00010000;  //
-inline constexpr std::uint32_t SEL_MODEL_COMPACT = 0x00020000; //
-inline constexpr std::uint32_t SEL_MODEL_LARGE = 0x00040000;   //
-inline constexpr std::uint32_t SEL_MODEL_VIRTUAL = 0x00080000; //
-
-// Bit numbers used by the counting rule.
-inline constexpr int kFirstPlatformBit = 2; // OPT_DOS16 .. OPT_WINDOWS are bits 2 to 6
-inline constexpr int kLastPlatformBit = 6;
-inline constexpr int kFirstAddOnBit = 7; // OPT_LIBSRC .. OPT_HELP are bits 7 to 11
-inline constexpr int kLastAddOnBit = 11;
-inline constexpr int kFirstModelBit = 15; // SEL_MODEL_SMALL .. SEL_MODEL_VIRTUAL
-inline constexpr int kModelCount = 5;
 
 // Text limits of the option texts.
 inline constexpr std::size_t kTitleMax = 20;    // summary list from column 55 to the edge
@@ -123,18 +96,6 @@ inline bool isEndMarker(const Question& q) {
 inline constexpr int kSummaryLineCount = 13;
 extern const char* const summaryLines[kSummaryLineCount];
 
-// The size tables: 12 rows by 6 columns, sizes in Kb and numbers of archives.
-//  row 0: column 0 SEL_COMMON, column j the platform bit j + 1;
-//  rows 1-5: add-on bit row + 6, column 0 its base amount, column j its extra with
-//            platform bit j + 1;
-//  row 6: OPT_DOS16 on a 286 and on a 386, OPT_DEBUGGER on a 286 and on a 386;
-//  rows 7-11: one memory model (Small .. Virtual), column j for platform bit j + 1.
-inline constexpr int kTableRows = 12;
-inline constexpr int kTableColumns = 6;
-using SizeTable = std::int16_t[kTableRows][kTableColumns];
-extern const SizeTable kbTable;
-extern const SizeTable archiveTable;
-
 // The whole built-in table in one place, for code that is handed it.
 struct OptionTable {
     const OptionRow* rows;           // kOptionCount rows
@@ -144,9 +105,6 @@ struct OptionTable {
     const SizeTable& archiveTable;
 };
 extern const OptionTable optionTable;
-
-// Kb counted for every installation, whatever is chosen.
-inline constexpr std::int32_t BASE_KB = 160;
 
 // The amounts of the counting rule, each for table t and selection s; the option
 // dialogue adds them one by one as the answers come in.

@@ -4,7 +4,7 @@
 #include "options/option_table.h"
 #include "options/pathname.h"
 #include "options/selection_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"

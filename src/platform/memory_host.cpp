@@ -1,6 +1,6 @@
 #include "platform/memory_host.h"
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "platform/process_signals.h"
 
-#include "platform/dos.h"
-#include "platform/terminal_signals.h"
+#include "platform/dos/dos.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
 #include <iterator>

@@ -1,9 +1,9 @@
 #include "platform/script_host.h"
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/key_words.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
 #include "platform/process_signals.h"
+#include "platform/terminal/key_words.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/memory_host.h"
-#include "platform/mouse_reports.h"
+#include "platform/terminal/mouse_reports.h"
 
 #include <cstdint>
 #include <cstdio>

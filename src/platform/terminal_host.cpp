@@ -1,12 +1,12 @@
 #include "platform/terminal_host.h"
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/key_words.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
 #include "platform/process_signals.h"
-#include "platform/terminal_device.h"
-#include "platform/terminal_enlarge.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/key_words.h"
+#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_enlarge.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,10 +8,10 @@
 #pragma once
 
 #include "platform/host.h"
-#include "platform/mouse_reports.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/mouse_reports.h"
+#include "platform/terminal/terminal_cells.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_probe.h"
 
 #include <cstdint>
 #include <deque>

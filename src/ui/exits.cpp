@@ -1,6 +1,6 @@
 #include "ui/exits.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/host.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers, and a file includes only headers of its own layer or of
 # the layers below it. This check fails on any include against that order, on a folder that
-# has no place in it, and on a cycle in the include graph between folders.
+# has no place in it, and on a cycle in the include graph between folders. Inside the
+# platform, its parts (the subfolders of src/platform) keep an order of their own. Given a
+# build folder, it also reads the link lines of vlmpack and the benchmarks: they link the
+# platform, container and archive libraries and none of the installer's layers.
 #
-#   layers.sh [SRC_DIR]     (default: $VLM_SOURCE_DIR/src)
+#   layers.sh [SRC_DIR [BUILD_DIR]]   (default: $VLM_SOURCE_DIR/src and $VLM_BINARY_DIR)
 set -uo pipefail
 
 # The order, lowest first. Folders on one line are one layer and may not include each other.
 LAYERS=(
     "platform"
-    "containers"
+    "archive containers"
     "ui"
     "display options"
     "config"
@@ -17,13 +20,38 @@ LAYERS=(
     "app"
 )
 
-src=${1:-${VLM_SOURCE_DIR:?}/src}
+# The parts of the platform, lowest first, in the same way. The files at src/platform itself
+# are the platform's common ground (streams, memory, the host interface) and its hosts, which
+# are built on the parts: they may include any part, and every part may include them.
+PLATFORM_PARTS=(
+    "dos"
+    "images terminal"
+)
+# The one include against the parts' order: the drive table holds the lay-out of the image
+# that is in a drive. It goes when the drives become back ends of their own.
+PLATFORM_EXCEPTIONS=(
+    "platform/dos/dos_drives.h platform/images/image_disk.h"
+)
+
+# The libraries that vlmpack and the benchmarks may link.
+TOOL_LIBRARIES="vlm_platform vlm_containers vlm_archive"
+if [ $# -ge 1 ]; then
+    src=$1
+    build=${2:-}
+else
+    src=${VLM_SOURCE_DIR:?}/src
+    build=${VLM_BINARY_DIR:-}
+fi
 [ -d "$src" ] || { echo "no source folder $src" >&2; exit 2; }
 
-declare -A rank
+declare -A rank part_rank exception
 for i in "${!LAYERS[@]}"; do
     for folder in ${LAYERS[$i]}; do rank[$folder]=$i; done
 done
+for i in "${!PLATFORM_PARTS[@]}"; do
+    for part in ${PLATFORM_PARTS[$i]}; do part_rank[$part]=$i; done
+done
+for entry in "${PLATFORM_EXCEPTIONS[@]}"; do exception[$entry]=1; done
 
 bad=0
 report() { echo "$*" >&2; bad=1; }
@@ -31,6 +59,12 @@ report() { echo "$*" >&2; bad=1; }
 for dir in "$src"/*/; do
     folder=$(basename "$dir")
     [ -n "${rank[$folder]+set}" ] || report "src/$folder has no place in the layer order of $0"
+done
+for dir in "$src"/platform/*/; do
+    [ -d "$dir" ] || continue
+    part=$(basename "$dir")
+    [ -n "${part_rank[$part]+set}" ] ||
+        report "src/platform/$part has no place in the platform's order of $0"
 done
 
 # Every include naming a folder of src/, as "FILE LINE FROM TO HEADER". Quoted includes
@@ -62,6 +96,8 @@ includes() {
                     to = header; sub(/\/.*/, "", to)
                 } else if (quote == "\"") {
                     to = from
+                    dir = file; sub(/\/[^\/]*$/, "", dir)
+                    header = dir "/" header
                 } else {
                     next
                 }
@@ -73,13 +109,37 @@ includes() {
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
 
+# The part of the platform a path lies in ("" for the files at src/platform itself).
+part_of() {
+    local rest=${1#platform/}
+    case $rest in */*) echo "${rest%%/*}" ;; *) echo "" ;; esac
+}
+
+# check_parts FILE LINE HEADER: an include inside the platform keeps the parts' order.
+check_parts() {
+    local from to
+    from=$(part_of "$1")
+    to=$(part_of "$3")
+    [ -n "$from" ] && [ -n "$to" ] && [ "$from" != "$to" ] || return 0
+    [ -n "${part_rank[$from]+set}" ] && [ -n "${part_rank[$to]+set}" ] || return 0 # reported above
+    [ -n "${exception["$1 $3"]+set}" ] && return 0
+    if [ "${part_rank[$to]}" -gt "${part_rank[$from]}" ]; then
+        report "src/$1:$2: platform/$from includes $3 of platform/$to, a higher part"
+    elif [ "${part_rank[$to]}" -eq "${part_rank[$from]}" ]; then
+        report "src/$1:$2: platform/$from includes $3 of platform/$to, a part of its own level"
+    fi
+}
+
 while read -r file line from to header; do
     [ -n "${rank[$from]+set}" ] || continue # reported above
     if [ -z "${rank[$to]+set}" ]; then
         report "src/$file:$line: includes $header of $to, which has no place in the layer order"
         continue
     fi
-    [ "$from" = "$to" ] && continue
+    if [ "$from" = "$to" ]; then
+        [ "$from" = platform ] && check_parts "$file" "$line" "$header"
+        continue
+    fi
     echo "$from $to" >>"$edges"
     if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
         report "src/$file:$line: $from includes $header of $to, a higher layer"
@@ -99,5 +159,41 @@ if ! loops=$(sort -u "$edges" | tsort 2>&1 >/dev/null); then
         END { if (cycle != "") print cycle }')
 fi
 
-[ "$bad" = 0 ] && echo "layers: every include follows ${LAYERS[*]}"
+# The link lines of the tools, from the build: Ninja's final command for the target, or the
+# link.txt of a Makefile build. Every project library on them must be one of TOOL_LIBRARIES.
+link_line() {
+    local tool=$1 path
+    if [ -f "$build/build.ninja" ]; then
+        path=$(ninja -C "$build" -t targets all 2>/dev/null |
+            sed -n "s/^\(\([^ ]*\/\)\{0,1\}$tool\): .*/\1/p" | head -n 1)
+        [ -n "$path" ] && ninja -C "$build" -t commands -s "$path" 2>/dev/null | tail -n 1
+    else
+        path=$(find "$build" -path "*/CMakeFiles/$tool.dir/link.txt" 2>/dev/null | head -n 1)
+        [ -n "$path" ] && cat "$path"
+    fi
+}
+
+tools_checked=""
+if [ -n "$build" ]; then
+    [ -d "$build" ] || { echo "no build folder $build" >&2; exit 2; }
+    for tool in vlmpack vlmbench baseline_extract; do
+        line=$(link_line "$tool")
+        if [ -z "$line" ]; then
+            [ "$tool" = vlmpack ] && report "no link line of vlmpack in $build"
+            continue
+        fi
+        tools_checked="$tools_checked $tool"
+        for library in $(echo "$line" | tr ' ' '\n' | sed -n 's/^\(.*\/\)\{0,1\}lib\(vlm[a-z_]*\)\.a$/\2/p'); do
+            case " $TOOL_LIBRARIES " in
+            *" $library "*) ;;
+            *) report "$tool links lib$library.a, which is none of $TOOL_LIBRARIES" ;;
+            esac
+        done
+    done
+fi
+
+if [ "$bad" = 0 ]; then
+    echo "layers: every include follows ${LAYERS[*]}; the platform's parts ${PLATFORM_PARTS[*]}"
+    [ -n "$tools_checked" ] && echo "layers: the link lines of$tools_checked hold only $TOOL_LIBRARIES"
+fi
 exit "$bad"

@@ -1,8 +1,8 @@
 // libFuzzer target: a whole archive as input, walked as the tools walk it: the archive
 // header, every member record, and every member's data expanded and checked.
-#include "install/archive.h"
-#include "install/lzhuf.h"
-#include "install/member_name.h"
+#include "archive/archive.h"
+#include "archive/lzhuf.h"
+#include "archive/member_name.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -6,9 +6,9 @@
 // Oracle: both give the same byte count, the same bytes (as far as the size), the same sum
 // verdict, and leave the input at the same place; where the data ends inside the member,
 // both fail the sums and the installer's bytes are the first of the baseline's.
+#include "archive/lzhuf.h"
+#include "archive/member_writer.h"
 #include "baseline_decoder.h"
-#include "install/lzhuf.h"
-#include "install/member_writer.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -13,8 +13,8 @@
 //   directory or file made by that path is made under the drive's folder with a name DOS
 //   sees again, and removed by its DOS path; nothing ever appears outside.
 #include "options/pathname.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/memory.h"
 
 #include <cstdint>

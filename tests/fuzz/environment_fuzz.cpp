@@ -18,8 +18,8 @@
 //   DOS name; PATH is split at colons and keeps, joined by semicolons, the elements that
 //   have such a DOS path without a semicolon; no other variable is read; names are matched
 //   in any case.
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 
 #include <climits>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // images the reader accepts, refuse the others for the same kind of reason (no FAT file
 // system, or a damaged one), and find the same label, geometry, free room, entries in the
 // same order with the same fields, and the same bytes in every file.
-#include "platform/fat_image.h"
+#include "platform/images/fat_image.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // 16-bit value) once each, one readme archive at most, archive file names of the form NAME.vlm, and
 // member names the installer accepts, in the order of their lines. The same text with CR LF
 // line ends, or with a comment or a blank line added at the end, reads the same.
-#include "install/archive.h"
-#include "install/member_name.h"
+#include "archive/archive.h"
+#include "archive/member_name.h"
 #include "manifest.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // the same when written out again in its plain form, with leading blanks, with a CR line
 // end, or with "now" before it (which only input lines take); a line behind "#" is a
 // comment.
-#include "platform/cp437.h"
-#include "platform/key_words.h"
+#include "platform/dos/cp437.h"
 #include "platform/script_host.h"
+#include "platform/terminal/key_words.h"
 
 #include <cstdint>
 #include <cstdio>

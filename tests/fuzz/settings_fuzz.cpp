@@ -18,7 +18,7 @@
 #include "config/progman.h"
 #include "config/wmtini.h"
 #include "options/install_config.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 
 #include <algorithm>

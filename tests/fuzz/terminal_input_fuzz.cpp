@@ -14,8 +14,8 @@
 // Input: the first byte picks the mode (top bit set: the list of events), the terminal's
 // own key strings and the pieces' lengths; the rest is what the terminal sends, or the
 // list of events.
-#include "platform/key_words.h"
-#include "platform/terminal_input.h"
+#include "platform/terminal/key_words.h"
+#include "platform/terminal/terminal_input.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // read a piece at a time.
 #pragma once
 
-#include "install/lzhuf_encoder.h"
+#include "archive/lzhuf_encoder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include "manifest.h"
 #include "output_dir.h"
 
-#include "install/archive.h"
-#include "install/member_writer.h"
+#include "archive/archive.h"
+#include "archive/member_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // (-qv), and everything after a lone "--" an operand.
 #pragma once
 
-#include "install/lzhuf_encoder.h"
+#include "archive/lzhuf_encoder.h"
 
 #include <cstdio>
 #include <string>

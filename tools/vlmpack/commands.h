@@ -3,8 +3,8 @@
 
 #include "report.h"
 
-#include "install/archive.h"
-#include "install/lzhuf_encoder.h"
+#include "archive/archive.h"
+#include "archive/lzhuf_encoder.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,11 +5,12 @@
 #include "images.h"
 #include "interrupt.h"
 
-#include "install/member_name.h"
-#include "install/version_text.h"
-#include "options/option_table.h"
-#include "platform/dos.h"
-#include "platform/fat_image.h"
+#include "archive/member_name.h"
+#include "archive/option_masks.h"
+#include "archive/size_tables.h"
+#include "archive/version_text.h"
+#include "platform/dos/dos.h"
+#include "platform/images/fat_image.h"
 
 #include <algorithm>
 #include <cstdio>

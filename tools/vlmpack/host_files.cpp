@@ -1,7 +1,7 @@
 #include "host_files.h"
 
-#include "platform/cp437.h"
-#include "platform/dos_time.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos_time.h"
 #include "platform/host_io.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 // code page 437 form of names.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "spawn.h"
 
-#include "platform/fat_image.h"
+#include "platform/images/fat_image.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // read its archives.
 #pragma once
 
-#include "platform/image_disk.h"
+#include "platform/images/image_disk.h"
 
 #include <cstddef>
 #include <string>

@@ -4,12 +4,12 @@
 #include "images.h"
 #include "interrupt.h"
 
-#include "install/archive.h"
-#include "install/lzhuf.h"
-#include "install/member_name.h"
-#include "install/version_text.h"
-#include "platform/dos.h"
-#include "platform/fat_image.h"
+#include "archive/archive.h"
+#include "archive/lzhuf.h"
+#include "archive/member_name.h"
+#include "archive/version_text.h"
+#include "platform/dos/dos.h"
+#include "platform/images/fat_image.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 

@@ -1,8 +1,8 @@
 #include "manifest.h"
 
+#include "archive/archive.h"
+#include "archive/member_name.h"
 #include "host_files.h"
-#include "install/archive.h"
-#include "install/member_name.h"
 
 #include <cctype>
 #include <cerrno>

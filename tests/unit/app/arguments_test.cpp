@@ -1,6 +1,6 @@
 #include "app/arguments.h"
 #include "app/version.h"
-#include "install/version_text.h"
+#include "archive/version_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/title.h"
 #include "options/dialogue_screen.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "support/temp_drive.h"
 

@@ -3,7 +3,7 @@
 // installation into the same directory.
 #include "config/progman.h"
 #include "config/wmtini.h"
-#include "drive_fixture.h"
+#include "support/drive_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "config/envreset.h"
-#include "drive_fixture.h"
+#include "support/drive_fixture.h"
 
 #include <gtest/gtest.h>
 

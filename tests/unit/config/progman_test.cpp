@@ -1,6 +1,6 @@
 #include "config/progman.h"
-#include "drive_fixture.h"
 #include "platform/memory.h"
+#include "support/drive_fixture.h"
 
 #include "support/read_only.h"
 

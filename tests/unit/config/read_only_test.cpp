@@ -1,11 +1,11 @@
 // Settings files that are themselves read-only, in directories that are not: each step after
 // the installation leaves its file as it was, silently, without the critical-error question
 // that belongs to write-protected disks.
-#include "config/drive_fixture.h"
 #include "config/envreset.h"
 #include "config/progman.h"
 #include "config/wmtini.h"
 #include "options/install_config.h"
+#include "support/drive_fixture.h"
 #include "support/read_only.h"
 
 #include <cstring>

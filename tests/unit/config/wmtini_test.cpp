@@ -1,5 +1,5 @@
 #include "config/wmtini.h"
-#include "drive_fixture.h"
+#include "support/drive_fixture.h"
 
 #include "support/read_only.h"
 

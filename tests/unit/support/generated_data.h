@@ -2,7 +2,7 @@
 // has an exact length (a whole number of blocks, say).
 #pragma once
 
-#include "install/lzhuf_encoder.h"
+#include "archive/lzhuf_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "display/scrollbar.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace vlm::test {
 

@@ -1,6 +1,6 @@
 #include "ui/event.h"
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "ui/window.h"
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace vlm::test {
 namespace {

@@ -1,0 +1,379 @@
+// The drive table: which host directory each drive letter stands for, the disk in each
+// multi-disk drive, the current drive and directories, and the critical-error hook.
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_names.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vlm::dos {
+
+namespace {
+
+constexpr int kDrives = 26;
+detail::Drive drives[kDrives];
+int current = 1;
+bool initialized = false; // the table is read on first use when nobody read it before
+std::vector<std::string> setupProblems;
+
+CriticalAction ignoreAll(const CriticalError&) {
+    return CriticalAction::Ignore;
+}
+CriticalHandler handler = ignoreAll;
+int plainDiskErrors = 0; // PlainDiskErrors alive: the handler is not asked
+
+std::string workingDirectory() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return {};
+    return buf;
+}
+
+// Makes a host directory absolute and drops ".", empty components and trailing slashes.
+// ".." is kept as written: it is the user's mapping and the host resolves it.
+std::string absolute(const std::string& dir, const std::string& base) {
+    std::string path = (!dir.empty() && dir[0] == '/') ? dir : base + "/" + dir;
+    std::string out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (!part.empty() && part != ".") out += "/" + part;
+        i = j + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::vector<std::string> splitDisks(const char* value, const std::string& base) {
+    std::vector<std::string> disks;
+    std::string all = value;
+    std::size_t i = 0;
+    while (i <= all.size()) {
+        std::size_t j = all.find(':', i);
+        if (j == std::string::npos) j = all.size();
+        if (j > i) disks.push_back(absolute(all.substr(i, j - i), base));
+        i = j + 1;
+    }
+    return disks;
+}
+
+// A count of bytes in decimal digits; false for anything else (a sign, blanks, nothing).
+bool parseBytes(const char* text, long long& value) {
+    if (!*text) return false;
+    value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        if (value > (LLONG_MAX - 9) / 10) return false;
+        value = value * 10 + (*p - '0');
+    }
+    return true;
+}
+
+// True when `name=value` is a drive mapping VLMSETUP_DRIVE_<L> (not a size variable).
+bool isMapping(const char* entry) {
+    static const char prefix[] = "VLMSETUP_DRIVE_";
+    std::size_t n = sizeof prefix - 1;
+    return std::strncmp(entry, prefix, n) == 0 && entry[n] >= 'A' && entry[n] <= 'Z' &&
+           entry[n + 1] == '=';
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The default C:, ${XDG_DATA_HOME:-$HOME/.local/share}/vlmsetup/c, and the existing
+// directory below which it is made (XDG_DATA_HOME, else HOME). Only what lies below that
+// directory is ever made: a home that is not there is not made from the root. False with
+// the problem, and how to set C: up, when there is no such directory.
+bool defaultCDirectory(std::string& dir, std::string& below, std::string& problem) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string why;
+    if (data && data[0] == '/') {
+        below = absolute(data, "/");
+        dir = absolute(below + "/vlmsetup/c", "/");
+        if (isDirectory(below)) return true;
+        why = std::string("XDG_DATA_HOME (") + data + ") is not an existing directory";
+    } else if (home && home[0] == '/') {
+        below = absolute(home, "/");
+        dir = absolute(below + "/.local/share/vlmsetup/c", "/");
+        if (isDirectory(below)) return true;
+        why = std::string("HOME (") + home + ") is not an existing directory";
+    } else if (home && home[0]) {
+        why = std::string("HOME (") + home + ") is not an absolute path";
+    } else {
+        why = "HOME is not set";
+    }
+    problem = "drive C: has no folder: " + why +
+              ". Set HOME or XDG_DATA_HOME to an existing directory, or map the drives "
+              "yourself (for example VLMSETUP_DRIVE_A=. VLMSETUP_DRIVE_C=DIR).";
+    return false;
+}
+
+// Makes the missing folders of `dir` below the existing directory `below`: the folders of
+// the data directory with the owner's rights alone, as such folders are made, and the
+// drive's own two open to reading.
+void makeDirectoriesBelow(const std::string& dir, const std::string& below) {
+    if (below.empty() || !detail::within(dir, below)) return;
+    const std::size_t ours = dir.size() - std::string("/vlmsetup/c").size();
+    std::size_t i = below.size() == 1 ? 1 : below.size() + 1;
+    while (i <= dir.size()) {
+        std::size_t j = dir.find('/', i);
+        if (j == std::string::npos) j = dir.size();
+        ::mkdir(dir.substr(0, j).c_str(), j > ours ? 0755 : 0700);
+        i = j + 1;
+    }
+}
+
+// The DOS names of a relative host path, as far as DOS can see them: a component that
+// has no DOS name ends the list there.
+std::vector<std::string> components(const std::string& rel) {
+    std::vector<std::string> out;
+    std::string name;
+    std::size_t i = 0;
+    while (i < rel.size()) {
+        std::size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        if (j > i) {
+            if (!detail::dosName(rel.substr(i, j - i), nullptr, &name)) break;
+            out.push_back(name);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+// Finds the current drive: the deepest mapped directory holding the working directory,
+// else A: when mapped, else the first mapped drive. Sets that drive's current directory.
+void findCurrentDrive(const std::string& cwd) {
+    std::string cwdReal = detail::realPath(cwd);
+    int best = 0;
+    std::size_t bestLength = 0;
+    std::string bestRoot;
+    if (!cwdReal.empty()) {
+        for (int d = 0; d < kDrives; ++d) {
+            if (drives[d].disks.empty()) continue;
+            std::string root = detail::realPath(drives[d].disks[drives[d].disk]);
+            if (root.empty() || !detail::within(cwdReal, root)) continue;
+            if (best == 0 || root.size() > bestLength) {
+                best = d + 1;
+                bestLength = root.size();
+                bestRoot = root;
+            }
+        }
+    }
+    if (best != 0) {
+        current = best;
+        std::string rel = cwdReal.substr(bestRoot.size() == 1 ? 0 : bestRoot.size());
+        drives[best - 1].cwd = components(rel);
+        return;
+    }
+    current = 1;
+    if (!drives[0].disks.empty()) return;
+    for (int d = 0; d < kDrives; ++d) {
+        if (!drives[d].disks.empty()) {
+            current = d + 1;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void releaseDiskImages() {
+    for (auto& d : drives) detail::removeImageFolder(d.image);
+}
+
+void releaseDiskImagesInHandler() {
+    for (const auto& d : drives) detail::removeImageFolderInHandler(d.image);
+}
+
+void initDrives() {
+    initialized = true;
+    releaseDiskImages();
+    for (auto& d : drives) d = detail::Drive{};
+    setupProblems.clear();
+    std::string cwd = workingDirectory();
+    bool anyMapping = false;
+    for (char** e = environ; e && *e; ++e) anyMapping = anyMapping || isMapping(*e);
+
+    char name[32];
+    if (anyMapping) {
+        for (int d = 0; d < kDrives; ++d) {
+            std::snprintf(name, sizeof name, "VLMSETUP_DRIVE_%c", 'A' + d);
+            if (const char* value = std::getenv(name)) drives[d].disks = splitDisks(value, cwd);
+        }
+    } else {
+        if (!cwd.empty()) drives[0].disks.push_back(cwd);
+        std::string c, below, problem;
+        if (defaultCDirectory(c, below, problem)) {
+            drives[2].disks.push_back(c);
+            drives[2].createBelow = below;
+        } else {
+            setupProblems.push_back(problem);
+        }
+    }
+    for (int d = 0; d < kDrives; ++d) {
+        std::snprintf(name, sizeof name, "VLMSETUP_DRIVE_SIZE_%c", 'A' + d);
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        if (!parseBytes(value, drives[d].capacity)) {
+            drives[d].capacity = -1;
+            setupProblems.push_back(std::string(name) + "=" + value +
+                                    " is not a number of bytes: give the drive's capacity in "
+                                    "decimal digits (for example 1457664).");
+        }
+    }
+    findCurrentDrive(cwd);
+}
+
+std::vector<std::string> driveSetupProblems() {
+    if (!initialized) initDrives();
+    return setupProblems;
+}
+
+int currentDrive() {
+    if (!initialized) initDrives();
+    return current;
+}
+
+std::string currentDirectory(int number) {
+    std::string out = "\\";
+    if (detail::Drive* d = detail::drive(number)) {
+        for (std::size_t i = 0; i < d->cwd.size(); ++i) {
+            if (i) out += '\\';
+            out += d->cwd[i];
+        }
+    }
+    return out;
+}
+
+bool driveValid(int number) {
+    return detail::drive(number) != nullptr;
+}
+
+bool diskPresent(int number) {
+    std::string root = detail::attach(number);
+    struct stat st {};
+    return !root.empty() && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int diskCount(int number) {
+    detail::Drive* d = detail::drive(number);
+    return d ? static_cast<int>(d->disks.size()) : 0;
+}
+
+void insertDisk(int number, int index) {
+    detail::Drive* d = detail::drive(number);
+    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->disks.size()) return;
+    if (d->disk != static_cast<std::size_t>(index)) {
+        detail::removeImageFolder(d->image); // an image taken out leaves nothing behind
+        d->disk = static_cast<std::size_t>(index);
+        d->cwd.clear(); // a fresh disk is read from its root
+    }
+}
+
+void insertNextDisks() {
+    for (int number = 1; number <= kDrives; ++number) {
+        detail::Drive* d = detail::drive(number);
+        if (d && d->disks.size() > 1)
+            insertDisk(number, static_cast<int>((d->disk + 1) % d->disks.size()));
+    }
+}
+
+std::string hostRoot(int number) {
+    detail::Drive* d = detail::drive(number);
+    if (!d) return {};
+    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
+    return d->disks[d->disk];
+}
+
+PlainDiskErrors::PlainDiskErrors() {
+    ++plainDiskErrors;
+}
+
+PlainDiskErrors::~PlainDiskErrors() {
+    --plainDiskErrors;
+}
+
+bool unreadableImage(int number, std::string& imagePath, std::string& why) {
+    detail::attach(number);
+    detail::Drive* d = detail::drive(number);
+    if (!d || !d->image.read || d->image.disk != d->disk || d->image.outcome) return false;
+    imagePath = d->disks[d->disk];
+    why = d->image.outcome.why;
+    return true;
+}
+
+CriticalHandler setCriticalHandler(CriticalHandler next) {
+    CriticalHandler previous = handler;
+    handler = next ? next : ignoreAll;
+    return previous;
+}
+
+namespace detail {
+
+Drive* drive(int number) {
+    if (!initialized) initDrives();
+    if (number < 1 || number > kDrives) return nullptr;
+    Drive* d = &drives[number - 1];
+    return d->disks.empty() ? nullptr : d;
+}
+
+std::string attach(int number) {
+    Drive* d = drive(number);
+    if (!d) return {};
+    const std::string& root = d->disks[d->disk];
+    if (!d->createBelow.empty() && !isDirectory(root)) makeDirectoriesBelow(root, d->createBelow);
+    FileIdentity now;
+    if (!identifyFile(root, now)) {
+        // A folder disk, or nothing there: an image that was there leaves nothing behind.
+        if (d->image.read) removeImageFolder(d->image);
+        return root;
+    }
+    // An image is read again when the file is no longer the one read, as a folder disk is
+    // always seen as it is now; a refusal for what its bytes hold stands until then.
+    if (d->image.disk != d->disk || !stillCurrent(d->image, now)) {
+        layOutImage(root, d->image);
+        d->image.disk = d->disk;
+        // However the program ends, the laid-out files go with it.
+        static const bool registered = std::atexit(releaseDiskImages) == 0;
+        (void)registered;
+    }
+    return d->image.folder.empty() ? root : d->image.folder;
+}
+
+bool writeProtected(int number) {
+    Drive* d = drive(number);
+    return d && !d->image.folder.empty() && d->image.disk == d->disk;
+}
+
+bool retryAfter(CriticalKind kind, int number) {
+    if (plainDiskErrors > 0) return false;
+    // Abort is the handler's to carry out; one that returns it anyway fails the operation.
+    return handler(CriticalError{kind, number}) == CriticalAction::Retry;
+}
+
+bool writeRefused(int hostError) {
+    return hostError == EROFS || hostError == EACCES || hostError == EPERM;
+}
+
+Reach reach(const std::string& dosPath, Target& out) {
+    for (;;) {
+        Reach r = locate(dosPath, out);
+        if (r != Reach::NoDisk) return r;
+        if (!retryAfter(CriticalKind::NoDisk, out.drive)) return r;
+    }
+}
+
+} // namespace detail
+
+} // namespace vlm::dos

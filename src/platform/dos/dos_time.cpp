@@ -1,0 +1,31 @@
+// Conversions between DOS dates and times and the host's seconds, in local time.
+#include "platform/dos/dos_time.h"
+
+namespace vlm::dos {
+
+bool toHostTime(const DateTime& when, std::time_t& seconds) {
+    std::tm tm{};
+    tm.tm_year = when.year - 1900;
+    tm.tm_mon = when.month - 1;
+    tm.tm_mday = when.day;
+    tm.tm_hour = when.hour;
+    tm.tm_min = when.minute;
+    tm.tm_sec = when.second;
+    tm.tm_isdst = -1; // the host decides whether daylight saving applies on that date
+    seconds = std::mktime(&tm);
+    return seconds != static_cast<std::time_t>(-1);
+}
+
+bool fromHostTime(std::time_t seconds, DateTime& out) {
+    std::tm tm{};
+    if (!::localtime_r(&seconds, &tm)) return false;
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+    return true;
+}
+
+} // namespace vlm::dos

@@ -1,0 +1,17 @@
+// DOS dates and times and the host's clock. A DOS file time is a local date and time, so
+// both ways go through the host's local time zone.
+#pragma once
+
+#include "platform/dos/dos.h"
+
+#include <ctime>
+
+namespace vlm::dos {
+
+// The host's seconds of a local date and time, daylight saving as the host has it on that
+// date; false when the host has no such time.
+bool toHostTime(const DateTime& when, std::time_t& seconds);
+// The local date and time of the host's seconds; false when the host cannot convert them.
+bool fromHostTime(std::time_t seconds, DateTime& out);
+
+} // namespace vlm::dos
