@@ -87,7 +87,7 @@ start() {
     rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
     cat >"$WORK/program.sh" <<SCRIPT
 echo \$\$ >$(quoted "$WORK/pid")
-exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "$VLMSETUP_BIN")
+exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "${VLMSETUP_STAGES_BIN:?}")
 SCRIPT
     cat >"$WORK/run.sh" <<SCRIPT
 stty -g >$(quoted "$WORK/before")

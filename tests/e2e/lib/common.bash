@@ -44,10 +44,17 @@ need_vectors() {
     done
 }
 
-# run_stage STAGE: runs the installer's test stage STAGE on the script $WORK/script, the
-# screen log in $WORK/log, standard output and error in $WORK/out and $WORK/err; its
+# need_stages: the installer with the test stages (vlmsetup-stages, built with the tests)
+# in $stages; its screens are compared as UTF-8 text.
+need_stages() {
+    stages=${VLMSETUP_STAGES_BIN:?}
+    export LC_ALL=C.UTF-8
+}
+
+# run_stage STAGE: runs the test stage STAGE of vlmsetup-stages on the script $WORK/script,
+# the screen log in $WORK/log, standard output and error in $WORK/out and $WORK/err; its
 # status is the program's.
 run_stage() {
     VLMSETUP_TEST_STAGE=$1 VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+        "${VLMSETUP_STAGES_BIN:?}" >"$WORK/out" 2>"$WORK/err"
 }
