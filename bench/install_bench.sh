@@ -150,53 +150,15 @@ end=$(date +%s.%N)
 packed=$(find "$work/disks" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 pack_time=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
 
-# The whole dialogue for OS/2 with the Small model, then disks 2 and 3 at the prompts.
-cat >"$work/bench.script" <<'SCRIPT'
-expect Welcome to Velmora C++
-key Enter
-key Enter
-key Enter
-key Enter
-expect Select Source Drive
-key a
-expect Select Destination Drive
-key c
-expect Enter Base Directory name to install into :
-key Enter
-expect Libraries to Install
-key s
-key e
-expect DOS 16-bit compiler ?
-key n
-expect DOS 32-bit target ?
-key n
-expect OS/2 compiler ?
-key y
-expect 286 DOS extender ?
-key n
-expect Windows tools ?
-key n
-expect Runtime sources ?
-key n
-expect Symbolic debugger ?
-key n
-expect Container toolkit ?
-key n
-expect Hypertext manuals ?
-key n
-expect with selected installation ?
-key y
-expect any key to commence installation
-key Enter
-expect Insert next disk
-disk 2
-key Enter
-expect Insert next disk
-disk 3
-key Enter
-expect Installation complete. Press
-key Esc
-SCRIPT
+# The whole dialogue for OS/2 with the Small model, then disks 2 and 3 at the prompts (the
+# demo's dialogue, tests/e2e/lib/demo_keys.bash; the disks carry the demo's version).
+. "$here/tests/e2e/lib/demo_keys.bash"
+{
+    demo_dialogue s nnynnnnnn title=3.00r5
+    demo_next_disk 2
+    demo_next_disk 3
+    demo_complete
+} >"$work/bench.script"
 
 for name in $(compgen -e); do
     case "$name" in VLMSETUP_*) unset "$name" ;; esac

@@ -1,4 +1,4 @@
-#include "app/dialog_test_stage.h"
+#include "dialog_test_stage.h"
 
 #include "containers/bitset.h"
 #include "platform/host.h"
