@@ -8,6 +8,7 @@
 #include "ui/event.h"
 #include "ui/event_step.h"
 #include "ui/interactor.h"
+#include "ui/modal.h"
 #include "ui/program.h"
 
 #include <cstdarg>
@@ -53,12 +54,12 @@ void runAbortSteps() {
     exitProgram(1);
 }
 
-// Asks the exit question; 1 for yes, 0 for no. The box is gone when this returns.
-int askExitQuestion() {
+// Asks the exit question. The box is gone when this returns.
+Answer askExitQuestion() {
     QuestionBox box(nullptr, kExitQuestionTop, kExitQuestionLeft, kExitQuestion, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
     exitQuestionAllowed = 0;
-    const int answer = runQuestion(box);
+    const Answer answer = runQuestion(box);
     exitQuestionAllowed = 1;
     return answer;
 }
@@ -132,21 +133,23 @@ int waitForInput(int flushAndBeep) {
     return waitForInput(flushAndBeep, nullptr, nullptr);
 }
 
-int waitForInput(int flushAndBeep, EventStep step, void* context) {
+int waitForInput(int flushAndBeep, EventTurn turn, void* context) {
     if (flushAndBeep) {
         eventQueue().flush(kAllEvents);
         beep(kBeepDivisor);
     }
-    for (;;) {
-        const int code = step ? step(context) : plainEventStep();
-        if (code != kAnswerEscape) return code;
+    return runModal([turn, context](Event& event, std::uint16_t&) -> std::optional<int> {
+        const std::optional<int> code = turn ? turn(context, event) : plainEventTurn(event);
+        if (!code || *code != kWaitEscape) return code;
         confirmExit();
-        if (!inputPending()) return kAnswerEscape;
-    }
+        // After a no, input that is already waiting is read by this same wait.
+        if (inputPending()) return std::nullopt;
+        return kWaitEscape;
+    });
 }
 
 void confirmExit() {
-    if (askExitQuestion() == 0) return;
+    if (askExitQuestion() == Answer::No) return;
     abortAtUserRequest();
 }
 
@@ -171,8 +174,11 @@ void fatalError(const char* first, const char* second) {
         window.setTitle(kFatalTitle);
         if (first) window.puts(first);
         if (second) window.puts(second);
-        while (plainEventStep() != kAnswerEscape) {
-        }
+        // Escape, and nothing else, ends the wait.
+        runModal([](Event& event, std::uint16_t&) -> std::optional<bool> {
+            if (plainEventTurn(event) == kWaitEscape) return true;
+            return std::nullopt;
+        });
     }
     restoreScreen(0);
     runAbortSteps();
