@@ -34,17 +34,21 @@ constexpr int kBeepDivisor = 0x533;
 constexpr int kAlertTop = 20, kAlertLeft = 2, kAlertHeight = 3, kAlertWidth = 75;
 constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 
-// The clean-ups the layers above registered.
-CleanUp restoreCleanUp = nullptr;
+// The clean-ups the layers above registered: the step of every screen restore and those of
+// an abort or a fatal end.
 constexpr int kAbortSteps = 4;
-CleanUp abortCleanUps[kAbortSteps] = {};
+struct CleanUps {
+    CleanUp restore = nullptr;
+    CleanUp abort[kAbortSteps] = {};
+};
+CleanUps cleanUps;
 
 void run(CleanUp step) {
     if (step) step();
 }
 
 void runAbortSteps() {
-    for (CleanUp step : abortCleanUps) run(step);
+    for (CleanUp step : cleanUps.abort) run(step);
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -67,16 +71,16 @@ Answer askExitQuestion() {
 } // namespace
 
 void setRestoreCleanUp(CleanUp step) {
-    restoreCleanUp = step;
+    cleanUps.restore = step;
 }
 
 void setAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) slot = nullptr;
-    abortCleanUps[0] = step;
+    for (CleanUp& slot : cleanUps.abort) slot = nullptr;
+    cleanUps.abort[0] = step;
 }
 
 void addAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) {
+    for (CleanUp& slot : cleanUps.abort) {
         if (slot == step) return;
         if (!slot) {
             slot = step;
@@ -101,7 +105,7 @@ void restoreScreen(int complete) {
     consolePuts(kCreditLine);
     const int startMode = savedVideoMode & 0x7F;
     if (startMode < 2) setVideoMode(startMode);
-    run(restoreCleanUp);
+    run(cleanUps.restore);
     if (savedVideoMode & 0x80) {
         consoleClose();
         moreLines();

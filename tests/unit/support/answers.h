@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/interactor.h"
+#include "ui/lineedit.h"
 #include "ui/menu.h"
 
 #include <optional>
@@ -42,6 +43,11 @@ inline void PrintTo(const MenuResult& result, std::ostream* out) {
         *out << "cancelled";
     else
         *out << "item " << result.item;
+}
+
+inline void PrintTo(EditAnswer answer, std::ostream* out) {
+    static const char* const names[] = {"Escaped", "Confirmed", "Up", "Next"};
+    *out << names[static_cast<int>(answer)];
 }
 
 inline void PrintTo(const std::optional<MenuResult>& result, std::ostream* out) {
