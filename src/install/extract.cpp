@@ -6,12 +6,13 @@
 #include "archive/version_text.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
+#include "display/readme_registry.h"
 #include "display/text.h"
 #include "display/tree.h"
 #include "install/current_archive.h"
 #include "install/installloop.h"
 #include "install/member_temporary.h"
-#include "options/drives.h"
+#include "options/dialogue_results.h"
 #include "options/format_kb.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
@@ -47,7 +48,7 @@ constexpr std::size_t kOutputBufferBytes = 16384;
 void askExitToSystem(const char* text) {
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
-    if (!runQuestion(box)) return;
+    if (runQuestion(box) == Answer::No) return;
     abortAtUserRequest();
 }
 
@@ -104,10 +105,10 @@ void takeOffInstalled(std::uint32_t amount) {
 
 // The directory part of the path gained a new node: the tree is drawn again and, when it
 // is shown, redrawn where the user was looking.
-void redrawTree(InstallDisplay& display) {
+void redrawTree(InstallDisplay& display, DirectoryTree& dirTree) {
     TextViewer& tree = *display.treeViewer;
     const int line = tree.currentLine;
-    drawDirTree(display, &dirTreeRoot, 2);
+    dirTree.drawDirTree(display);
     if (display.currentViewer == display.treeViewer) {
         tree.goToLine(line);
         tree.redrawFrom(0);
@@ -142,9 +143,10 @@ void showMemberName(FrameWindow& statusWindow, const char* path) {
 }
 
 void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes) {
-    formatKb(static_cast<std::uint32_t>(bytes), availableText);
+    char text[kKbTextBytes];
+    formatKb(static_cast<std::uint32_t>(bytes), text);
     installedWindow.moveTo(0, 0);
-    installedWindow.puts(availableText);
+    installedWindow.puts(text);
 }
 
 int reportChecksumFailure(int atEnd) {
@@ -282,7 +284,7 @@ void passOver(dos::FilePlace place, const char* path, const std::string& link,
 // file that stays is still a readme of the readme archive. kMemberDone when the member was
 // passed over; else kGoOn.
 int checkPlace(const char* path, const MemberHeader& header, long long afterHeader,
-               FrameWindow* statusWindow, InstallDisplay* display) {
+               FrameWindow* statusWindow, ReadmeRegistry* readmes) {
     std::string link;
     const dos::FilePlace place = dos::filePlace(path, &link);
     if (place == dos::FilePlace::Free) return kGoOn;
@@ -294,27 +296,27 @@ int checkPlace(const char* path, const MemberHeader& header, long long afterHead
         if (statusWindow) showMemberName(*statusWindow, path);
         QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
         if (box.boxStatus) fatalOutOfMemory();
-        if (!runQuestion(box)) {
+        if (runQuestion(box) == Answer::No) {
             skipMember(afterHeader, header.recordLength);
-            if (!display) registerReadme(path);
+            if (readmes) readmes->registerReadme(path);
             return kMemberDone;
         }
         overwriteAll = 1;
     }
     if (place == dos::FilePlace::File) return kGoOn;
     passOver(place, path, link, header, afterHeader, statusWindow);
-    if (!display) registerReadme(path);
+    if (readmes) readmes->registerReadme(path);
     return kMemberDone;
 }
 
 // The file's directory goes into the tree (unless the archive keeps out of it), which is
 // redrawn when it gained a node.
-void noteDirectory(char* path, InstallDisplay* display) {
+void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree) {
     char* slash = std::strrchr(path, '\\');
     if (slash) *slash = '\0';
-    const int gained = (archiveOptionMask & 1u) == 0 && slash ? recordDirectory(path) : 0;
+    const int gained = (archiveOptionMask & 1u) == 0 && slash ? tree.recordDirectory(path) : 0;
     if (slash) *slash = '\\';
-    if (display && gained) redrawTree(*display);
+    if (display && gained) redrawTree(*display, tree);
 }
 
 // Makes the member's temporary file beside its place, making the missing directories (one
@@ -370,7 +372,7 @@ int expandAndVerify(Stream& archive, MemberTemporary& temporary, const MemberHea
 // kMemberDone, or kLocalCopyFailed.
 int finishFile(MemberTemporary& temporary, const char* path, const MemberHeader& header,
                std::uint32_t amount, FrameWindow* installedWindow, FrameWindow* statusWindow,
-               InstallDisplay* display) {
+               ReadmeRegistry* readmes) {
     const bool written = temporary.close() == 0;
     dos::setFileTime(temporary.path(), memberDateTime(header.modificationTime));
     if (!written || dos::fileSizeBySearch(temporary.path()) < static_cast<long long>(header.size)) {
@@ -385,12 +387,12 @@ int finishFile(MemberTemporary& temporary, const char* path, const MemberHeader&
         std::string link;
         const dos::FilePlace place = dos::filePlace(path, &link);
         warnNotInstalled(place, path, link, statusWindow);
-        if (!display && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
+        if (readmes && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
             place != dos::FilePlace::NotAFile)
-            registerReadme(path);
+            readmes->registerReadme(path);
         return kMemberDone;
     }
-    if (!display) registerReadme(path);
+    if (readmes) readmes->registerReadme(path);
     if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
     return kMemberDone;
 }
@@ -398,7 +400,7 @@ int finishFile(MemberTemporary& temporary, const char* path, const MemberHeader&
 } // namespace
 
 int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
-                  InstallDisplay* display) {
+                  InstallDisplay* display, DirectoryTree& tree, ReadmeRegistry* readmes) {
     Stream& archive = *currentArchive;
     resetInput(lzhufDecoder, archive);
     progressMark = kProgressStep;
@@ -409,16 +411,16 @@ int extractMember(const char* destination, FrameWindow* installedWindow, FrameWi
     int r = readCheckedHeader(archive, destination, header, path, afterHeader, statusWindow);
     if (r != kGoOn) return r;
     warnOfVersionChange(header.versionStamp);
-    r = checkPlace(path, header, afterHeader, statusWindow, display);
+    r = checkPlace(path, header, afterHeader, statusWindow, readmes);
     if (r != kGoOn) return r;
-    noteDirectory(path, display);
+    noteDirectory(path, display, tree);
     MemberTemporary temporary;
     openTemporary(temporary, path);
     if (statusWindow) showMemberName(*statusWindow, path);
     std::uint32_t amount = 0;
     r = expandAndVerify(archive, temporary, header, display, statusWindow, amount);
     if (r != kGoOn) return r;
-    return finishFile(temporary, path, header, amount, installedWindow, statusWindow, display);
+    return finishFile(temporary, path, header, amount, installedWindow, statusWindow, readmes);
 }
 
 } // namespace vlm

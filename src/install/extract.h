@@ -8,8 +8,10 @@
 
 namespace vlm {
 
+class DirectoryTree;
 class FrameWindow;
 class InstallDisplay;
+class ReadmeRegistry;
 
 // Position in currentArchive of the member being extracted; the installation loop's
 // fall-back to the floppy starts again there.
@@ -58,14 +60,16 @@ constexpr int kProgressBlock = 0xFE;
 // place, which takes the member's name once its sums and size are right (nothing is left
 // cut short under a member's name, whatever ends the run). destination: the directory the
 // member name is relative to (nullptr: the name alone). display: the install display, or
-// nullptr for the readme archive, whose files are registered as readme texts (also one
-// that is already there and stays).
+// nullptr for the readme archive. tree: the run's directory tree, which the member's
+// directory goes into (unless the archive keeps out of it). readmes: for the readme
+// archive, the registry its files go into as readme texts (also one that is already there
+// and stays); nullptr for the other archives.
 // Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
 // damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
 // written file is gone and its amount taken off installedBytes; the caller goes back to
 // the floppy at memberHeaderPos + 10).
 int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
-                  InstallDisplay* display);
+                  InstallDisplay* display, DirectoryTree& tree, ReadmeRegistry* readmes);
 
 // atEnd 0: notes a failure (blockSumFailed set) and returns 0. atEnd 1: 0 when nothing
 // failed; 2 (no question) while the local copy is in use; otherwise asks whether to exit

@@ -137,6 +137,10 @@ class InstallationRun {
     char path_[kPathBytes] = {};
     dos::FindData match_;
 
+    // The readme files the readme archive brought, and the directories filled so far; the
+    // display shows both.
+    ReadmeRegistry readmes_;
+    DirectoryTree dirTree_;
     Menu* summary_ = nullptr;
     InstallDisplay* display_ = nullptr;
     FrameWindow* status_ = nullptr;
@@ -158,8 +162,9 @@ void InstallationRun::setUp() {
     summary_ = create<Menu>(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft, mainMenuScheme,
                             summarySet, summaryMenu);
     if (!summary_ || summary_->status == kStatusOutOfMemory) fatalOutOfMemory();
-    display_ = create<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight,
-                                      kDisplayWidth, displayScheme, config_.destinationPath, true);
+    display_ =
+        create<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight, kDisplayWidth,
+                               displayScheme, config_.destinationPath, true, readmes_);
     if (!display_ || display_->status == kStatusOutOfMemory) fatalOutOfMemory();
 
     display_->moveTo(1, 0);
@@ -183,8 +188,7 @@ void InstallationRun::setUp() {
     installed_->setTitle("Installed :");
     showInstalledSize(*installed_, 0);
 
-    destinationDepth = config_.destinationDepth;
-    startDirTree(config_.destinationPath);
+    dirTree_.startDirTree(config_.destinationPath, config_.destinationDepth);
     archivesRemaining_ = selectionArchives(config_.selection);
 }
 
@@ -205,7 +209,8 @@ bool InstallationRun::installReadme(bool quietly) {
     bool ok = false;
     // Without the magic number the members start at offset 4.
     if (read32(*currentArchive, ok) == kArchiveMagic && ok) currentArchive->seek(6, 1);
-    while (extractMember(config_.destinationPath, installed_, status_, nullptr) != 0) {
+    while (extractMember(config_.destinationPath, installed_, status_, nullptr, dirTree_,
+                         &readmes_) != 0) {
     }
     closeArchive();
     return true;
@@ -218,13 +223,13 @@ void InstallationRun::lateReadme() {
     readmePresent_ = 1;
     TextViewer& tree = *display_->treeViewer;
     const int line = tree.currentLine;
-    drawDirTree(*display_, &dirTreeRoot, 2);
+    dirTree_.drawDirTree(*display_);
     if (display_->currentViewer == display_->treeViewer) {
         tree.goToLine(line);
         tree.redrawFrom(0);
-        if (registerReadme(nullptr) > 0) display_->setTitle(kTitleToReadme);
+        if (readmes_.registerReadme(nullptr) > 0) display_->setTitle(kTitleToReadme);
     }
-    readmeMenuCount = -1; // a pick before now found no files; the next one counts them
+    readmes_.readmeMenuCount = -1; // a pick before now found no files; the next one counts them
 }
 
 void InstallationRun::readmeStep() {
@@ -243,17 +248,18 @@ void InstallationRun::readmeStep() {
 
     status_->moveTo(0, 0);
     status_->clearToEnd();
-    if (registerReadme(nullptr) > 0) status_->puts("Readme files installed. ");
+    if (readmes_.registerReadme(nullptr) > 0) status_->puts("Readme files installed. ");
     status_->puts("Press\nany key to commence installation");
     display_->currentViewer->goToStart();
     placeHardwareCursor();
     waitForInput(1);
 
-    drawDirTree(*display_, &dirTreeRoot, 2);
+    dirTree_.drawDirTree(*display_);
     display_->currentViewer->goToStart();
     placeHardwareCursor();
-    display_->setTitle(readmePresent_ && registerReadme(nullptr) > 0 ? kTitleToReadme
-                                                                     : "readme files  unavailable");
+    display_->setTitle(readmePresent_ && readmes_.registerReadme(nullptr) > 0
+                           ? kTitleToReadme
+                           : "readme files  unavailable");
 }
 
 void InstallationRun::diskLoop() {
@@ -382,7 +388,8 @@ InstallationRun::State InstallationRun::next() {
 
 void InstallationRun::extractArchive(const char* directory) {
     for (;;) {
-        const int result = extractMember(directory, installed_, status_, display_);
+        const int result =
+            extractMember(directory, installed_, status_, display_, dirTree_, nullptr);
         if (result == kArchiveFinished) return;
         if (result == kLocalCopyFailed) backToFloppy();
     }
@@ -510,7 +517,7 @@ void InstallationRun::completion() {
         }
     }
     statusMessage(*status_, "Installation complete. Press\nEscape to exit to system");
-    while (displayEventStep(display_) != kAnswerEscape) {
+    while (displayEventStep(display_) != kWaitEscape) {
     }
 
     releaseDecoder(lzhufDecoder);

@@ -8,6 +8,7 @@
 #include "ui/event.h"
 #include "ui/event_step.h"
 #include "ui/interactor.h"
+#include "ui/modal.h"
 #include "ui/program.h"
 
 #include <cstdarg>
@@ -33,17 +34,21 @@ constexpr int kBeepDivisor = 0x533;
 constexpr int kAlertTop = 20, kAlertLeft = 2, kAlertHeight = 3, kAlertWidth = 75;
 constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 
-// The clean-ups the layers above registered.
-CleanUp restoreCleanUp = nullptr;
+// The clean-ups the layers above registered: the step of every screen restore and those of
+// an abort or a fatal end.
 constexpr int kAbortSteps = 4;
-CleanUp abortCleanUps[kAbortSteps] = {};
+struct CleanUps {
+    CleanUp restore = nullptr;
+    CleanUp abort[kAbortSteps] = {};
+};
+CleanUps cleanUps;
 
 void run(CleanUp step) {
     if (step) step();
 }
 
 void runAbortSteps() {
-    for (CleanUp step : abortCleanUps) run(step);
+    for (CleanUp step : cleanUps.abort) run(step);
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -53,12 +58,12 @@ void runAbortSteps() {
     exitProgram(1);
 }
 
-// Asks the exit question; 1 for yes, 0 for no. The box is gone when this returns.
-int askExitQuestion() {
+// Asks the exit question. The box is gone when this returns.
+Answer askExitQuestion() {
     QuestionBox box(nullptr, kExitQuestionTop, kExitQuestionLeft, kExitQuestion, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
     exitQuestionAllowed = 0;
-    const int answer = runQuestion(box);
+    const Answer answer = runQuestion(box);
     exitQuestionAllowed = 1;
     return answer;
 }
@@ -66,16 +71,16 @@ int askExitQuestion() {
 } // namespace
 
 void setRestoreCleanUp(CleanUp step) {
-    restoreCleanUp = step;
+    cleanUps.restore = step;
 }
 
 void setAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) slot = nullptr;
-    abortCleanUps[0] = step;
+    for (CleanUp& slot : cleanUps.abort) slot = nullptr;
+    cleanUps.abort[0] = step;
 }
 
 void addAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) {
+    for (CleanUp& slot : cleanUps.abort) {
         if (slot == step) return;
         if (!slot) {
             slot = step;
@@ -100,7 +105,7 @@ void restoreScreen(int complete) {
     consolePuts(kCreditLine);
     const int startMode = savedVideoMode & 0x7F;
     if (startMode < 2) setVideoMode(startMode);
-    run(restoreCleanUp);
+    run(cleanUps.restore);
     if (savedVideoMode & 0x80) {
         consoleClose();
         moreLines();
@@ -132,21 +137,23 @@ int waitForInput(int flushAndBeep) {
     return waitForInput(flushAndBeep, nullptr, nullptr);
 }
 
-int waitForInput(int flushAndBeep, EventStep step, void* context) {
+int waitForInput(int flushAndBeep, EventTurn turn, void* context) {
     if (flushAndBeep) {
         eventQueue().flush(kAllEvents);
         beep(kBeepDivisor);
     }
-    for (;;) {
-        const int code = step ? step(context) : plainEventStep();
-        if (code != kAnswerEscape) return code;
+    return runModal([turn, context](Event& event, std::uint16_t&) -> std::optional<int> {
+        const std::optional<int> code = turn ? turn(context, event) : plainEventTurn(event);
+        if (!code || *code != kWaitEscape) return code;
         confirmExit();
-        if (!inputPending()) return kAnswerEscape;
-    }
+        // After a no, input that is already waiting is read by this same wait.
+        if (inputPending()) return std::nullopt;
+        return kWaitEscape;
+    });
 }
 
 void confirmExit() {
-    if (askExitQuestion() == 0) return;
+    if (askExitQuestion() == Answer::No) return;
     abortAtUserRequest();
 }
 
@@ -171,8 +178,11 @@ void fatalError(const char* first, const char* second) {
         window.setTitle(kFatalTitle);
         if (first) window.puts(first);
         if (second) window.puts(second);
-        while (plainEventStep() != kAnswerEscape) {
-        }
+        // Escape, and nothing else, ends the wait.
+        runModal([](Event& event, std::uint16_t&) -> std::optional<bool> {
+            if (plainEventTurn(event) == kWaitEscape) return true;
+            return std::nullopt;
+        });
     }
     restoreScreen(0);
     runAbortSteps();

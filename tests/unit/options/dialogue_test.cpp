@@ -73,7 +73,7 @@ TEST_F(DialogueTest, FinalYesFillsTheRecordAndTheEstimateFollowsEveryAnswer) {
     ASSERT_NE(row1, nullptr);
     EXPECT_TRUE(row1->shows("This option requires 5208 Kb."));
     EXPECT_EQ(required(*row1), " 160 Kb");
-    EXPECT_EQ(available(*row1), trim(availableText));
+    EXPECT_EQ(available(*row1), trim(dialogue.drives.availableText));
     const std::pair<int, const char*> shown[] = {{2, " 5368 Kb"}, {3, " 5368 Kb"},
                                                  {6, " 5368 Kb"}, {7, " 5368 Kb"},
                                                  {8, " 6208 Kb"}, {10, " 6208 Kb"}};
@@ -149,7 +149,7 @@ TEST_F(DialogueTest, WindowsSettingsFollowTheWindowsQuestionOncePerPass) {
     EXPECT_EQ(autoOpen, 0);
     EXPECT_EQ(updateProgramManager, 1);
     EXPECT_STREQ(windowsDirectory, "C:\\WINDOWS");
-    EXPECT_EQ(windowsPending, 0);
+    EXPECT_EQ(dialogue.pass.windowsPending, 0);
     const Screen* windows = find(titleOf(5));
     const Screen* reopen = find("Load last file automatically");
     const Screen* runtime = find(titleOf(6));
@@ -321,7 +321,7 @@ TEST_F(DialogueTest, InsertModeInsertsInTheOfferedBaseDirectory) {
     options("nnnnnnnnn", 'y');
     ASSERT_TRUE(run());
     EXPECT_STREQ(config.destinationPath, "c:\\tools\\velmora");
-    EXPECT_STREQ(baseDirectory, "\\tools\\velmora");
+    EXPECT_STREQ(dialogue.drives.baseDirectory, "\\tools\\velmora");
 }
 
 TEST_F(DialogueTest, TheSourceDriveIsAskedBeforeTheDestinationWithABeepEach) {

@@ -15,7 +15,7 @@
 #include "install/installloop.h"
 #include "install/local_copy.h"
 #include "install/member_temporary.h"
-#include "options/drives.h"
+#include "options/dialogue_results.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
@@ -110,8 +110,6 @@ class InstallTest : public ::testing::Test {
         release(localCopyPath);
         localCopyPath = nullptr;
         releaseDecoder(lzhufDecoder);
-        clearReadmeRegistry();
-        releaseDirTree();
         closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
@@ -135,10 +133,7 @@ class InstallTest : public ::testing::Test {
         currentArchiveSize = 0;
         currentArchive = nullptr;
         clusterBytes = 2048;
-        destinationDepth = 1;
         resetExitValues();
-        clearReadmeRegistry();
-        releaseDirTree();
     }
 
     // ---- host files (paths relative to the temporary root, "c/VELMORA/X.TXT") ----
