@@ -83,11 +83,13 @@ void OrderedJobs::handOver(std::size_t index, std::vector<unsigned char>& buffer
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& s = slot(index);
     // The reader's item always gets a piece through when the reader has nothing of it, so
-    // the reader never waits on a worker that waits on the reader.
+    // the reader never waits on a worker that waits on the reader. A piece of an item after
+    // one that failed is not needed.
+    const auto unneeded = [&] { return stopping_ || failedAt_ < index; };
     room_.wait(lock, [&] {
-        return stopping_ || held_ < limits_.heldBytes || (index == reader_ && s.held == 0);
+        return unneeded() || held_ < limits_.heldBytes || (index == reader_ && s.held == 0);
     });
-    if (!stopping_) {
+    if (!unneeded()) {
         // The piece is held at its own size: a short last piece of a small item takes no
         // more room than its bytes.
         s.pieces.emplace_back(buffer.begin(), buffer.end());
