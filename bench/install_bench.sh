@@ -313,6 +313,10 @@ awk -v bytes="$bytes" -v files="$files" -v packed="$packed" -v runs="$runs" \
     -v i1="$install_1" -v i2="$install_2" -v i4="$install_4" \
     -v i1k="$install_1_kb" -v i2k="$install_2_kb" -v i4k="$install_4_kb" \
     -v copy="$copy_s" -v instsync="$install_sync_s" -v copysync="$copy_sync_s" '
+# a / b as a speed-up, "-" when b is not above 0 (a build quicker than its check alone).
+function ratio(a, b) {
+    return b > 0 && a > 0 ? sprintf("%.2fx", a / b) : "-"
+}
 function goal(text, value, wanted, shown) {
     printf "  %-52s %s  %s\n", text, shown, (value >= wanted ? "met" : "NOT met")
 }
@@ -326,7 +330,7 @@ BEGIN {
     for (i = 1; i <= 3; i++)
         printf "               %4d  %7.2f s %6.1f %8.2fx %7d KB  %7.2f s %6.1f %8.2fx %7d KB\n", n[i], ft[i], mb / ft[i], f1 / ft[i], fk[i], bt[i], mb / bt[i], b1 / bt[i], bk[i]
     printf "               of each build, the check of the set it made: %.2f s on one CPU (vlmpack test of the disks)\n", check
-    printf "               speed-up less the check: --fast %.2fx with 2 jobs, %.2fx with 4; --best %.2fx with 2, %.2fx with 4\n", (f1 - check) / (f2 - check), (f1 - check) / (f4 - check), (b1 - check) / (b2 - check), (b1 - check) / (b4 - check)
+    printf "               speed-up less the check: --fast %s with 2 jobs, %s with 4; --best %s with 2, %s with 4\n", ratio(f1 - check, f2 - check), ratio(f1 - check, f4 - check), ratio(b1 - check, b2 - check), ratio(b1 - check, b4 - check)
     printf "installation   %4s  %9s %6s %9s %10s   (MB/s of installed bytes)\n", "jobs", "time", "MB/s", "speed-up", "memory"
     it[1] = i1; it[2] = i2; it[3] = i4; ik[1] = i1k; ik[2] = i2k; ik[3] = i4k
     for (i = 1; i <= 3; i++)
