@@ -106,7 +106,7 @@ TEST(OrderedJobsTest, BytesHeldForTheReaderStayWithinTheBound) {
         24,
         [&](OrderedJobs::Item& item) {
             for (std::size_t at = 0; at < large.size(); at += kPiece) {
-                if (item.index() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (item.index() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 item.put(large.data() + at, kPiece);
             }
             return true;
