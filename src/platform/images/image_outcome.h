@@ -1,0 +1,28 @@
+// How reading a disk image, or a part of one, went: read, or refused with the kind of
+// refusal and a short reason for the user ("a cluster chain loops").
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace vlm::images {
+
+enum class Refusal {
+    None,        // it was read
+    Unreadable,  // the host file cannot be read (missing, no regular file, a read error)
+    Unsupported, // a kind of image this program does not read (GPT, compressed, no such partition)
+    NotFat,      // its sectors hold no FAT12 or FAT16 file system
+    Damaged,     // a FAT12 or FAT16 file system whose structures are damaged
+};
+
+struct Outcome {
+    Refusal refusal = Refusal::None;
+    std::string why;
+    explicit operator bool() const { return refusal == Refusal::None; }
+};
+
+inline Outcome refused(Refusal kind, std::string why) {
+    return Outcome{kind, std::move(why)};
+}
+
+} // namespace vlm::images

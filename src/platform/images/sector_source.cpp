@@ -1,0 +1,111 @@
+#include "platform/images/sector_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vlm::images {
+
+bool SectorSource::write(std::uint64_t, std::uint32_t, const unsigned char*, std::string& why) {
+    why = "the image is read-only";
+    return false;
+}
+
+bool SectorSource::sync(std::string&) {
+    return true;
+}
+
+bool readBytes(SectorSource& source, std::uint64_t offset, std::size_t length, unsigned char* out,
+               std::string& why) {
+    if (length == 0) return true;
+    const std::uint64_t size = source.sectorBytes();
+    const std::uint64_t first = offset / size;
+    const std::uint64_t last = (offset + length - 1) / size;
+    const std::uint64_t count = last - first + 1;
+    if (count > UINT32_MAX) {
+        why = "a read larger than a disk";
+        return false;
+    }
+    if (offset % size == 0 && length % size == 0)
+        return source.read(first, static_cast<std::uint32_t>(count), out, why);
+    // A part of a sector: through a buffer of the whole sectors.
+    std::vector<unsigned char> whole(count * size);
+    if (!source.read(first, static_cast<std::uint32_t>(count), whole.data(), why)) return false;
+    std::memcpy(out, whole.data() + (offset - first * size), length);
+    return true;
+}
+
+FileRegionSource::FileRegionSource(int fd, std::uint64_t firstByte, std::uint64_t sectors,
+                                   std::uint32_t sectorBytes, bool writable, std::string kind)
+    : fd_(fd), firstByte_(firstByte), sectors_(sectors), sectorBytes_(sectorBytes),
+      writable_(writable), kind_(std::move(kind)) {}
+
+FileRegionSource::~FileRegionSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+std::string sectorText(std::uint64_t sector) {
+    return "sector " + std::to_string(sector);
+}
+
+} // namespace
+
+bool FileRegionSource::read(std::uint64_t first, std::uint32_t count, unsigned char* out,
+                            std::string& why) {
+    if (first > sectors_ || count > sectors_ - first) {
+        why = sectorText(first + count - 1) + " lies beyond the end of the disk";
+        return false;
+    }
+    const std::size_t total = static_cast<std::size_t>(count) * sectorBytes_;
+    std::size_t done = 0;
+    while (done < total) {
+        const ssize_t n = ::pread(fd_, out + done, total - done,
+                                  static_cast<off_t>(firstByte_ + first * sectorBytes_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "the image cannot be read: " + std::string(std::strerror(errno));
+            return false;
+        }
+        if (n == 0) {
+            why = sectorText(first + done / sectorBytes_) + " is missing: the image is cut short";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FileRegionSource::write(std::uint64_t first, std::uint32_t count, const unsigned char* in,
+                             std::string& why) {
+    if (!writable_) return SectorSource::write(first, count, in, why);
+    if (first > sectors_ || count > sectors_ - first) {
+        why = sectorText(first + count - 1) + " lies beyond the end of the disk";
+        return false;
+    }
+    const std::size_t total = static_cast<std::size_t>(count) * sectorBytes_;
+    std::size_t done = 0;
+    while (done < total) {
+        const ssize_t n = ::pwrite(fd_, in + done, total - done,
+                                   static_cast<off_t>(firstByte_ + first * sectorBytes_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = "the image cannot be written: " +
+                  std::string(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FileRegionSource::sync(std::string& why) {
+    if (!writable_ || ::fsync(fd_) == 0) return true;
+    why = "the image cannot be written: " + std::string(std::strerror(errno));
+    return false;
+}
+
+} // namespace vlm::images
