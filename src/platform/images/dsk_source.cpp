@@ -16,7 +16,9 @@ void quietEnd() {}
 
 std::string dskError(dsk_err_t error) {
     const char* text = dsk_strerror(error);
-    return text ? text : "error " + std::to_string(error);
+    std::string out = text ? text : "error " + std::to_string(error);
+    if (!out.empty() && out.back() == '.') out.pop_back(); // it ends our sentence
+    return out;
 }
 
 class DskSource : public SectorSource {

@@ -90,16 +90,18 @@ std::string describeOrder(const char* driver) {
                                              : "raw image (sides out and back)";
 }
 
-// The root directory of a raw floppy as a source holds it: whether it reads as one, and
-// whether each subdirectory it names begins with its "." entry.
-bool rootReadsRight(SectorSource& source, const fat::Layout& l) {
+// The root directory of a raw floppy as a source holds it: whether it reads as one (an
+// empty one when `emptyIsRight`), and whether each subdirectory it names begins with its
+// "." entry.
+bool rootReadsRight(SectorSource& source, const fat::Layout& l, bool emptyIsRight) {
     std::vector<unsigned char> root(std::size_t{l.rootSectors} * l.bytesPerSector);
     std::string why;
     if (!readBytes(source, std::uint64_t{l.rootStart} * l.bytesPerSector, root.size(), root.data(),
                    why))
         return false;
-    if (fat::lookOfRoot(root.data(), root.size(), l.clusterCount) != fat::RootLook::Plausible)
-        return false;
+    const fat::RootLook look = fat::lookOfRoot(root.data(), root.size(), l.clusterCount);
+    if (look == fat::RootLook::Empty) return emptyIsRight;
+    if (look != fat::RootLook::Plausible) return false;
     std::vector<unsigned char> first(l.bytesPerSector);
     for (std::size_t at = 0; at + fat::kEntryBytes <= root.size(); at += fat::kEntryBytes) {
         const fat::DirEntry e = fat::DirEntry::parse(root.data() + at);
@@ -115,9 +117,11 @@ bool rootReadsRight(SectorSource& source, const fat::Layout& l) {
 }
 
 // A raw floppy image may hold its tracks side after side instead of cylinder after cylinder
-// (as some imaging tools write them). The root directory tells, where it lies past the
-// first track: when it does not read right in the usual order but does in another, that
-// order is the image's, and libdsk reads it.
+// (as some imaging tools write them). The root directory tells, where it or the first
+// cluster of a subdirectory lies on the second side: when it does not read right in the
+// usual order but does in another, that order is the image's, and libdsk reads it. Where
+// all of them lie on the first side, the orders cannot be told apart and the usual one is
+// read.
 std::unique_ptr<SectorSource> inTrackOrder(std::unique_ptr<SectorSource> raw,
                                            const std::string& path, std::string& kind) {
     std::vector<unsigned char> sector(fat::kBootSectorBytes);
@@ -128,12 +132,13 @@ std::unique_ptr<SectorSource> inTrackOrder(std::unique_ptr<SectorSource> raw,
     if (!fat::layoutOf(boot, l) || boot.heads != 2 || boot.sectorsPerTrack == 0 ||
         l.bytesPerSector != raw->sectorBytes() || l.totalSectors != raw->sectorCount() ||
         l.totalSectors % (2u * boot.sectorsPerTrack) != 0 ||
-        l.rootStart + l.rootSectors <= boot.sectorsPerTrack || rootReadsRight(*raw, l))
+        l.rootStart + l.rootSectors <= boot.sectorsPerTrack || rootReadsRight(*raw, l, true))
         return raw;
     for (const char* driver : {"rawoo", "rawob"}) {
         Outcome ignored;
         std::unique_ptr<SectorSource> other = openDskImage(path, driver, "raw image", ignored);
-        if (other && other->sectorCount() == raw->sectorCount() && rootReadsRight(*other, l)) {
+        if (other && other->sectorCount() == raw->sectorCount() &&
+            rootReadsRight(*other, l, false)) {
             kind = describeOrder(driver);
             return other;
         }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -80,6 +81,60 @@ inline std::vector<std::string> namesIn(images::fat::FatVolume& v, const images:
     }
     for (const images::fat::Node& n : *entries) out.push_back(n.name);
     return out;
+}
+
+// Every entry below a directory by path ("SUB\\A.TXT"), a directory as "<dir>" and a file
+// as its bytes (or "<refused: why>").
+inline void treeOf(images::fat::FatVolume& v, const images::fat::Node& dir,
+                   const std::string& prefix, std::map<std::string, std::string>& out,
+                   int depth = 0) {
+    const std::vector<images::fat::Node>* entries = nullptr;
+    if (!v.list(dir, entries) || depth > 16) return;
+    const std::vector<images::fat::Node> copy = *entries;
+    for (const images::fat::Node& n : copy) {
+        const std::string path = prefix.empty() ? n.name : prefix + "\\" + n.name;
+        if (n.directory()) {
+            out[path] = "<dir>";
+            treeOf(v, n, path, out, depth + 1);
+            continue;
+        }
+        images::fat::VolumeFile file;
+        images::Outcome o = v.openFile(n, file);
+        std::string bytes(file.size(), '\0');
+        std::size_t got = 0;
+        if (o) o = file.read(0, bytes.size(), reinterpret_cast<unsigned char*>(bytes.data()), got);
+        out[path] = o ? bytes.substr(0, got) : "<refused: " + o.why + ">";
+    }
+}
+
+inline std::map<std::string, std::string> treeOf(images::fat::FatVolume& v) {
+    std::map<std::string, std::string> out;
+    treeOf(v, images::fat::FatVolume::root(), "", out);
+    return out;
+}
+
+// Compares two trees and names what differs, briefly: the paths of one and not the other,
+// and for a file in both its two sizes and the first byte where they part.
+inline ::testing::AssertionResult sameTree(const std::map<std::string, std::string>& actual,
+                                           const std::map<std::string, std::string>& expected) {
+    std::ostringstream diff;
+    for (const auto& [path, bytes] : expected) {
+        const auto it = actual.find(path);
+        if (it == actual.end()) {
+            diff << "\n  missing " << path;
+            continue;
+        }
+        if (it->second == bytes) continue;
+        std::size_t at = 0;
+        while (at < bytes.size() && at < it->second.size() && bytes[at] == it->second[at]) ++at;
+        diff << "\n  " << path << ": " << it->second.size() << " bytes, expected " << bytes.size()
+             << ", first difference at " << at;
+        if (it->second.rfind("<", 0) == 0) diff << " (" << it->second.substr(0, 120) << ")";
+    }
+    for (const auto& [path, bytes] : actual)
+        if (!expected.count(path)) diff << "\n  unexpected " << path;
+    if (diff.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the trees differ:" << diff.str();
 }
 
 inline std::string pattern(std::size_t n, unsigned seed = 0) {
