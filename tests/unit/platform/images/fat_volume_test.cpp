@@ -1,7 +1,7 @@
 #include "platform/images/fat_volume.h"
-#include "platform/images/memory_source.h"
-#include "platform/images/volume_helpers.h"
 #include "support/fat_builder.h"
+#include "support/memory_source.h"
+#include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // volume must hold the same names with the same bytes, the same label and the same free
 // room. Each image comes from a seed that the failure names, so that it can be made again.
 #include "platform/images/image_open.h"
-#include "platform/images/image_tools.h"
-#include "platform/images/volume_helpers.h"
+#include "support/image_tools.h"
+#include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A directory of half a million entries is listed and searched in time proportional to it.
 #include "platform/images/fat_volume.h"
-#include "platform/images/memory_source.h"
-#include "platform/images/volume_helpers.h"
+#include "support/memory_source.h"
+#include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
 

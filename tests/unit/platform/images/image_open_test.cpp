@@ -1,10 +1,10 @@
 // Images as other tools make them, each told by its content: raw floppies of every PC size
 // (by mformat and by mkfs.fat), FAT16 volumes without partition table, hard-disk images
 // with a partition table, and the preservation formats dsktrans converts them to.
-#include "platform/images/disk_formats.h"
 #include "platform/images/image_open.h"
-#include "platform/images/image_tools.h"
-#include "platform/images/volume_helpers.h"
+#include "support/disk_formats.h"
+#include "support/image_tools.h"
+#include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/images/fat_volume.h"
-#include "platform/images/memory_source.h"
+#include "support/memory_source.h"
 
 #include <gtest/gtest.h>
 
