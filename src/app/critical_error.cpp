@@ -1,10 +1,15 @@
 #include "app/critical_error.h"
 
+#include "platform/dos/cp437.h"
 #include "platform/host.h"
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/exits.h"
 #include "ui/program.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vlm {
 
@@ -43,6 +48,14 @@ constexpr int kShadeLastCol = 78;
 
 constexpr int kBeepDivisor = 0x533;
 
+// For a disk that is an image, what cannot be read and why stand under the question, in the
+// question's columns and colours: "DISK2.IMD : a cluster chain loops", wrapped at blanks
+// onto at most three rows. The cells they cover get their contents back with the answer.
+constexpr int kReasonRow = kQuestionRow + 1;
+constexpr int kReasonRows = 3;
+constexpr int kReasonWidth = kShadeLastCol - kQuestionCol + 1;
+constexpr int kReasonAttr = 0x1F;
+
 constexpr const char* kDeviceErrorText = "Device Error - press any key to continue";
 
 // The handler this one replaced, given back at removal.
@@ -58,6 +71,58 @@ void drawQuestion() {
     }
     EventQueue::showMouse();
     setConsoleAttr(attr);
+}
+
+// The text of an image's reason in code page 437 (a file name is the host's UTF-8), cut into
+// rows of the reason's width less a blank on each side; a text that needs more rows ends
+// in "...".
+std::vector<std::string> reasonRows(const dos::CriticalError& error) {
+    std::string text;
+    for (char32_t u : utf8ToUnicode(error.disk + " : " + error.why)) {
+        const int c = unicodeToCp437(u);
+        text += static_cast<char>(c < 0x20 ? '?' : c);
+    }
+    constexpr std::size_t kWidth = kReasonWidth - 2;
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    while (at < text.size() && rows.size() < kReasonRows) {
+        std::size_t end = std::min(text.size(), at + kWidth);
+        if (end < text.size()) {
+            const std::size_t blank = text.rfind(' ', end);
+            if (blank != std::string::npos && blank > at) end = blank;
+        }
+        rows.push_back(text.substr(at, end - at));
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    if (at < text.size()) {
+        std::string& last = rows.back();
+        last = last.substr(0, std::min(last.size(), kWidth - 3)) + "...";
+    }
+    return rows;
+}
+
+// Draws the reason rows after saving the cells under them into `saved`.
+void drawReason(const std::vector<std::string>& rows, std::vector<Cell>& saved) {
+    if (rows.empty()) return;
+    const int last = kReasonRow + static_cast<int>(rows.size()) - 1;
+    saved.resize(static_cast<std::size_t>(rows.size()) * kReasonWidth);
+    EventQueue::hideMouse();
+    saveRect(saved.data(), kReasonRow, kQuestionCol, last, kShadeLastCol);
+    fillRect(makeCell(' ', kReasonAttr), kReasonRow, kQuestionCol, last, kShadeLastCol);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < rows[r].size(); ++i)
+            putCellAt(kReasonRow + static_cast<int>(r), kQuestionCol + 1 + static_cast<int>(i),
+                      makeCell(static_cast<unsigned char>(rows[r][i]), kReasonAttr));
+    EventQueue::showMouse();
+}
+
+void clearReason(std::size_t rows, const std::vector<Cell>& saved) {
+    if (rows == 0) return;
+    EventQueue::hideMouse();
+    restoreRect(saved.data(), kReasonRow, kQuestionCol, kReasonRow + static_cast<int>(rows) - 1,
+                kShadeLastCol);
+    EventQueue::showMouse();
 }
 
 void clearQuestion() {
@@ -102,6 +167,10 @@ dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error) {
 
     // The handler may break into any console work: the cursor is put back as found.
     const int row = cursorRow(), col = cursorCol();
+    const std::vector<std::string> reason =
+        error.why.empty() ? std::vector<std::string>{} : reasonRows(error);
+    std::vector<Cell> underReason;
+    drawReason(reason, underReason);
     drawQuestion();
     beep(kBeepDivisor);
     CriticalAction action = CriticalAction::Ignore;
@@ -109,6 +178,7 @@ dos::CriticalAction criticalErrorHandler(const dos::CriticalError& error) {
     }
     if (action == CriticalAction::Abort) abortFromHandler();
     clearQuestion();
+    clearReason(reason.size(), underReason);
     setCursorPos(row, col);
     return action;
 }

@@ -1,6 +1,5 @@
 #include "platform/process_signals.h"
 
-#include "platform/dos/dos.h"
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
@@ -12,16 +11,10 @@ namespace vlm::process_signals {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
-// Holds in force: the image records may be half changed, so a fault of the processor met
-// meanwhile leaves them alone.
-volatile std::sig_atomic_t holds = 0;
 bool installed = false;
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-// The crashes that come from outside, held with the other ends; the faults of the processor
-// are never held, so that a real one is reported where it happens.
-constexpr int kHeldCrashSignals[] = {SIGABRT, SIGQUIT};
 // The other signals whose default action ends the process (the real-time ones too).
 constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
                                SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGTRAP};
@@ -29,9 +22,8 @@ constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
 struct sigaction previous[NSIG];
 
 // What every way out that the program does not see must undo.
-void giveBack(bool imagesSettled) {
+void giveBack() {
     terminal_signals::restoreInHandler();
-    if (imagesSettled) dos::releaseDiskImagesInHandler();
 }
 
 // The signal again, with what was there before (the default action, or a sanitizer's
@@ -49,7 +41,7 @@ void onStopRequest(int) {
     const int saved = errno;
     // A second request while the first is being handled ends the run at once.
     if (stopFlag) {
-        giveBack(holds == 0);
+        giveBack();
         _exit(1);
     }
     stopFlag = 1;
@@ -58,7 +50,7 @@ void onStopRequest(int) {
 }
 
 void onCrash(int sig, siginfo_t* info, void*) {
-    giveBack(holds == 0);
+    giveBack();
     // A fault of the processor repeats when the handler returns, now with the handler that
     // was there before; anything else is raised again.
     if (info && info->si_code > 0 && sig != SIGABRT && sig != SIGQUIT) {
@@ -69,7 +61,7 @@ void onCrash(int sig, siginfo_t* info, void*) {
 }
 
 void onEnd(int sig) {
-    giveBack(holds == 0);
+    giveBack();
     raiseAgain(sig);
 }
 
@@ -120,24 +112,6 @@ bool stopRequested() {
 
 void requestStop() {
     stopFlag = 1;
-}
-
-HoldSignals::HoldSignals() {
-    // The signals whose handlers remove the images; the others (a stop from outside, input,
-    // resizes) need not wait.
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int sig : kStopSignals) sigaddset(&held, sig);
-    for (const int sig : kHeldCrashSignals) sigaddset(&held, sig);
-    for (const int sig : kEndSignals) sigaddset(&held, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-    holds = holds + 1;
-}
-
-HoldSignals::~HoldSignals() {
-    holds = holds - 1;
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 } // namespace vlm::process_signals

@@ -5,8 +5,9 @@
 //   machine ends the run at its next look or wait as a yes to the exit question does; a
 //   second request while the first is being handled ends the process at once.
 // - Crashes and every other signal whose default action ends the process give the terminal
-//   back and remove the laid-out disk images, then the signal does what it would have done
-//   (one that the process was started with ignored stays ignored).
+//   back, then the signal does what it would have done (one that the process was started
+//   with ignored stays ignored). Disk images are read in place: nothing of them is left to
+//   remove.
 // - SIGXFSZ and SIGPIPE are ignored: a write past the file size limit or into a closed pipe
 //   fails, and the program reports it as it reports a full disk.
 #pragma once
@@ -21,20 +22,5 @@ void install();
 // A request to stop came (or the terminal hung up); never cleared.
 bool stopRequested();
 void requestStop();
-
-// While one lives, the signals whose handlers read what the program is changing (the
-// records of the laid-out disk images: the requests to stop, the ends, SIGABRT and SIGQUIT)
-// wait; they are handled as soon as it goes. A fault of the processor meanwhile gives the
-// terminal back but leaves the images alone.
-class HoldSignals {
-  public:
-    HoldSignals();
-    ~HoldSignals();
-    HoldSignals(const HoldSignals&) = delete;
-    HoldSignals& operator=(const HoldSignals&) = delete;
-
-  private:
-    sigset_t previous_;
-};
 
 } // namespace vlm::process_signals

@@ -24,9 +24,18 @@ bool Stream::openForReading(unsigned long long device, unsigned long long inode)
     return false;
 }
 
-Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError) {
-    int flags = 0;
-    bool read = false, write = false;
+long long StreamBody::writeAt(long long, const unsigned char*, std::size_t) {
+    errno = EROFS;
+    return -1;
+}
+
+// The stream's storage for a mode ("r", "w", "r+", with "b", "t" and "x"), with the mode read
+// into the host's open flags; nullptr with *hostError when the mode is none or the storage
+// cannot be had.
+Stream* Stream::make(const char* mode, int* hostError, int& flags, bool& text, bool& read,
+                     bool& write) {
+    flags = 0;
+    read = write = false;
     switch (mode[0]) {
     case 'r':
         read = true;
@@ -40,7 +49,7 @@ Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError)
         if (hostError) *hostError = EINVAL;
         return nullptr;
     }
-    bool text = true;
+    text = true;
     for (const char* m = mode + 1; *m; ++m) {
         if (*m == '+') {
             read = write = true;
@@ -59,34 +68,67 @@ Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError)
         if (hostError) *hostError = ENOMEM;
         return nullptr;
     }
-    int fd = ::open(hostPath, flags | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (hostError) *hostError = errno;
-        release(raw);
-        release(buf);
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        release(raw);
-        release(buf);
-        if (hostError) *hostError = EISDIR;
-        return nullptr;
-    }
     Stream* s = new (raw) Stream();
-    s->fd_ = fd;
     s->text_ = text;
     s->canRead_ = read;
     s->canWrite_ = write;
     s->buf_ = buf;
     s->cap_ = kDefaultBuffer;
+    return s;
+}
+
+void Stream::enlist() {
+    nextOpen_ = openStreams;
+    if (openStreams) openStreams->prevOpen_ = this;
+    openStreams = this;
+}
+
+void Stream::discard(Stream* s) {
+    release(s->buf_);
+    s->buf_ = nullptr;
+    s->~Stream();
+    release(s);
+}
+
+Stream* Stream::openHost(const char* hostPath, const char* mode, int* hostError) {
+    int flags = 0;
+    bool text = false, read = false, write = false;
+    Stream* s = make(mode, hostError, flags, text, read, write);
+    if (!s) return nullptr;
+    int fd = ::open(hostPath, flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (hostError) *hostError = errno;
+        discard(s);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (hostError) *hostError = EISDIR;
+        discard(s);
+        return nullptr;
+    }
+    s->fd_ = fd;
     s->fileEnd_ = st.st_size;
     s->device_ = st.st_dev;
     s->inode_ = st.st_ino;
-    s->nextOpen_ = openStreams;
-    if (openStreams) openStreams->prevOpen_ = s;
-    openStreams = s;
+    s->enlist();
+    return s;
+}
+
+Stream* Stream::openBody(StreamBody* body, const char* mode, int* hostError) {
+    int flags = 0;
+    bool text = false, read = false, write = false;
+    Stream* s = make(mode, hostError, flags, text, read, write);
+    if (!s) {
+        delete body;
+        return nullptr;
+    }
+    s->body_ = body;
+    s->fileEnd_ = body->size();
+    s->device_ = body->device;
+    s->inode_ = body->inode;
+    s->enlist();
     return s;
 }
 
@@ -95,9 +137,16 @@ Stream::~Stream() {
 }
 
 int Stream::close() {
-    if (fd_ < 0) return 0;
+    if (!isOpen()) return 0;
     int result = flush();
-    if (::close(fd_) != 0) {
+    if (body_) {
+        if (body_->finish() != 0) {
+            if (writeErrno_ == 0) writeErrno_ = errno;
+            result = -1;
+        }
+        delete body_;
+        body_ = nullptr;
+    } else if (::close(fd_) != 0) {
         if (writeErrno_ == 0) writeErrno_ = errno;
         result = -1;
     }
@@ -125,12 +174,15 @@ bool Stream::writeOut(const unsigned char* data, std::size_t count) {
     }
     std::size_t done = 0;
     while (done < allowed) {
-        ssize_t n = ::pwrite(fd_, data + done, allowed - done, pos + static_cast<long long>(done));
+        const long long at = pos + static_cast<long long>(done);
+        const long long n = body_ ? body_->writeAt(at, data + done, allowed - done)
+                                  : ::pwrite(fd_, data + done, allowed - done, at);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (!body_ && errno == EINTR) continue;
             if (writeErrno_ == 0) writeErrno_ = errno;
             break;
         }
+        if (n == 0) break; // a body that takes no more: a full disk
         done += static_cast<std::size_t>(n);
     }
     long long end = pos + static_cast<long long>(done);
@@ -148,7 +200,7 @@ bool Stream::writeOut(const unsigned char* data, std::size_t count) {
 }
 
 int Stream::flush() {
-    if (fd_ < 0) return -1;
+    if (!isOpen()) return -1;
     if (writing_ && wpos_ > 0) {
         std::size_t n = wpos_;
         wpos_ = 0;
@@ -158,7 +210,7 @@ int Stream::flush() {
 }
 
 bool Stream::toReading() {
-    if (!canRead_ || fd_ < 0) {
+    if (!canRead_ || !isOpen()) {
         error_ = true;
         return false;
     }
@@ -171,7 +223,7 @@ bool Stream::toReading() {
 }
 
 bool Stream::toWriting() {
-    if (!canWrite_ || fd_ < 0) {
+    if (!canWrite_ || !isOpen()) {
         error_ = true;
         return false;
     }
@@ -189,8 +241,9 @@ bool Stream::refill() {
     bufPos_ += static_cast<long long>(rend_ - 1);
     rpos_ = rend_ = 1;
     for (;;) {
-        ssize_t n = ::pread(fd_, buf_ + 1, cap_, bufPos_);
-        if (n < 0 && errno == EINTR) continue;
+        const long long n =
+            body_ ? body_->readAt(bufPos_, buf_ + 1, cap_) : ::pread(fd_, buf_ + 1, cap_, bufPos_);
+        if (n < 0 && !body_ && errno == EINTR) continue;
         if (n < 0) {
             error_ = true;
             return false;
@@ -242,7 +295,7 @@ int Stream::putcSlow(int c) {
 }
 
 int Stream::ungetc(int c) {
-    if (c == kEof || fd_ < 0) return kEof;
+    if (c == kEof || !isOpen()) return kEof;
     if (writing_ && !toReading()) return kEof;
     if (rpos_ == 0) return kEof; // one byte of push-back is guaranteed
     buf_[--rpos_] = static_cast<unsigned char>(c);
@@ -299,7 +352,7 @@ long long Stream::tell() const {
 }
 
 int Stream::seek(long long offset, int whence) {
-    if (fd_ < 0) return -1;
+    if (!isOpen()) return -1;
     long long base = 0;
     if (whence == 1) {
         base = tell();
@@ -332,12 +385,13 @@ long long Stream::length() {
         if (bufEnd > end) end = bufEnd;
     }
     struct stat st {};
+    if (body_ && body_->size() > end) end = body_->size();
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > end) end = st.st_size;
     return end;
 }
 
 int Stream::setBuffer(std::size_t size) {
-    if (fd_ < 0 || size == 0) return -1;
+    if (!isOpen() || size == 0) return -1;
     long long pos = tell();
     if (flush() != 0) return -1;
     unsigned char* fresh = static_cast<unsigned char*>(allocate(size + 1));

@@ -9,6 +9,24 @@
 
 namespace vlm {
 
+// The bytes of a file that is no host file, such as a file of a disk image read in place:
+// a stream opened over a body reads (and where the body takes them, writes) through it.
+class StreamBody {
+  public:
+    virtual ~StreamBody() = default;
+    virtual long long size() const = 0;
+    // Reads up to `count` bytes at `offset`: the number read (0 at the end), -1 on a failure.
+    virtual long long readAt(long long offset, unsigned char* out, std::size_t count) = 0;
+    // Writes `count` bytes at `offset`: the number written, -1 on a failure with errno set.
+    // A body that takes no writes fails them (EROFS).
+    virtual long long writeAt(long long offset, const unsigned char* in, std::size_t count);
+    // Puts what was written in its place when the stream closes; 0, or -1 with errno set.
+    virtual int finish() { return 0; }
+    // What the sharing rule compares (Stream::openForReading): a device number of the body's
+    // disk and a number of the file on it.
+    unsigned long long device = 0, inode = 0;
+};
+
 class Stream {
   public:
     static constexpr int kEof = -1;
@@ -19,6 +37,9 @@ class Stream {
     // "x" to create only a new file. Returns nullptr on failure; *hostError (if given)
     // receives errno.
     static Stream* openHost(const char* hostPath, const char* mode, int* hostError = nullptr);
+    // Opens a stream over a body, which it owns from now on (and deletes, on failure too).
+    // Modes as for openHost, without "x".
+    static Stream* openBody(StreamBody* body, const char* mode, int* hostError = nullptr);
 
     // True when some open stream of this program reads the host file with this device and
     // inode number, whatever name it was opened by: such a file is not to be truncated or
@@ -83,8 +104,15 @@ class Stream {
     bool toReading();
     bool toWriting();
     bool writeOut(const unsigned char* data, std::size_t count);
+    bool isOpen() const { return fd_ >= 0 || body_; }
+    static Stream* make(const char* mode, int* hostError, int& flags, bool& text, bool& read,
+                        bool& write);
+    // Gives back the storage of a stream that make() gave and nothing opened.
+    static void discard(Stream* s);
+    void enlist();
 
     int fd_ = -1;
+    StreamBody* body_ = nullptr; // instead of fd_ for a file that is no host file
     bool text_ = false;
     bool canRead_ = false;
     bool canWrite_ = false;

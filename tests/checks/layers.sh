@@ -23,15 +23,15 @@ LAYERS=(
 # The parts of the platform, lowest first, in the same way. The files at src/platform itself
 # are the platform's common ground (streams, memory, the host interface) and its hosts, which
 # are built on the parts: they may include any part, and every part may include them.
+# The images (sector sources and FAT volumes) know nothing of drives; the DOS layer's drives
+# have them as back ends; the terminal shows code page 437, which the DOS layer holds.
 PLATFORM_PARTS=(
+    "images"
     "dos"
-    "images terminal"
+    "terminal"
 )
-# The one include against the parts' order: the drive table holds the lay-out of the image
-# that is in a drive. It goes when the drives become back ends of their own.
-PLATFORM_EXCEPTIONS=(
-    "platform/dos/dos_drives.h platform/images/image_disk.h"
-)
+# Includes against the parts' order, each with its reason (none now).
+PLATFORM_EXCEPTIONS=()
 
 # The libraries that vlmpack and the benchmarks may link.
 TOOL_LIBRARIES="vlm_platform vlm_containers vlm_archive"

@@ -23,8 +23,9 @@ below() {
     install) echo config ;;
     app) echo install ;;
     platform) echo "platform/dos platform/images platform/terminal" ;;
-    platform/images | platform/terminal) echo "platform/dos platform" ;;
-    platform/dos) echo platform ;;
+    platform/terminal) echo "platform/dos platform" ;;
+    platform/dos) echo "platform/images platform" ;;
+    platform/images) echo platform ;;
     esac
 }
 for folder in platform platform/dos platform/images platform/terminal archive containers ui \
@@ -82,7 +83,8 @@ cases=(
     "line comment|base||ui/c.cpp|// #include \"app/a.h\"|0|layers: every include follows"
     "block comment|base||ui/c.cpp|/* one\n#include \"app/a.h\"\n*/ #include \"ui/a.h\"|0|layers: every include follows"
     "platform part upward|base||platform/dos/up.cpp|#include \"platform/terminal/a.h\"|1|src/platform/dos/up.cpp:1: platform/dos includes platform/terminal/a.h of platform/terminal, a higher part"
-    "platform parts of one level|base||platform/images/x.h|#include \"platform/terminal/a.h\"|1|platform/images includes platform/terminal/a.h of platform/terminal, a part of its own level"
+    "platform part two parts up|base||platform/images/x.h|#include \"platform/terminal/a.h\"|1|platform/images includes platform/terminal/a.h of platform/terminal, a higher part"
+    "the images part below the drives|base||platform/images/x.h|#include \"platform/dos/a.h\"|1|platform/images includes platform/dos/a.h of platform/dos, a higher part"
     "platform part without a place|base||platform/sound/a.h|#pragma once|1|src/platform/sound has no place in the platform's order"
     "tools link clean|base|ninja-clean|||0|layers: the link lines of vlmpack hold only"
     "vlmpack links an installer layer|base|ninja-ui|||1|vlmpack links libvlm_ui.a, which is none of"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Signals in the first moments of a run and under the script driver. The first image of the
-# current drive is laid out under TMPDIR before the script is read or the screen exists:
-# a request to stop that comes meanwhile ends the run as at any later wait (status 1 and the
-# abort texts), SIGUSR1 still ends the process by its signal, a file-size limit makes the
-# lay-out fail instead of killing the process, and nothing of the image is left in any case.
-# Under the script driver every signal that ends the process removes the laid-out image
-# too, as on a terminal.
+# current drive is read in place before the script is read or the screen exists: a request
+# to stop that comes meanwhile ends the run as at any later wait (status 1 and the abort
+# texts), SIGUSR1 still ends the process by its signal, a file-size limit changes nothing
+# (nothing is written for a disk that is read), and nothing is ever left under TMPDIR.
+# Under the script driver every signal that ends the process leaves nothing behind either.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_stages
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -15,7 +14,7 @@ done
 export MTOOLS_SKIP_CHECK=1
 case $WORK in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
 
-# A disk whose lay-out takes a while (one large file), and a small one.
+# A disk with one large file, and a small one.
 mkfs.fat -C -F 16 -n BIG "$WORK/big.img" 32768 >/dev/null || fail "mkfs.fat"
 head -c 24000000 /dev/urandom >"$WORK/big.bin"
 mcopy -i "$WORK/big.img" "$WORK/big.bin" ::BIG.BIN || fail "mcopy"
@@ -48,28 +47,32 @@ nothing_left() {
     rm -rf "${WORK:?}/tmp"/*
 }
 
-# ---- a signal while the first image is laid out -------------------------------------
+# ---- a signal at any moment of the first reading ------------------------------------
+# Nothing is made for a disk that is read: whenever the signal comes (before the handlers
+# are in place, while the first image is read, at the first wait), nothing is left, and the
+# run ends as that moment's handling says.
 printf 'key q\n' >"$WORK/quit.script"
 for sig in TERM INT HUP USR1; do
-    launch "$WORK/big.img" "$WORK/quit.script"
-    i=0
-    while [ -z "$(ls -A "$WORK/tmp")" ] && [ $i -lt 20000 ]; do i=$((i + 1)); done
-    [ -n "$(ls -A "$WORK/tmp")" ] || problem "SIG$sig: the image was never laid out"
-    kill -s "$sig" "$pid"
-    wait "$pid" 2>/dev/null
-    status=$?
-    if [ $sig = USR1 ]; then
-        [ $status = $((128 + 10)) ] || problem "SIG$sig: status $status, not the signal's"
-    else
-        [ $status = 1 ] || problem "SIG$sig: status $status"
-        grep -qF "Installation aborted at user request" "$WORK/out" ||
-            problem "SIG$sig: no abort texts: $(head -c 300 "$WORK/out")"
-    fi
-    nothing_left "SIG$sig"
+    for delay in 0 0.002 0.01 0.03 0.1; do
+        launch "$WORK/big.img" "$WORK/quit.script"
+        sleep "$delay"
+        kill -s "$sig" "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        status=$?
+        case $sig:$status in
+        *:0) ;;                                # the run was over before the signal
+        USR1:$((128 + 10)) | *:$((128 + 1)) | *:$((128 + 2)) | *:$((128 + 15))) ;; # before the handlers
+        USR1:*) problem "SIG$sig after $delay s: status $status" ;;
+        *:1) grep -qF "Installation aborted at user request" "$WORK/out" ||
+            problem "SIG$sig after $delay s: no abort texts: $(head -c 300 "$WORK/out")" ;;
+        *) problem "SIG$sig after $delay s: status $status" ;;
+        esac
+        nothing_left "SIG$sig after $delay s"
+    done
 done
 
-# ---- a file-size limit while the first image is laid out ----------------------------
-# The image's large file cannot be laid out: the disk is one that cannot be read, and the
+# ---- a file-size limit ----------------------------------------------------------------
+# Nothing of a disk that is read is written anywhere: the limit changes nothing, and the
 # key test stage runs to its end.
 limit_f=64 launch "$WORK/big.img" "$WORK/quit.script"
 wait "$pid" 2>/dev/null
@@ -94,7 +97,6 @@ for sig in USR1 ALRM SEGV ABRT TERM; do
     line=""
     while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- ready ---" ]; do :; done
     [ "$line" = "--- ready ---" ] || problem "script driver, SIG$sig: the stage never waited: $(head -c 300 "$WORK/err")"
-    [ -n "$(ls -A "$WORK/tmp")" ] || problem "script driver, SIG$sig: the image was not laid out"
     kill -s "$sig" "$pid"
     cat <&3 >/dev/null &
     drain=$!

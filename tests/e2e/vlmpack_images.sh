@@ -2,7 +2,8 @@
 # vlmpack build --images: each disk also as a FAT12 floppy image of the size asked for, with
 # the disk's files (bytes and times) and a volume label; a disk that does not fit is named
 # with the room it needs and the room there is. list, test and extract read images as well;
-# a label is shown as names are, and a damaged image is named with the reader's reason.
+# a label is shown as names are, a damaged image is named with the reader's reason, and
+# damage confined to some archives leaves the others readable.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -79,12 +80,21 @@ PY
 check '[ $status = 0 ] && ! grep -q "$(printf "[\x01-\x08\x0b-\x1f\x7f]")" "$WORK/out"'
 check 'grep -q "label \"←\]0;pwn•X⌂Z\"" "$WORK/out"'
 
-# A damaged image given alone is named with the FAT reader's reason.
-head -c 700000 "$img" >"$WORK/short.img"
+# An image cut short before the end of its root directory is named with the reader's reason.
+head -c 9000 "$img" >"$WORK/short.img"
 for verb in list test; do
     "$bin" $verb "$WORK/short.img" >"$WORK/out" 2>"$WORK/err"; status=$?
-    check '[ $status = 1 ] && grep -qx "vlmpack: $WORK/short.img is not a distribution archive (no archive header with magic D6 BB AB 01), nor a FAT disk image that can be read (the image is shorter than its file system)" "$WORK/err" # $verb'
+    check '[ $status = 1 ] && grep -qx "vlmpack: $WORK/short.img is not a distribution archive (no archive header with magic D6 BB AB 01), nor a FAT disk image that can be read (the image is shorter than its allocation tables and root directory)" "$WORK/err" # $verb'
 done
+# One cut short in its data area reads as far as it goes: the archives it cuts are named
+# with the sector that is missing, the others read.
+head -c 20000 "$img" >"$WORK/cut.img"
+"$bin" list "$WORK/cut.img" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 1 ] && grep -q "^$WORK/cut.img:COMMON.VLM: magic 0x01ABBBD6" "$WORK/out"'
+check 'grep -Eq "^vlmpack: $WORK/cut.img:README.Z cannot be read: sector [0-9]+ " "$WORK/err"'
+"$bin" test "$WORK/cut.img" >"$WORK/out" 2>"$WORK/err"; status=$?
+check '[ $status = 1 ] && grep -Eq "^BAD $WORK/cut.img:README.Z: cannot be read: sector [0-9]+ " "$WORK/out"'
+check '! grep -q "^BAD $WORK/cut.img:COMMON.VLM" "$WORK/out"'
 
 # A disk whose files do not fit: incompressible bytes, more than a 360 KB floppy holds.
 mkdir -p "$WORK/big"

@@ -1,6 +1,7 @@
 // The commands of vlmpack. Each returns the process exit status.
 #pragma once
 
+#include "images.h"
 #include "report.h"
 
 #include "archive/archive.h"
@@ -47,10 +48,10 @@ struct ArchiveFacts {
     std::vector<std::string> problems; // "MEMBER: reason", or the reason for the archive
 };
 // Tests one archive of a disk set, printing nothing; 0 when it is sound.
-int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts,
+int testArchive(const ArchivePlace& place, const std::string& shown, ArchiveFacts& facts,
                 Report& report);
 // Lists one archive under the name `shown`.
-int listArchive(const std::string& path, const std::string& shown, Report& report);
+int listArchive(const ArchivePlace& place, const std::string& shown, Report& report);
 
 // The check of a whole disk set against what the installer will ask for.
 struct DiskInput {

@@ -10,7 +10,6 @@
 #include "archive/size_tables.h"
 #include "archive/version_text.h"
 #include "platform/dos/dos.h"
-#include "platform/images/fat_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,15 +28,20 @@ namespace {
 constexpr unsigned long long kFloppyRoom = 2847ull * 512;
 constexpr unsigned kFloppyCluster = 512;
 
-// One disk of the set: a directory, or an image whose files are laid out for the test.
+// One disk of the set: a directory, or an image read in place.
 struct Disk {
     std::string argument; // the disk as the user named it
     std::string path;     // where it is read
-    std::string root;     // host directory of its files
-    bool image = false;
+    std::string root;     // host directory of its files, for a directory
+    DiskImage image;      // its volume, for an image
     unsigned long long freeBytes = 0;
-    dos::detail::ImageFolder folder;
-    ~Disk() { dos::detail::removeImageFolder(folder); }
+
+    std::vector<std::string> archives() const {
+        return image.volume ? archivesOf(image) : archivesOf(root);
+    }
+    ArchivePlace place(const std::string& name) const {
+        return image.volume ? ArchivePlace(image.volume, name) : ArchivePlace(root + "/" + name);
+    }
 };
 
 struct Archive {
@@ -126,11 +130,8 @@ class DiskSetTest {
         for (const DiskInput& d : inputs) openDisk(d);
         std::uint64_t total = 0;
         for (const auto& disk : disks_)
-            for (const std::string& name : archivesOf(disk->root)) {
-                struct stat st {};
-                if (::stat((disk->root + "/" + name).c_str(), &st) == 0)
-                    total += static_cast<std::uint64_t>(st.st_size);
-            }
+            for (const std::string& name : disk->archives())
+                total += archiveLength(disk->place(name));
         report_.progress().start(total);
         for (std::size_t d = 0; d < disks_.size() && !interruptSignal(); ++d)
             testDisk(static_cast<int>(d + 1));
@@ -164,10 +165,8 @@ class DiskSetTest {
                 problem(input.shown, "its files need " + std::to_string(used) +
                                          " bytes, a 1440 KB floppy has room for " +
                                          std::to_string(kFloppyRoom));
-        } else if (openDiskImage(input.path, disk->folder, why)) {
-            disk->root = disk->folder.folder;
-            disk->image = true;
-            disk->freeBytes = static_cast<unsigned long long>(disk->folder.freeBytes);
+        } else if (openDiskImage(input.path, disk->image, why)) {
+            disk->freeBytes = disk->image.volume->freeBytes();
         } else {
             problem(input.shown,
                     "neither a disk directory nor a readable FAT disk image (" + why + ")");
@@ -178,7 +177,7 @@ class DiskSetTest {
 
     void testDisk(int number) {
         const Disk& disk = *disks_[static_cast<std::size_t>(number - 1)];
-        const std::vector<std::string> names = archivesOf(disk.root);
+        const std::vector<std::string> names = disk.archives();
         char line[64];
         std::snprintf(line, sizeof line, ": %zu archive%s, %llu bytes free", names.size(),
                       names.size() == 1 ? "" : "s", disk.freeBytes);
@@ -188,9 +187,9 @@ class DiskSetTest {
             if (interruptSignal()) return;
             Archive a;
             a.disk = number;
-            a.shown = disk.argument + (disk.image ? ":" : "/") + name;
+            a.shown = disk.argument + (disk.image.volume ? ":" : "/") + name;
             a.readme = ::strcasecmp(name.c_str(), "readme.z") == 0;
-            testArchive(disk.root + "/" + name, a.shown, a.facts, report_);
+            testArchive(disk.place(name), a.shown, a.facts, report_);
             for (const std::string& p : a.facts.problems) problem(a.shown, p, ProblemKind::Damage);
             for (const MemberFacts& m : a.facts.members)
                 if (m.headerSound && nameSafe(m.bytes) && !dosPathName(m.bytes))
@@ -319,30 +318,27 @@ int testDiskSetCommand(const std::vector<std::string>& disks, Report& report) {
 namespace {
 
 int listImageCommand(const std::string& imagePath, Report& report) {
-    dos::detail::ImageFolder folder;
+    DiskImage image;
     std::string why;
-    if (!openDiskImage(imagePath, folder, why)) {
+    if (!openDiskImage(imagePath, image, why)) {
         report.error("cannot read the disk image %s: %s", imagePath.c_str(), why.c_str());
         return 1;
     }
-    std::vector<unsigned char> bytes;
-    fat::Image fs;
     // The label is bytes of the image: shown as names are, so that no control byte reaches
     // the terminal.
-    if (fat::readImageFile(imagePath, kLargestImage, bytes, why) && fat::readImage(bytes, fs, why))
-        report.result(
-            "%s: FAT%d image, label \"%s\", %llu bytes free", imagePath.c_str(), fs.fatBits,
-            cp437Text(reinterpret_cast<const unsigned char*>(fs.label.data()), fs.label.size())
-                .c_str(),
-            1ull * fs.freeClusters * fs.clusterBytes);
+    const std::string& label = image.volume->label();
+    report.result(
+        "%s: %s, FAT%d, label \"%s\", %llu bytes free", imagePath.c_str(), image.kind.c_str(),
+        image.volume->fatBits(),
+        cp437Text(reinterpret_cast<const unsigned char*>(label.data()), label.size()).c_str(),
+        static_cast<unsigned long long>(image.volume->freeBytes()));
     int status = 0;
-    for (const std::string& name : archivesOf(folder.folder)) {
+    for (const std::string& name : archivesOf(image)) {
         if (interruptSignal()) break;
         report.result("%s", "");
-        if (listArchive(folder.folder + "/" + name, imagePath + ":" + name, report) != 0)
+        if (listArchive(ArchivePlace(image.volume, name), imagePath + ":" + name, report) != 0)
             status = 1;
     }
-    dos::detail::removeImageFolder(folder);
     return status;
 }
 

@@ -2,7 +2,9 @@
 
 #include "spawn.h"
 
-#include "platform/images/fat_image.h"
+#include "platform/dos/dos_names.h"
+#include "platform/images/image_open.h"
+#include "platform/images/volume_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace vlm::pack {
@@ -54,9 +57,18 @@ bool filesOf(const std::string& dir, std::vector<HostFile>& out, std::string& er
     return true;
 }
 
-bool readFileSystem(const std::string& path, std::vector<unsigned char>& bytes, fat::Image& fs,
-                    std::string& why) {
-    return fat::readImageFile(path, kLargestImage, bytes, why) && fat::readImage(bytes, fs, why);
+bool endsWithVlm(const std::string& name) {
+    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vlm") == 0;
+}
+
+bool isArchiveName(const std::string& name) {
+    return endsWithVlm(name) || ::strcasecmp(name.c_str(), "readme.z") == 0;
+}
+
+void sortWithoutCase(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
 }
 
 } // namespace
@@ -97,20 +109,22 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
         ::unlink(imagePath.c_str());
         return false;
     }
-    std::vector<unsigned char> bytes;
-    fat::Image fs;
-    if (!readFileSystem(imagePath, bytes, fs, why)) {
+    DiskImage made;
+    if (!openDiskImage(imagePath, made, why)) {
         error = "mkfs.fat made " + shown + " unreadable: " + why;
         ::unlink(imagePath.c_str());
         return false;
     }
+    const unsigned long long cluster = made.volume->clusterBytes();
+    const unsigned long long rootEntries = made.volume->rootEntries();
+    const unsigned long long room = made.volume->freeBytes();
+    made = DiskImage{};
     // Each file takes whole clusters and one root directory entry; the label takes one.
     unsigned long long needed = 0, total = 0;
     for (const HostFile& f : files) {
-        needed += (f.size + fs.clusterBytes - 1) / fs.clusterBytes * fs.clusterBytes;
+        needed += (f.size + cluster - 1) / cluster * cluster;
         total += f.size;
     }
-    const unsigned long long room = 1ull * fs.freeClusters * fs.clusterBytes;
     const std::string where = "disk " + std::to_string(diskNumber) + " does not fit on a " +
                               std::to_string(sizeKb) + " KB image: ";
     if (needed > room) {
@@ -119,9 +133,9 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
         ::unlink(imagePath.c_str());
         return false;
     }
-    if (files.size() + 1 > fs.rootEntries) {
+    if (files.size() + 1 > rootEntries) {
         error = where + "it has " + std::to_string(files.size()) +
-                " files, the image's root directory holds " + std::to_string(fs.rootEntries - 1);
+                " files, the image's root directory holds " + std::to_string(rootEntries - 1);
         ::unlink(imagePath.c_str());
         return false;
     }
@@ -146,50 +160,97 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
     return true;
 }
 
-bool isDiskImage(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    fat::Image fs;
-    std::string why;
-    return readFileSystem(path, bytes, fs, why);
-}
-
-bool openDiskImage(const std::string& path, dos::detail::ImageFolder& folder, std::string& why) {
-    std::vector<unsigned char> bytes;
-    fat::Image fs;
-    if (!readFileSystem(path, bytes, fs, why)) return false;
-    if (!dos::detail::layOutImage(path, folder)) {
-        why = "its files cannot be laid out in a temporary folder";
+bool openDiskImage(const std::string& path, DiskImage& out, std::string& why) {
+    out = DiskImage{};
+    images::ImageName name;
+    if (!images::imageName(path, name)) {
+        why = "no such file";
         return false;
     }
+    images::OpenedImage opened;
+    const images::Outcome outcome = images::openImage(name, opened);
+    if (!outcome) {
+        why = outcome.why;
+        return false;
+    }
+    out.volume = std::move(opened.volume);
+    out.kind = opened.kind;
     return true;
 }
 
-} // namespace vlm::pack
-
-namespace vlm::pack {
-
-namespace {
-
-bool endsWithVlm(const std::string& name) {
-    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vlm") == 0;
+bool isDiskImage(const std::string& path) {
+    DiskImage image;
+    std::string why;
+    return openDiskImage(path, image, why);
 }
-
-} // namespace
 
 std::vector<std::string> archivesOf(const std::string& root) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(root.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (endsWithVlm(name) || ::strcasecmp(name.c_str(), "readme.z") == 0)
-                names.push_back(name);
-        }
+        while (dirent* e = ::readdir(d))
+            if (isArchiveName(e->d_name)) names.push_back(e->d_name);
         ::closedir(d);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-    });
+    sortWithoutCase(names);
     return names;
+}
+
+std::vector<std::string> archivesOf(const DiskImage& image) {
+    std::vector<std::string> names;
+    const std::vector<images::fat::Node>* entries = nullptr;
+    if (!image.volume || !image.volume->list(images::fat::FatVolume::root(), entries)) return names;
+    // The names DOS sees, each once (the first entry of a name is the one read).
+    std::unordered_set<std::string> seen;
+    for (const images::fat::Node& n : *entries) {
+        if (n.directory() || !isArchiveName(n.name) || !dos::detail::validName(n.name, false))
+            continue;
+        std::string key = n.name;
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (seen.insert(key).second) names.push_back(n.name);
+    }
+    sortWithoutCase(names);
+    return names;
+}
+
+Stream* openArchive(const ArchivePlace& place, std::string& why, std::string* readFailure) {
+    if (!place.volume) {
+        int hostError = 0;
+        Stream* s = Stream::openHost(place.path.c_str(), "rb", &hostError);
+        if (!s) why = std::strerror(hostError);
+        return s;
+    }
+    const images::fat::Node* node = nullptr;
+    images::Outcome outcome =
+        place.volume->find(images::fat::FatVolume::root(), place.member, node);
+    if (!outcome) {
+        why = outcome.why;
+        return nullptr;
+    }
+    if (!node || node->directory()) {
+        why = "not on the disk";
+        return nullptr;
+    }
+    Stream* s = images::openVolumeFile(
+        place.volume, *node, "rb",
+        [readFailure](const std::string& failure) {
+            if (readFailure) *readFailure = failure;
+            return false;
+        },
+        outcome);
+    if (!s) why = outcome ? "out of memory" : outcome.why;
+    return s;
+}
+
+unsigned long long archiveLength(const ArchivePlace& place) {
+    if (!place.volume) {
+        struct stat st {};
+        return ::stat(place.path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size)
+                                                    : 0;
+    }
+    const images::fat::Node* node = nullptr;
+    if (!place.volume->find(images::fat::FatVolume::root(), place.member, node) || !node) return 0;
+    return node->size;
 }
 
 } // namespace vlm::pack

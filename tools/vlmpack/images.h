@@ -1,19 +1,18 @@
 // Disk images of vlmpack: a built disk written as a FAT12 floppy image (by mkfs.fat and
-// mcopy), and the files of an image laid out in a private folder so that list and test can
-// read its archives.
+// mcopy), and the archives of an image of any kind the installer reads (raw floppies,
+// partitions of hard-disk images, the preservation formats) read in place for list, test
+// and extract.
 #pragma once
 
-#include "platform/images/image_disk.h"
+#include "platform/images/fat_volume.h"
+#include "platform/stream.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vlm::pack {
-
-// The largest image file read whole.
-constexpr std::size_t kLargestImage = 64u << 20;
 
 // The image size in KB that `text` names (360, 720, 1200, 1440 or 2880); 0 for any other.
 unsigned imageSizeKb(const char* text);
@@ -28,15 +27,39 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
                     const std::string& imagePath, const std::string& shown,
                     const std::int64_t* fixedTime, std::string& error, std::string& summary);
 
-// The files of a disk that the installer reads: its archives (*.vlm) and the readme archive,
-// by name, sorted without regard to case.
+// The files of a disk directory that the installer reads: its archives (*.vlm) and the
+// readme archive, by name, sorted without regard to case.
 std::vector<std::string> archivesOf(const std::string& root);
 
-// True when a host file holds a FAT12 or FAT16 file system.
+// A disk image read in place (IMAGE, or IMAGE@N for partition N of a hard-disk image).
+struct DiskImage {
+    std::shared_ptr<images::fat::FatVolume> volume;
+    std::string kind; // "raw image", "IMD image", ...
+};
+
+// Opens a disk image; false with the reason when the file is no image that can be read.
+bool openDiskImage(const std::string& path, DiskImage& out, std::string& why);
+// True when a host file (or IMAGE@N) is a disk image that can be read.
 bool isDiskImage(const std::string& path);
 
-// Lays out the files of an image in a private folder (removed by removeImageFolder). False
-// with the reason when the image cannot be read.
-bool openDiskImage(const std::string& path, dos::detail::ImageFolder& folder, std::string& why);
+// The archives of an image's root directory, as for a disk directory.
+std::vector<std::string> archivesOf(const DiskImage& image);
+
+// Where an archive is read: a host file, or a file of the root directory of an image.
+struct ArchivePlace {
+    ArchivePlace(std::string hostPath) : path(std::move(hostPath)) {}
+    ArchivePlace(std::shared_ptr<images::fat::FatVolume> v, std::string name)
+        : volume(std::move(v)), member(std::move(name)) {}
+    std::string path;
+    std::shared_ptr<images::fat::FatVolume> volume;
+    std::string member;
+};
+
+// Opens an archive for reading; null with the reason. A read of an image's archive that
+// fails later puts the reason in *readFailure (when given).
+Stream* openArchive(const ArchivePlace& place, std::string& why,
+                    std::string* readFailure = nullptr);
+// Its length in bytes, 0 when it cannot be had.
+unsigned long long archiveLength(const ArchivePlace& place);
 
 } // namespace vlm::pack

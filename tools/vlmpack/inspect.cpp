@@ -9,7 +9,6 @@
 #include "archive/member_name.h"
 #include "archive/version_text.h"
 #include "platform/dos/dos.h"
-#include "platform/images/fat_image.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -68,14 +67,11 @@ std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// Why a file that is no archive is not a disk image either: the FAT reader's reason.
+// Why a file that is no archive is not a disk image either: the image reader's reason.
 std::string imageReason(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    fat::Image fs;
+    DiskImage image;
     std::string why;
-    if (fat::readImageFile(path, kLargestImage, bytes, why) && fat::readImage(bytes, fs, why))
-        return "";
-    return why;
+    return openDiskImage(path, image, why) ? std::string() : why;
 }
 
 // A new file beside `finalPath` under a name of its own, so that nothing is ever seen under
@@ -108,8 +104,9 @@ bool placeFile(const std::string& temporary, const std::string& finalPath, bool 
 
 class Walk {
   public:
-    Walk(Report& report, const std::string& path, const std::string& shown, Mode mode)
-        : report_(report), progress_(report.progress()), path_(path), shown_(shown), mode_(mode) {}
+    Walk(Report& report, const ArchivePlace& place, const std::string& shown, Mode mode)
+        : report_(report), progress_(report.progress()), place_(place), shown_(shown), mode_(mode) {
+    }
 
     // Extraction into `dir`; with `replace` files there are replaced.
     void into(const std::string& dir, bool replace) {
@@ -125,14 +122,14 @@ class Walk {
     bool hadHeader() const { return hadHeader_; }
 
     int run() {
-        int hostError = 0;
-        Stream* archive = Stream::openHost(path_.c_str(), "rb", &hostError);
+        std::string why;
+        Stream* archive = openArchive(place_, why, &readFailure_);
         if (!archive) {
             if (facts_) {
-                bad("", std::string("cannot open: ") + std::strerror(hostError));
+                bad("", "cannot open: " + why);
                 return 1;
             }
-            report_.error("cannot open %s: %s", shown_.c_str(), std::strerror(hostError));
+            report_.error("cannot open %s: %s", shown_.c_str(), why.c_str());
             return 1;
         }
         archive->setBuffer(kArchiveBuffer);
@@ -148,14 +145,24 @@ class Walk {
         base_ = progress_.done();
         if (expands) progress_.item((mode_ == Mode::Extract ? "expanding " : "testing ") + shown_);
         ArchiveHeader header;
-        if (!readArchiveHeader(archive, header) || !header.hasMagic()) {
+        if (!readArchiveHeader(archive, header) && !readFailure_.empty()) {
+            const std::string why = "cannot be read: " + readFailure_;
+            readFailure_.clear();
+            if (facts_) {
+                bad("", why);
+                return 1;
+            }
+            report_.error("%s %s", shown_.c_str(), why.c_str());
+            return 1;
+        }
+        if (!header.hasMagic()) {
             const char* what = "not a distribution archive (no archive header with magic D6 BB "
                                "AB 01)";
             if (facts_) {
                 bad("", what);
                 return 1;
             }
-            const std::string why = imageReason(path_);
+            const std::string why = place_.volume ? std::string() : imageReason(place_.path);
             if (why.empty())
                 report_.error("%s is %s", shown_.c_str(), what);
             else
@@ -379,7 +386,10 @@ class Walk {
     void bad(const std::string& member, const std::string& why) {
         ++failures_;
         if (mode_ == Mode::Plan) return; // the extraction that follows names it
-        const std::string text = member.empty() ? why : member + ": " + why;
+        // A sector of an image that cannot be read is what made the member bad.
+        const std::string reason = readFailure_.empty() ? why : why + " (" + readFailure_ + ")";
+        readFailure_.clear();
+        const std::string text = member.empty() ? reason : member + ": " + reason;
         if (facts_) {
             ++facts_->failures;
             facts_->problems.push_back(text);
@@ -390,7 +400,8 @@ class Walk {
 
     Report& report_;
     Progress& progress_;
-    std::string path_;
+    ArchivePlace place_;
+    std::string readFailure_; // why a read of an image's archive failed, until it is named
     std::string shown_;
     Mode mode_;
     std::string outDir_;
@@ -407,19 +418,19 @@ class Walk {
 // The archives of an extraction: an archive alone, or every archive of a disk image in the
 // order the disk lists them.
 struct Source {
-    std::string path;
+    ArchivePlace place;
     std::string shown;
 };
 
 } // namespace
 
-int listArchive(const std::string& path, const std::string& shown, Report& report) {
-    return Walk(report, path, shown, Mode::List).run();
+int listArchive(const ArchivePlace& place, const std::string& shown, Report& report) {
+    return Walk(report, place, shown, Mode::List).run();
 }
 
-int testArchive(const std::string& path, const std::string& shown, ArchiveFacts& facts,
+int testArchive(const ArchivePlace& place, const std::string& shown, ArchiveFacts& facts,
                 Report& report) {
-    Walk walk(report, path, shown, Mode::Test);
+    Walk walk(report, place, shown, Mode::Test);
     walk.collect(facts);
     return walk.run();
 }
@@ -433,35 +444,25 @@ int testCommand(const std::string& archivePath, Report& report) {
 int extractCommand(const std::string& sourcePath, const std::string& outDir, bool replace,
                    Report& report) {
     std::vector<Source> sources;
-    dos::detail::ImageFolder folder;
-    if (isDiskImage(sourcePath)) {
-        std::string why;
-        if (!openDiskImage(sourcePath, folder, why)) {
-            report.error("cannot read the disk image %s: %s", sourcePath.c_str(), why.c_str());
-            return 1;
-        }
-        for (const std::string& name : archivesOf(folder.folder))
-            sources.push_back({joinPath(folder.folder, name), sourcePath + ":" + name});
+    DiskImage image;
+    std::string why;
+    if (openDiskImage(sourcePath, image, why)) {
+        for (const std::string& name : archivesOf(image))
+            sources.push_back({ArchivePlace(image.volume, name), sourcePath + ":" + name});
     } else {
-        sources.push_back({sourcePath, sourcePath});
+        sources.push_back({ArchivePlace(sourcePath), sourcePath});
     }
     std::uint64_t total = 0;
-    for (const Source& s : sources) {
-        struct stat st {};
-        if (::stat(s.path.c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
-    }
+    for (const Source& s : sources) total += archiveLength(s.place);
     // Nothing is written when a file of the extraction exists and may not be replaced.
     int status = 0;
     if (!replace) {
         std::size_t found = 0;
         for (const Source& s : sources) {
-            Walk walk(report, s.path, s.shown, Mode::Plan);
+            Walk walk(report, s.place, s.shown, Mode::Plan);
             walk.into(outDir, false);
             walk.run();
-            if (!walk.hadHeader()) {
-                dos::detail::removeImageFolder(folder);
-                return 1;
-            }
+            if (!walk.hadHeader()) return 1;
             for (const std::string& path : walk.existing()) {
                 report.error("%s exists (--force replaces it)", path.c_str());
                 ++found;
@@ -470,18 +471,16 @@ int extractCommand(const std::string& sourcePath, const std::string& outDir, boo
         if (found > 0) {
             report.error("nothing extracted: %zu file%s of the extraction exist%s in %s", found,
                          found == 1 ? "" : "s", found == 1 ? "s" : "", outDir.c_str());
-            dos::detail::removeImageFolder(folder);
             return 1;
         }
     }
     report.progress().start(total);
     for (const Source& s : sources) {
         if (interruptSignal()) break;
-        Walk walk(report, s.path, s.shown, Mode::Extract);
+        Walk walk(report, s.place, s.shown, Mode::Extract);
         walk.into(outDir, replace);
         if (walk.run() != 0) status = 1;
     }
-    dos::detail::removeImageFolder(folder);
     return status;
 }
 

@@ -1,7 +1,8 @@
-// The DOS file and disk services, realised on host directories: drive letters mapped by
-// VLMSETUP_DRIVE_<L>, DOS paths resolved under them, directory searches, free space,
-// file times, and the DOS-form view of the environment. Every path given here is a DOS
-// path ("C:\VELMORA\BIN\X.EXE", "A:.\readme.z", "readme.z"); drive numbers are 1 for A.
+// The DOS file and disk services, realised on host directories and on disk images read in
+// place: drive letters mapped by VLMSETUP_DRIVE_<L>, DOS paths resolved under them,
+// directory searches, free space, file times, and the DOS-form view of the environment.
+// Every path given here is a DOS path ("C:\VELMORA\BIN\X.EXE", "A:.\readme.z",
+// "readme.z"); drive numbers are 1 for A.
 #pragma once
 
 #include "platform/stream.h"
@@ -62,17 +63,13 @@ bool diskChangeKey();
 // every drive that has that many disks, at once while a disk is asked for, else held
 // until the next DiskRequest begins.
 void diskWhenAsked(int index);
-// Host directory of the disk now in the drive ("" when unmapped). A disk that is an image
-// file is read from a private folder holding its files while it is in the drive.
+// Host directory of the disk now in the drive: "" when unmapped, and for a disk that is an
+// image file (its volume is read in place, nothing of it is on the host as files).
 std::string hostRoot(int drive);
 // True when the disk now in the drive is an image file that cannot be read (the drive then
-// has no disk in it), with the image's host path and the reason ("a cluster chain loops or
-// shares a cluster"). The disk is looked at anew, so a replaced image is read again.
+// has no disk in it), with the image's host path and the reason ("a gzip-compressed file:
+// expand it first (gunzip)"). The disk is looked at anew, so a replaced image is read again.
 bool unreadableImage(int drive, std::string& imagePath, std::string& why);
-// Removes the folders of the images now in their drives (also done when the program ends).
-void releaseDiskImages();
-// The same, with only calls a signal handler may make.
-void releaseDiskImagesInHandler();
 
 // ---- paths ----
 // The host path of a DOS path (existing components matched regardless of letter case,
@@ -104,6 +101,7 @@ constexpr int kInsufficientMemory = 8; // the stream's own storage could not be 
 constexpr int kWriteProtected = 19;    // the critical-error handler gave up on the disk
 constexpr int kNotSameDevice = 17;     // a rename from one drive to another
 constexpr int kSharingViolation = 32;  // the file is open for reading
+constexpr int kReadFault = 30;         // a file of an image that cannot be read (a broken chain)
 constexpr int kFileExists = 80;
 
 // Opens a file as Stream::openHost does (modes "rb", "wb", "r+b", "rt", "wt", ...).
@@ -196,10 +194,16 @@ bool getEnv(const char* name, std::string& value);
 
 // ---- critical errors ----
 enum class CriticalAction { Ignore = 0, Retry = 1, Abort = 2 };
-enum class CriticalKind { NoDisk, WriteProtected, Device };
+// NoDisk: no disk in the drive, or an image that cannot be read; ReadFault: a file of a disk
+// that cannot be read (a sector that cannot be read, a broken cluster chain).
+enum class CriticalKind { NoDisk, WriteProtected, Device, ReadFault };
 struct CriticalError {
     CriticalKind kind;
     int drive; // 1 = A
+    // For a disk that is an image: the image's file name and why it (or the file) cannot be
+    // read ("" for other disks).
+    std::string disk = {};
+    std::string why = {};
 };
 using CriticalHandler = CriticalAction (*)(const CriticalError&);
 // Installs the handler that answers critical errors; nullptr puts back the default,

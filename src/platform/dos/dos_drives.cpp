@@ -1,8 +1,11 @@
 // The drive table: which host directory each drive letter stands for, the disk in each
 // multi-disk drive, the current drive and directories, and the critical-error hook.
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_folder_disk.h"
 #include "platform/dos/dos_names.h"
+#include "platform/images/image_open.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -188,17 +191,8 @@ void findCurrentDrive(const std::string& cwd) {
 
 } // namespace
 
-void releaseDiskImages() {
-    for (auto& d : drives) detail::removeImageFolder(d.image);
-}
-
-void releaseDiskImagesInHandler() {
-    for (const auto& d : drives) detail::removeImageFolderInHandler(d.image);
-}
-
 void initDrives() {
     initialized = true;
-    releaseDiskImages();
     for (auto& d : drives) d = detail::Drive{};
     setupProblems.clear();
     std::string cwd = workingDirectory();
@@ -261,9 +255,7 @@ bool driveValid(int number) {
 }
 
 bool diskPresent(int number) {
-    std::string root = detail::attach(number);
-    struct stat st {};
-    return !root.empty() && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return detail::diskOf(number).present(number);
 }
 
 int diskCount(int number) {
@@ -275,7 +267,8 @@ void insertDisk(int number, int index) {
     detail::Drive* d = detail::drive(number);
     if (!d || index < 0 || static_cast<std::size_t>(index) >= d->disks.size()) return;
     if (d->disk != static_cast<std::size_t>(index)) {
-        detail::removeImageFolder(d->image); // an image taken out leaves nothing behind
+        // An image taken out is let go; it is read afresh when it is in the drive again.
+        if (d->disk < d->images.size() && d->images[d->disk]) d->images[d->disk]->takeOut();
         d->disk = static_cast<std::size_t>(index);
         d->cwd.clear(); // a fresh disk is read from its root
     }
@@ -291,8 +284,7 @@ void insertNextDisks() {
 
 std::string hostRoot(int number) {
     detail::Drive* d = detail::drive(number);
-    if (!d) return {};
-    if (!d->image.folder.empty() && d->image.disk == d->disk) return d->image.folder;
+    if (!d || detail::imageDisk(number)) return {};
     return d->disks[d->disk];
 }
 
@@ -305,11 +297,10 @@ PlainDiskErrors::~PlainDiskErrors() {
 }
 
 bool unreadableImage(int number, std::string& imagePath, std::string& why) {
-    detail::attach(number);
-    detail::Drive* d = detail::drive(number);
-    if (!d || !d->image.read || d->image.disk != d->disk || d->image.outcome) return false;
-    imagePath = d->disks[d->disk];
-    why = d->image.outcome.why;
+    detail::ImageDisk* image = detail::imageDisk(number);
+    if (!image || image->present(number)) return false;
+    imagePath = image->path();
+    why = image->why();
     return true;
 }
 
@@ -333,33 +324,55 @@ std::string attach(int number) {
     if (!d) return {};
     const std::string& root = d->disks[d->disk];
     if (!d->createBelow.empty() && !isDirectory(root)) makeDirectoriesBelow(root, d->createBelow);
-    FileIdentity now;
-    if (!identifyFile(root, now)) {
-        // A folder disk, or nothing there: an image that was there leaves nothing behind.
-        if (d->image.read) removeImageFolder(d->image);
-        return root;
-    }
-    // An image is read again when the file is no longer the one read, as a folder disk is
-    // always seen as it is now; a refusal for what its bytes hold stands until then.
-    if (d->image.disk != d->disk || !stillCurrent(d->image, now)) {
-        layOutImage(root, d->image);
-        d->image.disk = d->disk;
-        // However the program ends, the laid-out files go with it.
-        static const bool registered = std::atexit(releaseDiskImages) == 0;
-        (void)registered;
-    }
-    return d->image.folder.empty() ? root : d->image.folder;
+    return root;
 }
 
-bool writeProtected(int number) {
+ImageDisk* imageDisk(int number) {
     Drive* d = drive(number);
-    return d && !d->image.folder.empty() && d->image.disk == d->disk;
+    images::ImageName name;
+    if (!d || !images::imageName(d->disks[d->disk], name)) return nullptr;
+    if (d->images.size() < d->disks.size()) d->images.resize(d->disks.size());
+    std::unique_ptr<ImageDisk>& image = d->images[d->disk];
+    if (!image) image = std::make_unique<ImageDisk>(name);
+    return image.get();
 }
 
-bool retryAfter(CriticalKind kind, int number) {
+ImageDisk* madeImageDisk(int number) {
+    Drive* d = drive(number);
+    return d && d->disk < d->images.size() ? d->images[d->disk].get() : nullptr;
+}
+
+Disk& diskOf(int number) {
+    if (ImageDisk* image = imageDisk(number)) return *image;
+    return folderDisk();
+}
+
+int driveOf(const std::string& dosPath) {
+    if (dosPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(dosPath[0])) &&
+        dosPath[1] == ':')
+        return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A' + 1;
+    return currentDrive();
+}
+
+Disk& diskOf(const std::string& dosPath) {
+    return diskOf(driveOf(dosPath));
+}
+
+FolderDisk& folderDisk() {
+    static FolderDisk disk;
+    return disk;
+}
+
+bool FolderDisk::present(int number) {
+    std::string root = attach(number);
+    struct stat st {};
+    return !root.empty() && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool retryAfter(CriticalKind kind, int number, const std::string& disk, const std::string& why) {
     if (plainDiskErrors > 0) return false;
     // Abort is the handler's to carry out; one that returns it anyway fails the operation.
-    return handler(CriticalError{kind, number}) == CriticalAction::Retry;
+    return handler(CriticalError{kind, number, disk, why}) == CriticalAction::Retry;
 }
 
 bool writeRefused(int hostError) {

@@ -1,9 +1,11 @@
-// Private to the DOS layer: the drive table, path resolution under a drive and the
+// Private to the DOS layer: the drive table, path resolution under a folder disk and the
 // retry loop around the critical-error handler.
 #pragma once
 
 #include "platform/dos/dos.h"
-#include "platform/images/image_disk.h"
+#include "platform/dos/dos_image_disk.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -18,17 +20,24 @@ struct Drive {
     std::string createBelow;
     long long capacity = -1;      // VLMSETUP_DRIVE_SIZE_<L>, or -1
     std::vector<std::string> cwd; // current directory, DOS names (code page 437)
-    ImageFolder image;            // the files of the image now in the drive, if it is one
+    // The back ends of the disks that are image files, made when each is first in the
+    // drive and kept while the drive table stands (a search or an open file may hold one).
+    std::vector<std::unique_ptr<ImageDisk>> images;
 };
 
 // The drive of a number (1 = A), or nullptr when it is out of range or unmapped.
 Drive* drive(int number);
 
-// The host directory of the disk in the drive, after making the default directory of a
-// drive that is created on demand, or laying out the files of an image. Empty when
-// unmapped; an image that cannot be read gives its own path, which is no directory, so
-// that the disk reads as one that is not there.
+// The host directory of the folder disk in the drive, after making the default directory of
+// a drive that is created on demand. Empty when unmapped.
 std::string attach(int number);
+
+// The back end of the image now in the drive, made when first needed; null when the disk
+// in the drive is no image file (a folder, or nothing there).
+ImageDisk* imageDisk(int number);
+// The back end of the image in the drive when one has been made for the disk now in it,
+// without looking at the file; null otherwise.
+ImageDisk* madeImageDisk(int number);
 
 // Outcome of reaching a DOS path on the host.
 enum class Reach {
@@ -47,8 +56,14 @@ struct Target {
     bool throughLink = false; // an existing component is a symlink (leading inside the drive)
 };
 
-// Splits off the drive ("X:" or the current drive) and resolves the rest.
+// Splits off the drive ("X:" or the current drive) and resolves the rest on its folder.
 Reach locate(const std::string& dosPath, Target& out);
+
+// The drive of a DOS path and its names from the drive's root, each read as DOS reads a
+// component, "." and ".." taken by name (never above the root), a relative path from the
+// drive's current directory. False when the drive is not mapped or a component names
+// nothing.
+bool dosNames(const std::string& dosPath, int& drive, std::vector<std::string>& names);
 
 // True when the host entry at `hostPath` is a symlink whose target lies outside the
 // real directory `rootReal` (or cannot be resolved).
@@ -58,12 +73,10 @@ std::string realPath(const std::string& path);
 // True when `path` is `dir` or lies under it (both canonical).
 bool within(const std::string& path, const std::string& dir);
 
-// True when the disk now in the drive is an image, which is read-only: every change to it
-// is refused as by a write-protected disk.
-bool writeProtected(int number);
-
-// Asks the installed handler about a critical error; true when the answer is Retry.
-bool retryAfter(CriticalKind kind, int drive);
+// Asks the installed handler about a critical error; true when the answer is Retry. For a
+// disk that is an image, `disk` and `why` name it and the reason.
+bool retryAfter(CriticalKind kind, int drive, const std::string& disk = {},
+                const std::string& why = {});
 // True when a host error means the disk refused a create or write.
 bool writeRefused(int hostError);
 

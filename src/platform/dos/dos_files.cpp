@@ -1,7 +1,9 @@
-// Files on the drives: open, remove, rename and replace, directories and file times. A
-// missing disk or a disk that refuses a change goes to the critical-error handler, which
-// may have the operation tried again.
+// Files on folder disks: open, remove, rename and replace, directories and file times, done
+// on the host's files under the drive's directory; and the file services of dos.h, which
+// hand each path to the back end of its drive's disk. A missing disk or a disk that refuses
+// a change goes to the critical-error handler, which may have the operation tried again.
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_folder_disk.h"
 #include "platform/dos/dos_time.h"
 
 #include <cerrno>
@@ -13,10 +15,9 @@
 
 namespace vlm::dos {
 
-namespace {
+namespace detail {
 
-using detail::Reach;
-using detail::Target;
+namespace {
 
 bool hasWildcard(const std::string& name) {
     return name.find_first_of("*?") != std::string::npos;
@@ -83,16 +84,12 @@ int removeEntry(const Target& t, const struct stat& st, bool& retry) {
     return detail::writeRefused(err) ? kWriteProtected : kAccessDenied;
 }
 
-// A disk image takes no change: false, or true when the handler had it tried again.
-bool imageRefused(int drive, bool& retry) {
-    if (!detail::writeProtected(drive)) return false;
-    retry = detail::retryAfter(CriticalKind::WriteProtected, drive);
-    return true;
-}
+} // namespace
 
 // openFile, and with createNew DOS's create-new: a name that is taken fails with
 // kFileExists, whatever entry has it.
-Stream* openOrCreate(const std::string& dosPath, const char* mode, bool createNew, int* error) {
+Stream* FolderDisk::openFile(const std::string& dosPath, const char* mode, bool createNew,
+                             int* error) {
     if (!mode || !*mode) return fail(kAccessDenied, error);
     const bool writes = mode[0] == 'w' || std::strchr(mode, '+') != nullptr;
     const bool creates = mode[0] == 'w';
@@ -106,13 +103,6 @@ Stream* openOrCreate(const std::string& dosPath, const char* mode, bool createNe
         if (exists && !S_ISREG(st.st_mode)) return fail(kAccessDenied, error);
         if (!exists && !creates) return fail(t.leafExists ? kAccessDenied : kFileNotFound, error);
         if (writes && t.throughLink) return fail(kAccessDenied, error);
-        if (writes) {
-            bool retry = false;
-            if (imageRefused(t.drive, retry)) {
-                if (retry) continue;
-                return fail(kWriteProtected, error);
-            }
-        }
         if (exists && writes) {
             bool retry = false;
             const int code = creates ? removeEntry(t, st, retry) : changeable(t, st);
@@ -141,6 +131,8 @@ Stream* openOrCreate(const std::string& dosPath, const char* mode, bool createNe
     }
 }
 
+namespace {
+
 bool isSymlink(const std::string& host) {
     struct stat st {};
     return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -164,15 +156,7 @@ std::string firstLinkOf(const std::string& dosPath) {
 
 } // namespace
 
-Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
-    return openOrCreate(dosPath, mode, false, error);
-}
-
-Stream* createNewFile(const std::string& dosPath, int* error) {
-    return openOrCreate(dosPath, "wb", true, error);
-}
-
-FilePlace filePlace(const std::string& dosPath, std::string* linkPath) {
+FilePlace FolderDisk::filePlace(const std::string& dosPath, std::string* linkPath) {
     Target t;
     const Reach r = detail::locate(dosPath, t);
     if (r == Reach::Refused || (r == Reach::Ok && t.throughLink)) {
@@ -188,7 +172,7 @@ FilePlace filePlace(const std::string& dosPath, std::string* linkPath) {
     return FilePlace::File;
 }
 
-int removeFile(const std::string& dosPath, int* error) {
+int FolderDisk::removeFile(const std::string& dosPath, int* error) {
     for (;;) {
         Target t;
         if (!reachEntry(dosPath, t)) return failed(unreachedCode(dosPath), error);
@@ -196,26 +180,18 @@ int removeFile(const std::string& dosPath, int* error) {
         if (!t.leafExists || ::lstat(t.host.c_str(), &st) != 0) return failed(kFileNotFound, error);
         if (S_ISDIR(st.st_mode) || t.throughLink) return failed(kAccessDenied, error);
         bool retry = false;
-        if (imageRefused(t.drive, retry)) {
-            if (retry) continue;
-            return failed(kWriteProtected, error);
-        }
         const int code = removeEntry(t, st, retry);
         if (retry) continue;
         return code == 0 ? 0 : failed(code, error);
     }
 }
 
-int renameFile(const std::string& from, const std::string& to) {
+int FolderDisk::renameFile(const std::string& from, const std::string& to) {
     for (;;) {
         Target a, b;
         if (!reachEntry(from, a) || !a.leafExists || a.throughLink) return -1;
-        if (!reachEntry(to, b) || b.drive != a.drive || b.leafExists || b.throughLink) return -1;
-        bool retry = false;
-        if (imageRefused(a.drive, retry)) {
-            if (retry) continue;
-            return -1;
-        }
+        if (driveOf(to) != a.drive) return -1;
+        if (!reachEntry(to, b) || b.leafExists || b.throughLink) return -1;
         // DOS never replaces an existing name by a rename.
         int result =
             ::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE);
@@ -230,25 +206,22 @@ int renameFile(const std::string& from, const std::string& to) {
     }
 }
 
-int replaceFile(const std::string& from, const std::string& to, int* error) {
+int FolderDisk::replaceFile(const std::string& from, const std::string& to, int* error) {
     for (;;) {
         Target a, b;
         if (!reachEntry(from, a)) return failed(unreachedCode(from), error);
-        if (!reachEntry(to, b)) return failed(unreachedCode(to), error);
+        // A `to` on another drive is not looked at: its disk may be of another kind.
+        const bool sameDrive = driveOf(to) == a.drive;
+        if (sameDrive && !reachEntry(to, b)) return failed(unreachedCode(to), error);
         struct stat old {
         }, fresh{};
         if (!a.leafExists || ::lstat(a.host.c_str(), &fresh) != 0)
             return failed(kFileNotFound, error);
         if (!S_ISREG(fresh.st_mode) || a.throughLink || b.throughLink)
             return failed(kAccessDenied, error);
-        if (b.drive != a.drive) return failed(kNotSameDevice, error);
+        if (!sameDrive) return failed(kNotSameDevice, error);
         const bool replacing = b.leafExists && ::lstat(b.host.c_str(), &old) == 0;
         if (replacing && !S_ISREG(old.st_mode)) return failed(kAccessDenied, error);
-        bool retry = false;
-        if (imageRefused(a.drive, retry)) {
-            if (retry) continue;
-            return failed(kWriteProtected, error);
-        }
         if (replacing) {
             if (int code = changeable(b, old)) {
                 if (code == kWriteProtected && refusedAndRetried(EROFS, b.drive)) continue;
@@ -268,13 +241,13 @@ int replaceFile(const std::string& from, const std::string& to, int* error) {
     }
 }
 
-bool throughLink(const std::string& dosPath) {
+bool FolderDisk::throughLink(const std::string& dosPath) {
     Target t;
     const Reach r = detail::locate(dosPath, t);
     return r == Reach::Refused || (r == Reach::Ok && t.throughLink);
 }
 
-int makeDirectory(const std::string& dosPath) {
+int FolderDisk::makeDirectory(const std::string& dosPath) {
     constexpr int kExists = kFileExists;
     for (;;) {
         Target t;
@@ -285,11 +258,6 @@ int makeDirectory(const std::string& dosPath) {
         struct stat st {};
         if (statOf(t, st)) return S_ISDIR(st.st_mode) ? kAccessDenied : kExists;
         if (t.throughLink) return kAccessDenied;
-        bool retry = false;
-        if (imageRefused(t.drive, retry)) {
-            if (retry) continue;
-            return kAccessDenied;
-        }
         if (::mkdir(t.host.c_str(), 0755) == 0) return 0;
         int err = errno;
         if (err == EEXIST)
@@ -301,29 +269,66 @@ int makeDirectory(const std::string& dosPath) {
     }
 }
 
-int getFileTime(const std::string& dosPath, DateTime& out) {
+int FolderDisk::getFileTime(const std::string& dosPath, DateTime& out) {
     Target t;
     struct stat st {};
     if (detail::reach(dosPath, t) != Reach::Ok || !statOf(t, st)) return -1;
     return fromHostTime(st.st_mtime, out) ? 0 : -1;
 }
 
-int setFileTime(const std::string& dosPath, const DateTime& when) {
+int FolderDisk::setFileTime(const std::string& dosPath, const DateTime& when) {
     std::time_t seconds = 0;
     if (!toHostTime(when, seconds)) return -1;
     for (;;) {
         Target t;
         if (detail::reach(dosPath, t) != Reach::Ok || !t.leafExists || t.throughLink) return -1;
-        bool retry = false;
-        if (imageRefused(t.drive, retry)) {
-            if (retry) continue;
-            return -1;
-        }
         struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
         if (::utimensat(AT_FDCWD, t.host.c_str(), times, 0) == 0) return 0;
         if (refusedAndRetried(errno, t.drive)) continue;
         return -1;
     }
+}
+
+} // namespace detail
+
+Stream* openFile(const std::string& dosPath, const char* mode, int* error) {
+    return detail::diskOf(dosPath).openFile(dosPath, mode, false, error);
+}
+
+Stream* createNewFile(const std::string& dosPath, int* error) {
+    return detail::diskOf(dosPath).openFile(dosPath, "wb", true, error);
+}
+
+FilePlace filePlace(const std::string& dosPath, std::string* linkPath) {
+    return detail::diskOf(dosPath).filePlace(dosPath, linkPath);
+}
+
+int removeFile(const std::string& dosPath, int* error) {
+    return detail::diskOf(dosPath).removeFile(dosPath, error);
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+    return detail::diskOf(from).renameFile(from, to);
+}
+
+int replaceFile(const std::string& from, const std::string& to, int* error) {
+    return detail::diskOf(from).replaceFile(from, to, error);
+}
+
+bool throughLink(const std::string& dosPath) {
+    return detail::diskOf(dosPath).throughLink(dosPath);
+}
+
+int makeDirectory(const std::string& dosPath) {
+    return detail::diskOf(dosPath).makeDirectory(dosPath);
+}
+
+int getFileTime(const std::string& dosPath, DateTime& out) {
+    return detail::diskOf(dosPath).getFileTime(dosPath, out);
+}
+
+int setFileTime(const std::string& dosPath, const DateTime& when) {
+    return detail::diskOf(dosPath).setFileTime(dosPath, when);
 }
 
 } // namespace vlm::dos

@@ -1,12 +1,15 @@
-// Directory searches with DOS wildcards. The matches of a search are collected and sorted
-// by name at its start, so that a disk always lists in the same order.
+// Directory searches with DOS wildcards: the search splits its pattern into the directory and
+// the name, and the back end of the drive's disk lists the directory. The matches of a
+// search are collected and sorted by name at its start, so that a disk always lists in the
+// same order.
 //
-// Only host names that DOS can see are listed: UTF-8 names of code page 437 characters that
-// form DOS 8.3 names, reported in their code page 437 bytes. A longer or otherwise foreign
-// host name has no DOS name and stays invisible. Names beginning with '.' are hidden files,
+// On a folder disk only host names that DOS can see are listed: UTF-8 names of code page 437
+// characters that form DOS 8.3 names, reported in their code page 437 bytes. A longer or otherwise
+// foreign host name has no DOS name and stays invisible. Names beginning with '.' are hidden files,
 // directories are found only when the search asks for them, and other host entries
 // (devices, sockets) never are.
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_folder_disk.h"
 #include "platform/dos/dos_names.h"
 
 #include <algorithm>
@@ -67,7 +70,26 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
         namePart = pattern;
     }
     if (namePart.empty() || namePart == "." || namePart == "..") return -1;
+    data.drive = detail::driveOf(dirPart);
+    return detail::diskOf(data.drive).findFirst(dirPart, namePart, attrib, data);
+}
 
+int findNext(FindData& data) {
+    // A search of an image goes on over the listing it took, without a new look at the file.
+    if (detail::ImageDisk* image = detail::madeImageDisk(data.drive)) return image->findNext(data);
+    return detail::diskOf(data.drive).findNext(data);
+}
+
+long long fileSizeBySearch(const std::string& dosPath) {
+    FindData data;
+    if (findFirst(dosPath, kAttrHidden | kAttrSystem, data) != 0) return -1;
+    return data.size;
+}
+
+namespace detail {
+
+int FolderDisk::findFirst(const std::string& dirPart, const std::string& namePart, unsigned,
+                          FindData& data) {
     detail::Target t;
     if (detail::reach(dirPart, t) != detail::Reach::Ok || !t.leafExists) return -1;
     std::string rootReal = detail::realPath(t.root);
@@ -101,6 +123,8 @@ int findFirst(const std::string& pattern, unsigned attrib, FindData& data) {
     return findNext(data);
 }
 
+} // namespace detail
+
 namespace {
 
 bool isDirectory(const std::string& path) {
@@ -121,7 +145,9 @@ bool searchedDiskThere(const FindData& data) {
 
 } // namespace
 
-int findNext(FindData& data) {
+namespace detail {
+
+int FolderDisk::findNext(FindData& data) {
     // A listing belongs to its disk.
     if (data.next < data.matches.size() && hostRoot(data.drive) != data.root) return -1;
     while (data.next < data.matches.size()) {
@@ -145,10 +171,6 @@ int findNext(FindData& data) {
     return -1;
 }
 
-long long fileSizeBySearch(const std::string& dosPath) {
-    FindData data;
-    if (findFirst(dosPath, kAttrHidden | kAttrSystem, data) != 0) return -1;
-    return data.size;
-}
+} // namespace detail
 
 } // namespace vlm::dos

@@ -3,6 +3,7 @@
 // A DOS path never reaches outside its drive: "." and ".." are taken by name and stop at
 // the root, and an existing component that is a symlink is accepted only when it leads to
 // a place inside the drive's real directory, so that neither a read nor a write can escape.
+#include "platform/dos/dos_disk.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 
@@ -145,9 +146,33 @@ Reach locate(const std::string& dosPath, Target& out) {
     return present ? Reach::Ok : Reach::NoDisk;
 }
 
+bool dosNames(const std::string& dosPath, int& number, std::vector<std::string>& names) {
+    names.clear();
+    std::string rest = dosPath;
+    number = driveOf(rest);
+    if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
+    Drive* d = drive(number);
+    if (!d || rest.find('\0') != std::string::npos) return false;
+    std::vector<std::string> tokens;
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) tokens = d->cwd;
+    splitDos(rest, tokens);
+    std::string name;
+    for (const std::string& t : tokens) {
+        if (t.empty() || t == ".") continue;
+        if (t == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        if (!readComponent(t, name)) return false;
+        names.push_back(name);
+    }
+    return true;
+}
+
 } // namespace detail
 
 std::string hostPath(const std::string& dosPath) {
+    if (detail::imageDisk(detail::driveOf(dosPath))) return {}; // no host path inside an image
     detail::Target t;
     detail::Reach r = detail::locate(dosPath, t);
     return r == detail::Reach::Ok || r == detail::Reach::NoDisk ? t.host : std::string();

@@ -1,7 +1,8 @@
-// Free space and cluster size of a drive. A drive of set capacity is as full as its
-// directory's files make it, a disk image has the room its file system gives; any other
-// drive reports the host's space for the user.
+// Free space and cluster size of a drive, from the back end of its disk. On a folder disk, a
+// drive of set capacity is as full as its directory's files make it, any other reports the
+// host's space for the user.
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_folder_disk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,11 +51,6 @@ std::string presentRoot(int drive) {
     }
 }
 
-// The image laid out for the disk in a drive (writeProtected said there is one).
-const detail::ImageFolder& imageOf(int drive) {
-    return detail::drive(drive)->image;
-}
-
 } // namespace
 
 namespace detail {
@@ -73,10 +69,11 @@ long long capacityLeft(int number) {
 
 } // namespace detail
 
-std::uint32_t freeBytes(int drive) {
+namespace detail {
+
+std::uint32_t FolderDisk::freeBytes(int drive) {
     std::string root = presentRoot(drive);
     if (root.empty()) return 0;
-    if (detail::writeProtected(drive)) return static_cast<std::uint32_t>(imageOf(drive).freeBytes);
     long long free = detail::capacityLeft(drive);
     if (free < 0) {
         struct statvfs vfs {};
@@ -90,15 +87,24 @@ std::uint32_t freeBytes(int drive) {
     return static_cast<std::uint32_t>(free > kLargestFree ? kLargestFree : free);
 }
 
-long clusterSize(int drive) {
+long FolderDisk::clusterSize(int drive) {
     std::string root = presentRoot(drive);
     if (root.empty()) return -1;
-    if (detail::writeProtected(drive)) return imageOf(drive).clusterBytes;
     struct statvfs vfs {};
     if (::statvfs(root.c_str(), &vfs) != 0) return -1;
     long size = static_cast<long>(vfs.f_bsize);
     if (size <= 0) size = 512;
     return size > kLargestCluster ? kLargestCluster : size;
+}
+
+} // namespace detail
+
+std::uint32_t freeBytes(int drive) {
+    return detail::diskOf(drive).freeBytes(drive);
+}
+
+long clusterSize(int drive) {
+    return detail::diskOf(drive).clusterSize(drive);
 }
 
 } // namespace vlm::dos

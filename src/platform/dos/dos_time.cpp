@@ -28,4 +28,15 @@ bool fromHostTime(std::time_t seconds, DateTime& out) {
     return true;
 }
 
+DateTime fromDosWords(std::uint16_t date, std::uint16_t time) {
+    DateTime when;
+    when.year = 1980 + (date >> 9);
+    when.month = (date >> 5) & 15;
+    when.day = date & 31;
+    when.hour = time >> 11;
+    when.minute = (time >> 5) & 63;
+    when.second = (time & 31) * 2;
+    return when;
+}
+
 } // namespace vlm::dos

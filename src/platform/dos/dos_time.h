@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 
+#include <cstdint>
 #include <ctime>
 
 namespace vlm::dos {
@@ -13,5 +14,8 @@ namespace vlm::dos {
 bool toHostTime(const DateTime& when, std::time_t& seconds);
 // The local date and time of the host's seconds; false when the host cannot convert them.
 bool fromHostTime(std::time_t seconds, DateTime& out);
+
+// The date and time of a directory entry's words, as DOS reads them.
+DateTime fromDosWords(std::uint16_t date, std::uint16_t time);
 
 } // namespace vlm::dos

@@ -91,11 +91,15 @@ std::unique_ptr<FatVolume> FatVolume::open(std::unique_ptr<SectorSource> source,
 Outcome FatVolume::readTables() {
     const Layout& l = layout_;
     const std::size_t bps = l.bytesPerSector;
-    const std::size_t tableBytes = std::size_t{l.sectorsPerFat} * bps;
     const std::size_t entries = std::size_t{l.clusterCount} + 2;
+    // Only the sectors that hold an entry of a cluster are read: a table may be larger.
+    const std::size_t used = (entries * static_cast<std::size_t>(l.fatBits) + 7) / 8 + 1;
+    const std::uint32_t sectors =
+        static_cast<std::uint32_t>(std::min<std::size_t>(l.sectorsPerFat, (used + bps - 1) / bps));
+    const std::size_t tableBytes = std::size_t{sectors} * bps;
     copies_.assign(l.fatCount, {});
     std::vector<unsigned char> raw(tableBytes);
-    std::vector<char> readable(l.sectorsPerFat);
+    std::vector<char> readable(sectors);
     std::string why, firstWhy;
     bool anyRead = false;
     for (unsigned k = 0; k < l.fatCount; ++k) {
@@ -103,7 +107,7 @@ Outcome FatVolume::readTables() {
         std::fill(readable.begin(), readable.end(), 1);
         if (!readBytes(*source_, start * bps, tableBytes, raw.data(), why)) {
             // Sector by sector, to keep what can be read.
-            for (std::uint32_t s = 0; s < l.sectorsPerFat; ++s) {
+            for (std::uint32_t s = 0; s < sectors; ++s) {
                 if (readBytes(*source_, (start + s) * bps, bps, raw.data() + s * bps, why))
                     continue;
                 readable[s] = 0;
@@ -114,7 +118,7 @@ Outcome FatVolume::readTables() {
         table.resize(entries);
         for (std::size_t n = 0; n < entries; ++n) {
             const std::size_t at = l.fatBits == 16 ? n * 2 : n + n / 2;
-            if (!readable[at / bps] || !readable[(at + 1) / bps]) {
+            if (at + 1 >= tableBytes || !readable[at / bps] || !readable[(at + 1) / bps]) {
                 table[n] = kUnknown;
                 continue;
             }
@@ -207,11 +211,19 @@ Outcome FatVolume::readDirectory(const Node& directory, Directory& out) {
     std::vector<unsigned char> bytes;
     std::string why;
     for (const auto& [start, length] : runs) {
+        // A part that cannot be read at once is read sector by sector: the directory may
+        // end before the sector that cannot be read.
+        std::uint64_t singly = 0; // sectors still to be read one by one
         for (std::uint64_t done = 0; done < length;) {
-            const std::uint64_t n = std::min<std::uint64_t>(length - done, kLargestRead / bps);
+            std::uint64_t n =
+                singly ? 1 : std::min<std::uint64_t>(length - done, kLargestRead / bps);
             bytes.resize(static_cast<std::size_t>(n * bps));
-            if (!readBytes(*source_, (start + done) * bps, bytes.size(), bytes.data(), why))
-                return refused(Refusal::Unreadable, why);
+            if (!readBytes(*source_, (start + done) * bps, bytes.size(), bytes.data(), why)) {
+                if (n == 1) return refused(Refusal::Unreadable, why);
+                singly = n;
+                continue;
+            }
+            if (singly) --singly;
             done += n;
             for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {
                 const DirEntry e = DirEntry::parse(bytes.data() + at);

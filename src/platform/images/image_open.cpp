@@ -175,24 +175,17 @@ bool identifyFile(int fd, FileIdentity& out) {
 }
 
 bool identifyFile(const std::string& path, FileIdentity& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        struct stat st {};
-        // A file that cannot be opened is still there to be named (and refused).
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        out = FileIdentity{};
-        out.device = st.st_dev;
-        out.inode = st.st_ino;
-        out.size = st.st_size;
-        out.changed = st.st_ctim.tv_sec;
-        out.changedNs = st.st_ctim.tv_nsec;
-        out.modified = st.st_mtim.tv_sec;
-        out.modifiedNs = st.st_mtim.tv_nsec;
-        return true;
-    }
-    const bool ok = identifyFile(fd, out);
-    ::close(fd);
-    return ok;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out = FileIdentity{};
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.changed = st.st_ctim.tv_sec;
+    out.changedNs = st.st_ctim.tv_nsec;
+    out.modified = st.st_mtim.tv_sec;
+    out.modifiedNs = st.st_mtim.tv_nsec;
+    return true;
 }
 
 bool imageName(const std::string& disk, ImageName& out) {
@@ -256,10 +249,11 @@ Outcome openImage(const ImageName& name, OpenedImage& out) {
         return openVolume(std::move(source), out);
     }
 
-    const bool partitioned = header.size() >= 512 && looksPartitioned(header.data());
+    if (header.size() < 512) return refused(Refusal::NotFat, "too short for a boot sector");
+    const bool partitioned = looksPartitioned(header.data());
     fat::Layout layout;
     const bool volumeFirst =
-        header.size() >= 512 && fat::layoutOf(fat::BootSector::parse(header.data()), layout);
+        static_cast<bool>(fat::layoutOf(fat::BootSector::parse(header.data()), layout));
     if (name.partition != 0 || (!volumeFirst && partitioned)) {
         if (!partitioned)
             return refused(Refusal::Unsupported,
