@@ -2,8 +2,9 @@
 # Installations of the demo from floppy images, as `scripts/demo.sh --images` runs it: the
 # disks built by `vlmpack build --images 1440`, inserted out of order, every file exact; a
 # drive that mixes images and folders; an image that is no floppy image is a disk that
-# cannot be read; and the folders the images are laid out in are gone at every end (normal,
-# abort, the critical-error handler's Abort, a fatal error).
+# cannot be read, named with the reason under the critical-error question; and nothing of
+# the images is ever written under TMPDIR, whatever the end (normal, abort, the
+# critical-error handler's Abort, a fatal error).
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 # The demo test's set-up and helpers: the disks, the Windows files, the dialogue, the checks.
 . "$(dirname "${BASH_SOURCE[0]}")/install_demo.sh"
@@ -79,8 +80,8 @@ case_mixed() {
     sha256sum -c --quiet "$WORK/images.sum" || case_failed "an image was changed"
 }
 
-# The second disk is a file that is no floppy image: the critical-error question, answered
-# Abort, ends the run; nothing of disk 1's image is left.
+# The second disk is a file that is no floppy image: the critical-error question, with the
+# image and the reason under it, answered Abort, ends the run; nothing is left.
 case_badimage() {
     case=badimage
     printf 'not a floppy image\n' >"$WORK/bad.img"
@@ -88,6 +89,8 @@ case_badimage() {
         dialogue s nnynnnnnn
         demo_next_disk 2
         echo "expect-at 1 42 Disk Error : Abort  Retry  Ignore ?"
+        echo "expect-at 2 43 bad.img : too short for a boot"
+        echo "expect-at 3 43 sector"
         echo "snapshot disk error"
         echo "key a"
     } >"$WORK/$case.script"
@@ -98,7 +101,7 @@ case_badimage() {
     nothing_left
 }
 
-# Escape and Yes at the prompt for the next disk: the abort removes the laid-out files.
+# Escape and Yes at the prompt for the next disk: nothing is left.
 case_abortimage() {
     case=abortimage
     {

@@ -156,6 +156,57 @@ TEST_F(CriticalTest, AWriteProtectedDiskGetsTheSameQuestion) {
     EXPECT_FALSE(machine.stepsLeft());
 }
 
+// An image that cannot be read: what and why stand under the question in its colours,
+// wrapped at blanks, and the cells under them come back with the answer.
+TEST_F(CriticalTest, AnImageThatCannotBeReadIsNamedWithTheReasonUnderTheQuestion) {
+    const struct {
+        const char* disk;
+        const char* why;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"disk2.img", "a cluster chain loops", {"disk2.img : a cluster chain loops"}},
+        {"disk1.imd",
+         "README.Z: sector 35 cannot be read: Missing address mark",
+         {"disk1.imd : README.Z: sector 35", "cannot be read: Missing address", "mark"}},
+        {"fête.img",
+         "too short for a boot sector",
+         {"f\x88te.img : too short for a boot", "sector"}},
+        {"hdd.img@3",
+         "the hard-disk image has no FAT12 or FAT16 primary partition (partitions: 1 Linux, 2 "
+         "FAT32, 3 NTFS or exFAT)",
+         {"hdd.img@3 : the hard-disk image has", "no FAT12 or FAT16 primary partition",
+          "(partitions: 1 Linux, 2 FAT32, 3..."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        paintPattern();
+        machine.queueStep([this, &c](MemoryHost& m) {
+            expectQuestion();
+            for (int r = 0; r < 4; ++r) {
+                const std::string row = textAt(2 + r, 42, 37);
+                if (r < static_cast<int>(c.rows.size())) {
+                    std::string expected = " " + c.rows[r];
+                    expected.resize(37, ' ');
+                    EXPECT_EQ(row, expected) << "row " << 2 + r;
+                    for (int col = 42; col <= 78; ++col)
+                        EXPECT_EQ(machine.attrAt(2 + r, col), 0x1F);
+                } else {
+                    expectPattern(2 + r, 50);
+                }
+            }
+            expectPattern(2, 41);
+            expectPattern(2, 79);
+            m.pushKey('r');
+        });
+        EXPECT_EQ(criticalErrorHandler(CriticalError{CriticalKind::NoDisk, 1, c.disk, c.why}),
+                  CriticalAction::Retry);
+        EXPECT_FALSE(machine.stepsLeft());
+        expectShade();
+        for (int r = 2; r < 6; ++r)
+            for (int col = 41; col <= 79; ++col) expectPattern(r, col);
+    }
+}
+
 dos::CriticalAction answerRetry(const dos::CriticalError&) {
     return CriticalAction::Retry;
 }
