@@ -105,8 +105,8 @@ void runStages(InstallConfig& config) {
 
 int runInstaller(int argc, char** argv, const Stages& stages) {
     // Before anything is touched: a request to stop, a crash or a file-size limit in the
-    // first moments (while the first image of the current drive is laid out under TMPDIR)
-    // is then handled as at any later moment.
+    // first moments (while the first disk of the current drive is read) is then handled as
+    // at any later moment.
     process_signals::install();
     // The long options come before the DOS switches and touch nothing else.
     switch (hostOption(argc, argv)) {
