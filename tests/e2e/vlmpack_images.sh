@@ -80,6 +80,34 @@ PY
 check '[ $status = 0 ] && ! grep -q "$(printf "[\x01-\x08\x0b-\x1f\x7f]")" "$WORK/out"'
 check 'grep -q "label \"←\]0;pwn•X⌂Z\"" "$WORK/out"'
 
+# The same disk as an IMD image (dsktrans) and as partition 2 of a hard-disk image: list,
+# test and extract read them as the raw image.
+if command -v dsktrans >/dev/null; then
+    dsktrans -otype imd "$img" "$WORK/disk1.imd" >/dev/null 2>&1 || check false
+    python3 - "$img" "$WORK/hdd.img" <<'PY' || check false
+import struct, sys
+floppy = open(sys.argv[1], "rb").read()
+table = struct.pack("<B3sB3sII", 0, b"\xfe\xff\xff", 0x83, b"\xfe\xff\xff", 63, 100)
+table += struct.pack("<B3sB3sII", 0x80, b"\xfe\xff\xff", 0x01, b"\xfe\xff\xff", 163, len(floppy) // 512)
+with open(sys.argv[2], "wb") as f:
+    f.write(b"\0" * 446 + table + b"\0" * 32 + b"\x55\xaa")
+    f.write(b"\0" * (162 * 512))
+    f.write(floppy)
+PY
+    "$bin" list "$img" | tail -n +2 >"$WORK/raw.list"
+    for other in "$WORK/disk1.imd" "$WORK/hdd.img@2"; do
+        "$bin" list "$other" >"$WORK/out" 2>"$WORK/err"; status=$?
+        check '[ $status = 0 ] && diff <(tail -n +2 "$WORK/out" | sed "s|^$other:|IMG:|") <(sed "s|^$img:|IMG:|" "$WORK/raw.list") >/dev/null # $other'
+        "$bin" test "$other" "$WORK/out720/disk2.img" "$WORK/out1200/disk3.img" >"$WORK/out" 2>&1; status=$?
+        check '[ $status = 0 ] && grep -q "3 disks, 59 archives, all sound" "$WORK/out" # $other'
+        rm -rf "$WORK/xother"
+        "$bin" -q extract "$other" "$WORK/xother" || check false
+        check 'diff -r "$WORK/ximg" "$WORK/xother" >/dev/null # $other'
+    done
+    check '"$bin" list "$WORK/disk1.imd" | head -1 | grep -q ": IMD image, FAT12, label \"DISK 1\""'
+    check '"$bin" list "$WORK/hdd.img" | head -1 | grep -q ": partition 2 (FAT12) of a hard-disk image, FAT12"'
+fi
+
 # An image cut short before the end of its root directory is named with the reader's reason.
 head -c 9000 "$img" >"$WORK/short.img"
 for verb in list test; do
