@@ -56,26 +56,43 @@ constexpr Magic kMagics[] = {
 
 // True when the whole file is a CFI image: tracks of a length word and runs, each run a
 // length word and its bytes, or a word with the top bit set and one byte to repeat, every
-// track whole sectors long.
+// track whole sectors long. The file is read as far as the walk goes, a window at a time:
+// another file stops it within its first bytes.
 bool isCfi(int fd, std::uint64_t size) {
     if (size < 4 || size > (8u << 20)) return false;
-    std::vector<unsigned char> b(static_cast<std::size_t>(size));
-    if (::pread(fd, b.data(), b.size(), 0) != static_cast<ssize_t>(b.size())) return false;
-    auto word = [&](std::size_t at) { return static_cast<std::size_t>(b[at] | (b[at + 1] << 8)); };
-    std::size_t pos = 0, tracks = 0;
-    while (pos < b.size()) {
-        if (pos + 2 > b.size()) return false;
-        const std::size_t length = word(pos);
+    constexpr std::size_t kWindow = 65536;
+    std::vector<unsigned char> window(kWindow);
+    std::uint64_t windowStart = 0, windowEnd = 0;
+    auto byteAt = [&](std::uint64_t at, unsigned& out) {
+        if (at < windowStart || at >= windowEnd) {
+            const ssize_t n = ::pread(fd, window.data(), window.size(), static_cast<off_t>(at));
+            if (n <= 0) return false;
+            windowStart = at;
+            windowEnd = at + static_cast<std::uint64_t>(n);
+        }
+        out = window[static_cast<std::size_t>(at - windowStart)];
+        return true;
+    };
+    auto word = [&](std::uint64_t at, std::uint64_t& out) {
+        unsigned lo = 0, hi = 0;
+        if (!byteAt(at, lo) || !byteAt(at + 1, hi)) return false;
+        out = lo | (hi << 8);
+        return true;
+    };
+    std::uint64_t pos = 0, tracks = 0;
+    while (pos < size) {
+        std::uint64_t length = 0;
+        if (pos + 2 > size || !word(pos, length)) return false;
         pos += 2;
-        const std::size_t end = pos + length;
-        if (length == 0 || end > b.size()) return false;
-        std::size_t decoded = 0;
+        const std::uint64_t end = pos + length;
+        if (length == 0 || end > size) return false;
+        std::uint64_t decoded = 0;
         while (pos < end) {
-            if (pos + 2 > end) return false;
-            const std::size_t h = word(pos);
+            std::uint64_t h = 0;
+            if (pos + 2 > end || !word(pos, h)) return false;
             pos += 2;
-            const std::size_t n = h & 0x7FFF;
-            const std::size_t stored = h & 0x8000 ? 1 : n;
+            const std::uint64_t n = h & 0x7FFF;
+            const std::uint64_t stored = h & 0x8000 ? 1 : n;
             if (n == 0 || pos + stored > end) return false;
             pos += stored;
             decoded += n;

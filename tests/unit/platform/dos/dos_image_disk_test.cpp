@@ -61,7 +61,8 @@ class DosImageDrive : public DosTest {
         std::vector<std::string> out;
         if (DIR* d = ::opendir(at("tmp").c_str())) {
             while (dirent* e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                    out.push_back(e->d_name);
             ::closedir(d);
         }
         return out;
@@ -231,8 +232,8 @@ TEST_F(DosImageDrive, ASectorThatCannotBeReadIsAReadFaultWhileTheFileIsRead) {
     b.addFile(0, "DATA    VLM", data);
     b.put16(24, 18); // the geometry the parameter block gives, as libdsk reads it
     b.put16(26, 2);
-    writeFile("worn.imd", vlm::test::imdOf(std::string(b.bytes.begin(), b.bytes.end()),
-                                           {80, 2, 18}, {40}));
+    writeFile("worn.imd",
+              vlm::test::imdOf(std::string(b.bytes.begin(), b.bytes.end()), {80, 2, 18}, {40}));
     setEnv("VLMSETUP_DRIVE_A", at("worn.imd"));
     initDrives();
     Stream* s = openFile("A:\\DATA.VLM", "rb");
