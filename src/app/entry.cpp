@@ -10,7 +10,6 @@
 #include "app/version.h"
 #include "archive/version_text.h"
 #include "config/envreset.h"
-#include "install/extract.h"
 #include "install/installloop.h"
 #include "options/dialogue.h"
 #include "options/dialogue_screen.h"
@@ -96,7 +95,7 @@ void showNotice(const char* text) {
 
 // The stages of the installation proper. The test stages stand in for them when
 // VLMSETUP_TEST_STAGE names one, so that the toolkit can be driven on the real binary.
-void runStages(InstallConfig& config) {
+InstallOutcome runStages(InstallConfig& config) {
     const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
     if (stage && *stage) {
         if (!runTestStage(stage) && !runDialogTestStage(stage)) {
@@ -113,12 +112,12 @@ void runStages(InstallConfig& config) {
         }
         release(installerTitle);
         installerTitle = nullptr;
-        return;
+        return InstallOutcome{};
     }
     runOptionDialogue(config);
     release(installerTitle);
     installerTitle = nullptr;
-    runInstallation(config);
+    return runInstallation(config);
 }
 
 int runInstaller(int argc, char** argv) {
@@ -162,7 +161,7 @@ int runInstaller(int argc, char** argv) {
     return runSequence(startHost(), line, runStages);
 }
 
-int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallConfig&)) {
+int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)(InstallConfig&)) {
     // The handler asks its question on the screen, so it goes in once there is one; the
     // version read before passes over a failure silently, as the default answer does.
     installCriticalErrorHandler();
@@ -173,15 +172,15 @@ int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallCo
     openConsole(line);
 
     InstallConfig config{};
-    stages(config);
+    const InstallOutcome outcome = stages(config);
 
-    if (crcErrorSeen) showNotice(kChecksumNotice);
-    if (filesNotInstalled) showNotice(kNotInstalledNotice);
+    if (outcome.crcErrorSeen) showNotice(kChecksumNotice);
+    if (outcome.filesNotInstalled) showNotice(kNotInstalledNotice);
     // The option dialogue always fills the record; a test stage leaves it empty, and then
     // there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
     restoreScreen(1);
-    if (filesNotInstalled) consolePuts(kNotInstalledText);
+    if (outcome.filesNotInstalled) consolePuts(kNotInstalledText);
     placeHardwareCursor();
     consoleClose();
     closeEventQueue();

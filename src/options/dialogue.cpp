@@ -9,11 +9,13 @@
 #include "options/windows_settings.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/memory.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/console.h"
 #include "ui/exits.h"
 
+#include <cstring>
 #include <optional>
 
 namespace vlm {
@@ -183,6 +185,25 @@ class SelectionPass {
     char destination_ = 0;
 };
 
+// The choices that the steps after the dialogue use go into the record; the editor texts
+// are handed over.
+void recordChoices(InstallConfig& config) {
+    static_assert(sizeof config.windowsDirectory == sizeof windowsDirectory);
+    static_assert(sizeof config.editorPaths[0] == kEditorPathLength + 1);
+    std::memcpy(config.windowsDirectory, windowsDirectory, sizeof windowsDirectory);
+    config.clusterBytes = clusterBytes;
+    config.summarySet = summarySet;
+    for (int k = 0; k < 3; ++k) {
+        char* to = config.editorPaths[k];
+        std::strncpy(to, editorPaths[k] ? editorPaths[k] : "", kEditorPathLength);
+        to[kEditorPathLength] = '\0';
+        release(editorPaths[k]);
+        editorPaths[k] = nullptr;
+    }
+    config.autoOpen = autoOpen;
+    config.updateProgramManager = updateProgramManager;
+}
+
 } // namespace
 
 void runOptionDialogue(InstallConfig& config) {
@@ -191,7 +212,10 @@ void runOptionDialogue(InstallConfig& config) {
     showWelcomePages();
     for (;;) {
         SelectionPass pass(config);
-        if (pass.run() == PassEnd::Confirmed) return;
+        if (pass.run() == PassEnd::Confirmed) {
+            recordChoices(config);
+            return;
+        }
     }
 }
 

@@ -36,14 +36,37 @@ constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 // The clean-ups the layers above registered.
 CleanUp restoreCleanUp = nullptr;
 constexpr int kAbortSteps = 4;
-CleanUp abortCleanUps[kAbortSteps] = {};
+// A step of the abort clean-up: a plain one, or one with its object.
+struct AbortStep {
+    CleanUp plain = nullptr;
+    ObjectCleanUp withObject = nullptr;
+    void* object = nullptr;
+
+    bool empty() const { return !plain && !withObject; }
+};
+AbortStep abortCleanUps[kAbortSteps] = {};
 
 void run(CleanUp step) {
     if (step) step();
 }
 
 void runAbortSteps() {
-    for (CleanUp step : abortCleanUps) run(step);
+    for (const AbortStep& step : abortCleanUps) {
+        if (step.plain) step.plain();
+        if (step.withObject) step.withObject(step.object);
+    }
+}
+
+void addAbortStep(const AbortStep& step) {
+    for (AbortStep& slot : abortCleanUps) {
+        if (slot.plain == step.plain && slot.withObject == step.withObject &&
+            slot.object == step.object)
+            return;
+        if (slot.empty()) {
+            slot = step;
+            return;
+        }
+    }
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -70,18 +93,27 @@ void setRestoreCleanUp(CleanUp step) {
 }
 
 void setAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) slot = nullptr;
-    abortCleanUps[0] = step;
+    for (AbortStep& slot : abortCleanUps) slot = AbortStep{};
+    abortCleanUps[0].plain = step;
 }
 
 void addAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : abortCleanUps) {
-        if (slot == step) return;
-        if (!slot) {
-            slot = step;
-            return;
-        }
+    if (step) addAbortStep(AbortStep{step, nullptr, nullptr});
+}
+
+void addAbortCleanUp(ObjectCleanUp step, void* object) {
+    if (step) addAbortStep(AbortStep{nullptr, step, object});
+}
+
+void removeAbortCleanUp(ObjectCleanUp step, void* object) {
+    // The steps after it move up, so that the order of the rest stays.
+    int to = 0;
+    for (int from = 0; from < kAbortSteps; ++from) {
+        const AbortStep slot = abortCleanUps[from];
+        if (slot.withObject == step && slot.object == object) continue;
+        abortCleanUps[to++] = slot;
     }
+    while (to < kAbortSteps) abortCleanUps[to++] = AbortStep{};
 }
 
 void runAbortCleanUp() {

@@ -47,7 +47,7 @@ class ExtractTest : public InstallTest {
                                 InstallDisplay* display = nullptr) {
         std::vector<int> results;
         for (int i = 0; i < 100; ++i) {
-            const int r = extractMember(destination, installed, status, display);
+            const int r = extraction->extractMember(destination, installed, status, display);
             results.push_back(r);
             if (r != kMemberDone) break;
         }
@@ -86,12 +86,12 @@ TEST_F(ExtractTest, InstallsEveryMemberWithItsTimeAndTheClusterTotal) {
     // 1 byte: one cluster; 4096 bytes: 6144; 0 bytes: nothing; two new directories.
     const std::int32_t total =
         2048 + 6144 + 0 + static_cast<std::int32_t>(clusterAmount(30000, 2048)) + 2 * 2048;
-    EXPECT_EQ(installedBytes, total);
+    EXPECT_EQ(extraction->installedBytes, total);
     char kb[kKbTextBytes];
     formatKb(static_cast<std::uint32_t>(total), kb);
     EXPECT_EQ(machine.rowText(15).substr(43, std::strlen(kb)), kb);
     EXPECT_EQ(unexpectedWaits, 0);
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
 }
 
 TEST_F(ExtractTest, ClusterAmounts) {
@@ -125,7 +125,7 @@ TEST_F(ExtractTest, OverwriteYesCoversEveryLaterArchive) {
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("File exists. Do you want to"), std::string::npos) << seen[0];
-    EXPECT_EQ(overwriteAll, 1);
+    EXPECT_EQ(extraction->overwriteAll, 1);
     EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("new a"));
     EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
     EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("new c"));
@@ -144,13 +144,13 @@ TEST_F(ExtractTest, OverwriteNoPassesTheMemberOverAndAsksAgain) {
                           {"D.TXT", text("new d")}}));
     EXPECT_EQ(extractAll(), (Results{1, 1, 1, 1, 0}));
     EXPECT_FALSE(machine.stepsLeft());
-    EXPECT_EQ(overwriteAll, 0);
+    EXPECT_EQ(extraction->overwriteAll, 0);
     EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("old a"));
     EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
     EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("old c"));
     EXPECT_EQ(readFile("c/VELMORA/D.TXT"), text("new d"));
     // Only what was written counts.
-    EXPECT_EQ(installedBytes, 2 * 2048);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -171,20 +171,20 @@ TEST_F(ExtractTest, VersionWarningNamesTheNewVersionFirst) {
                          {{"A.TXT", text("a"), 23300}, // the first member never warns
                           {"B.TXT", text("b"), 23300},
                           {"C.TXT", text("c"), 23301}}));
-    lastMemberVersion = 0;
+    extraction->lastMemberVersion = 0;
     EXPECT_EQ(extractAll(), (Results{1, 1, 1, 0}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("Found files from differing versions: Had 3.01r5 and 3.00r5"),
               std::string::npos)
         << seen[0];
-    EXPECT_EQ(lastMemberVersion, 23301u);
+    EXPECT_EQ(extraction->lastMemberVersion, 23301u);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, VersionComparisonRunsAcrossArchivesOnAllThirtyTwoBits) {
     std::vector<std::string> seen;
     answerNoting(' ', 21, seen);
-    lastMemberVersion = 23300;
+    extraction->lastMemberVersion = 23300;
     // The high bits differ: the texts are equal, the warning comes all the same.
     useArchive(archiveOf(0, 1, {{"A.TXT", text("a"), 0x00015B04}}));
     EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -200,7 +200,7 @@ TEST_F(ExtractTest, MissingDirectoriesAreMadeAndCountOneClusterEach) {
     EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
     EXPECT_EQ(readFile("c/VELMORA/ONE/TWO/F.TXT"), text("f"));
     EXPECT_EQ(readFile("c/VELMORA/ONE/G.TXT"), text("g"));
-    EXPECT_EQ(installedBytes, 2 * 2048 + 2048 + 2048);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048 + 2048 + 2048);
 }
 
 TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
@@ -210,7 +210,7 @@ TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
     EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
     EXPECT_EQ(readFile("c/VELMORA/BLOCK.DAT"), whole);
     EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
 }
 
 // ---- damaged and unsafe headers ----
@@ -230,7 +230,7 @@ TEST_F(ExtractTest, DamagedHeadersAskWhetherToExit) {
           Damage{"negative name length", 27, 0x80}, Damage{"archive ends in the name", 30, -1},
           Damage{"archive ends in the sum", 36, -1}}) {
         SCOPED_TRACE(d.what);
-        resetEngineValues();
+        freshRun();
         Bytes bytes = archiveOf(0, 1, {{"A.TXT", text("a")}, {"B.TXT", text("b")}});
         if (d.value < 0)
             bytes.resize(d.offset);
@@ -243,7 +243,7 @@ TEST_F(ExtractTest, DamagedHeadersAskWhetherToExit) {
         closeArchive();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
-        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 1);
         EXPECT_TRUE(filesUnder("c").empty());
     }
     EXPECT_EQ(unexpectedWaits, 0);
@@ -256,7 +256,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
           "SUB\\", ".\\..\\EVIL.TXT", "A/../../EVIL.TXT", "*.TXT", "EV?L.TXT", "TAB\tNAME.TXT",
           "CON", "SUB\\NUL.TXT", "LPT1\\X.TXT", "A<B.TXT", "A.B.C", "TWO WORDS.TXT", "A|B"}) {
         SCOPED_TRACE(name);
-        resetEngineValues();
+        freshRun();
         std::vector<std::string> seen;
         answerNotingScreen('n', seen);
         useArchive(archiveOf(0, 1, {{name, text("evil")}, {"GOOD.TXT", text("good")}}));
@@ -268,7 +268,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
         std::string shown = name;
         std::replace(shown.begin(), shown.end(), '\t', '?');
         EXPECT_NE(seen[0].find(shown), std::string::npos) << seen[0];
-        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 1);
         EXPECT_TRUE(filesUnder("c").empty());
         EXPECT_EQ(filesUnder("d"), std::vector<std::string>{"TEST.VLM"});
         EXPECT_FALSE(std::filesystem::exists(root_ + "/EVIL.TXT"));
@@ -281,7 +281,7 @@ TEST_F(ExtractTest, YesToTheHeaderQuestionAbortsTheInstallation) {
     bytes[35] ^= 0xFF;
     useArchive(bytes);
     answer('y');
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
                 ::testing::ExitedWithCode(1), "");
 }
 
@@ -306,7 +306,7 @@ TEST_F(ExtractTest, MemberNamesAreWrittenAsDosWritesThemAndFoundAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        resetEngineValues();
+        freshRun();
         const Bytes data = repeated(5000, c.member);
         useArchive(archiveOf(0, 1, {{c.member, data}}));
         EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -345,7 +345,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        resetEngineValues();
+        freshRun();
         std::vector<std::string> seen;
         answerNotingScreen(kKeyWordEnter, seen);
         useArchive(archiveOf(0, 1, {{c.member, text("x")}, {"GOOD.TXT", text("good")}}));
@@ -357,8 +357,8 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
         // The status window names the member passed over.
         const char* name = std::strrchr(c.member, '\\');
         EXPECT_NE(seen[0].find(name ? name + 1 : c.member), std::string::npos) << seen[0];
-        EXPECT_EQ(filesNotInstalled, 1);
-        EXPECT_EQ(crcErrorSeen, 0);
+        EXPECT_EQ(extraction->filesNotInstalled, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 0);
         EXPECT_EQ(filesUnder("c/inner_target"), std::vector<std::string>{"FILE.TXT"});
         EXPECT_EQ(readFile("c/inner_target/FILE.TXT"), text("target"));
         EXPECT_TRUE(filesUnder("outside").empty());
@@ -369,7 +369,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
     }
 
     // A destination that is itself a link: every member is passed over with the warning.
-    resetEngineValues();
+    freshRun();
     std::vector<std::string> seen;
     answerNoting(kKeyWordEnter, 21, seen);
     answerNoting(kKeyWordEnter, 21, seen);
@@ -381,7 +381,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
             << row;
     EXPECT_FALSE(exists("c/VELMORA/X.TXT"));
     EXPECT_FALSE(exists("c/VELMORA/Y.TXT"));
-    EXPECT_EQ(filesNotInstalled, 1);
+    EXPECT_EQ(extraction->filesNotInstalled, 1);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -417,8 +417,8 @@ TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetEngineValues();
-        overwriteAll = 1;
+        freshRun();
+        extraction->overwriteAll = 1;
         const Bytes archive =
             archiveOf(0, 1, {{c.member, text("member bytes")}, {"NEXT.TXT", text("next")}});
         if (c.readOnly) writeFile(c.hostFile, text("kept"));
@@ -434,7 +434,7 @@ TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find(std::string("Can't replace ") + c.destination), std::string::npos)
             << seen[0];
-        EXPECT_EQ(filesNotInstalled, 1);
+        EXPECT_EQ(extraction->filesNotInstalled, 1);
         EXPECT_EQ(readFile(c.hostFile), before);
         const std::string next =
             std::string(c.hostFile).substr(0, 2) + (c.readOnly ? "VELMORA/NEXT.TXT" : "NEXT.TXT");
@@ -461,21 +461,21 @@ TEST_F(ExtractTest, DataChecksumFailureFromTheFloppyAsksAndDeletesTheFile) {
     EXPECT_NE(seen[0].find("CRC Error processing file"), std::string::npos) << seen[0];
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
     EXPECT_FALSE(exists("c/VELMORA/NEXT.TXT"));
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
     useArchive(archiveWithBadData());
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{2}));
-    EXPECT_EQ(memberHeaderPos, static_cast<std::uint32_t>(kArchiveHeaderBytes));
+    EXPECT_EQ(extraction->memberHeaderPos, static_cast<std::uint32_t>(kArchiveHeaderBytes));
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 0);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
     EXPECT_EQ(machine.waits(), 0);
 }
 
@@ -483,25 +483,25 @@ TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
 TEST_F(ExtractTest, YesToTheDataQuestionDeletesTheFileAndAbortsTheInstallation) {
     useArchive(archiveWithBadData());
     answer('y');
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
                 ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
 }
 
 TEST_F(ExtractTest, ReportChecksumFailureForms) {
-    lzhufDecoder.blockSumFailed = 0;
-    EXPECT_EQ(reportChecksumFailure(1), 0);
-    EXPECT_EQ(reportChecksumFailure(0), 0);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 1);
-    localCopyInUse = 1;
-    EXPECT_EQ(reportChecksumFailure(1), 2);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
-    localCopyInUse = 0;
-    lzhufDecoder.blockSumFailed = 1;
+    decoder.blockSumFailed = 0;
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 0);
+    EXPECT_EQ(extraction->reportChecksumFailure(0), 0);
+    EXPECT_EQ(decoder.blockSumFailed, 1);
+    archive->localCopyInUse = 1;
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 2);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
+    archive->localCopyInUse = 0;
+    decoder.blockSumFailed = 1;
     answer('n');
-    EXPECT_EQ(reportChecksumFailure(1), 1);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 1);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
 }
 
 TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {
@@ -513,17 +513,17 @@ TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {
     EXPECT_EQ(extractAll(), (Results{0}));
     EXPECT_FALSE(exists("c/VELMORA/SMALL.TXT"));
     EXPECT_TRUE(filesUnder("c").empty());
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
 
     // From a local copy the same member goes back to the floppy, also without a file.
     closeArchive();
-    resetEngineValues();
+    freshRun();
     useArchive(bytes);
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{2}));
     EXPECT_TRUE(filesUnder("c").empty());
-    EXPECT_EQ(installedBytes, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
 }
 
 TEST_F(ExtractTest, ArchiveEndingEarlyEndsTheListOnTheFloppyAndFailsTheCopy) {
@@ -537,16 +537,16 @@ TEST_F(ExtractTest, ArchiveEndingEarlyEndsTheListOnTheFloppyAndFailsTheCopy) {
     // A local copy holds no archive header: its length is the floppy's less 10, and a
     // copy cut short inside a header has failed.
     closeArchive();
-    resetEngineValues();
+    freshRun();
     std::filesystem::remove(host("c/VELMORA/A.TXT"));
     Bytes copy(bytes.begin() + kArchiveHeaderBytes, bytes.begin() + complete + 6);
     writeFile("d/COPY.VLM", copy);
-    currentArchive = dos::openFile("D:\\COPY.VLM", "rb");
-    ASSERT_NE(currentArchive, nullptr);
-    currentArchiveSize = static_cast<std::uint32_t>(bytes.size() + 20);
-    localCopyInUse = 1;
+    archive->currentArchive = dos::openFile("D:\\COPY.VLM", "rb");
+    ASSERT_NE(archive->currentArchive, nullptr);
+    archive->currentArchiveSize = static_cast<std::uint32_t>(bytes.size() + 20);
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{1, 2}));
-    EXPECT_EQ(memberHeaderPos, complete - kArchiveHeaderBytes);
+    EXPECT_EQ(extraction->memberHeaderPos, complete - kArchiveHeaderBytes);
 }
 
 // ---- the full disk ----
@@ -555,11 +555,11 @@ TEST_F(ExtractTest, FullDestinationWithALocalCopyDeletesThePartAndReportsTheCopy
     ::setenv("VLMSETUP_DRIVE_SIZE_C", "40000", 1);
     dos::initDrives();
     useArchive(archiveOf(0, 1, {{"SMALL.TXT", text("small")}, {"BIG.DAT", noise(60000, 8)}}));
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{1, 2}));
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
     EXPECT_EQ(readFile("c/VELMORA/SMALL.TXT"), text("small"));
-    EXPECT_EQ(installedBytes, 2048);
+    EXPECT_EQ(extraction->installedBytes, 2048);
 }
 
 TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
@@ -573,7 +573,7 @@ TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
             std::exit(3);
         m.pushKey(kKeyWordEscape);
     });
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr),
+    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
                 ::testing::ExitedWithCode(1), "");
 }
 
@@ -586,8 +586,8 @@ TEST_F(ExtractTest, WhileAMemberIsExpandedItsPlaceHoldsTheOldFileOrNothing) {
     const Bytes data = noise(50000, 6);
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "replacing a file" : "a new file");
-        resetEngineValues();
-        overwriteAll = 1;
+        freshRun();
+        extraction->overwriteAll = 1;
         if (existing) writeFile("c/VELMORA/LONG.DAT", text("old bytes"));
         useArchive(archiveOf(0, 1, {{"LONG.DAT", data}}));
         machine.pushKey(kKeyWordEscape); // the exit question comes during the expansion
@@ -645,8 +645,8 @@ TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
     for (const Case& c : cases) {
         for (const bool existing : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a file" : ""));
-            resetEngineValues();
-            overwriteAll = 1;
+            freshRun();
+            extraction->overwriteAll = 1;
             if (c.capacity)
                 ::setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(c.capacity).c_str(), 1);
             else
@@ -657,7 +657,7 @@ TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
                 {
                     if (c.escapeWaits) machine.pushKey(kKeyWordEscape);
                     for (std::uint16_t key : c.keys) answer(key);
-                    extractMember(kDestination, installed, status, nullptr);
+                    extraction->extractMember(kDestination, installed, status, nullptr);
                 },
                 ::testing::ExitedWithCode(1), "");
             closeArchive();
@@ -718,7 +718,7 @@ TEST_F(ExtractTest, TemporaryNamesStandBesideTheMember) {
 // A member whose own name is the one its temporary would get is expanded under another.
 TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
     writeFile("c/VELMORA/ABCDEFG~.$$$", text("old"));
-    overwriteAll = 1;
+    extraction->overwriteAll = 1;
     const Bytes data = noise(7000, 3);
     useArchive(archiveOf(0, 1, {{"ABCDEFG~.$$$", data}}));
     EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -730,7 +730,7 @@ TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
 
 TEST_F(ExtractTest, NameAndProgressBlocksInTheStatusWindow) {
     useArchive(archiveOf(0, 1, {{"SUB\\BIG.DAT", noise(20000, 4)}}));
-    EXPECT_EQ(extractMember(kDestination, installed, status, nullptr), 1);
+    EXPECT_EQ(extraction->extractMember(kDestination, installed, status, nullptr), 1);
     // The first block with the name, then one after every 4096 bytes: 4096, 8192, 12288, 16384.
     const std::string row = machine.rowText(18).substr(43, 35);
     EXPECT_EQ(row.substr(0, 12), "BIG.DAT\xFE\xFE\xFE\xFE\xFE");
@@ -767,12 +767,12 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
     EXPECT_STREQ(readmeNames[1], "SECOND.TXT");
     EXPECT_STREQ(readmeNames[2], "THIRD.TXT");
     EXPECT_EQ(readFile("c/VELMORA/README/FIRST.TXT"), text("old one\n"));
-    EXPECT_EQ(filesNotInstalled, 0); // the user's own choice
+    EXPECT_EQ(extraction->filesNotInstalled, 0); // the user's own choice
     EXPECT_EQ(unexpectedWaits, 0);
 
     closeArchive();
-    resetEngineValues();
-    overwriteAll = 1;
+    freshRun();
+    extraction->overwriteAll = 1;
     if (!writeProtect(host("c/VELMORA/README/FIRST.TXT")))
         GTEST_SKIP() << "this file system cannot write-protect a file for root";
     answer(kKeyWordEnter); // the warning
@@ -781,7 +781,7 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
     undoWriteProtect(host("c/VELMORA/README/FIRST.TXT"));
     ASSERT_EQ(readmeCount, 1);
     EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
-    EXPECT_EQ(filesNotInstalled, 1);
+    EXPECT_EQ(extraction->filesNotInstalled, 1);
 }
 
 // Readmes are registered as they take their place: one whose data is damaged is not.
@@ -809,7 +809,7 @@ TEST_F(ExtractTest, ReadmeArchiveRegistersEveryFile) {
 TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     makeDirectory("c/WINDOWS");
     startDirTree(kDestination);
-    archiveOptionMask = 1;
+    archive->archiveOptionMask = 1;
     useArchive(archiveOf(1, 1, {{"SYSTEM\\X.DLL", text("x")}}));
     EXPECT_EQ(extractAll("C:\\WINDOWS"), (Results{1, 0}));
     EXPECT_EQ(readFile("c/WINDOWS/SYSTEM/X.DLL"), text("x"));
@@ -817,7 +817,7 @@ TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     EXPECT_EQ(recordDirectory("C:\\WINDOWS\\SYSTEM"), 1);
 
     closeArchive();
-    archiveOptionMask = 2;
+    archive->archiveOptionMask = 2;
     useArchive(archiveOf(2, 2, {{"BIN\\Y.EXE", text("y")}}), "B.VLM");
     EXPECT_EQ(extractAll(), (Results{1, 0}));
     EXPECT_EQ(recordDirectory("C:\\VELMORA\\BIN"), 0);

@@ -4,7 +4,7 @@
 // matched.
 #include "ui/exits.h"
 
-#include "install/local_copy.h"
+#include "install/archive_in_hand.h"
 #include "install/member_temporary.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -65,10 +66,7 @@ class ExitsDeathTest : public ::testing::Test {
         eventQueue();
     }
     void TearDown() override {
-        if (localCopyStream) destroy(localCopyStream);
-        release(localCopyPath);
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
+        archive_.reset();
         closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
@@ -84,7 +82,8 @@ class ExitsDeathTest : public ::testing::Test {
         Stream* stream = dos::openFile("C:\\COPY.VLM", "wb");
         ASSERT_NE(stream, nullptr);
         stream->write("partial", 7);
-        adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
+        archive_.emplace();
+        archive_->adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
     }
     static char* copyOf(const char* path) {
         char* copy = static_cast<char*>(allocate(std::strlen(path) + 1));
@@ -95,6 +94,8 @@ class ExitsDeathTest : public ::testing::Test {
 
     FinalTextHost machine;
     std::string dir_;
+    // The archive in hand whose local copy the ends delete.
+    std::optional<ArchiveInHand> archive_;
 
   private:
     SavedEnvironment environment_{isDriveVariable};
@@ -121,7 +122,8 @@ TEST_F(ExitsDeathTest, AbortDeletesTheLocalCopyBetweenTheAbortTexts) {
 }
 
 TEST_F(ExitsDeathTest, AnUndeletableLocalCopyIsNamed) {
-    adoptLocalCopy(copyOf("C:\\GONE.VLM"), nullptr);
+    archive_.emplace();
+    archive_->adoptLocalCopy(copyOf("C:\\GONE.VLM"), nullptr);
     EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
                 "\\|\\|Unable to delete temporary file C:.GONE.VLM\\|\\|Installation aborted");
 }
@@ -233,7 +235,8 @@ TEST_F(ExitsDeathTest, EveryEndRemovesTheTemporaryOfTheMemberBeingExpanded) {
         EXPECT_EXIT(
             {
                 makeLocalCopy();
-                MemberTemporary temporary;
+                MemberTemporaries temporaries;
+                MemberTemporary temporary(temporaries);
                 if (temporary.create("C:\\VCC.EXE") != 0) std::exit(3);
                 temporary.stream()->write("part of it", 10);
                 machine.pushKey(0x011B); // ends the fatal-error window
@@ -250,7 +253,8 @@ TEST_F(ExitsDeathTest, EveryEndRemovesTheTemporaryOfTheMemberBeingExpanded) {
     undoWriteProtect(dir_ + "/LOCKED");
     EXPECT_EXIT(
         {
-            MemberTemporary temporary;
+            MemberTemporaries temporaries;
+            MemberTemporary temporary(temporaries);
             if (temporary.create("C:\\LOCKED\\VCC.EXE") != 0) std::exit(3);
             writeProtect(dir_ + "/LOCKED");
             abortAtUserRequest();
