@@ -181,6 +181,42 @@ TEST_F(ExtractTest, VersionWarningNamesTheNewVersionFirst) {
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
+// What an extraction keeps for its run starts afresh with a new one: the overwrite answer,
+// the version compared, the totals and the flags.
+TEST_F(ExtractTest, ANewExtractionStartsFromNothing) {
+    writeFile("c/VELMORA/A.TXT", text("old a"));
+    std::vector<std::string> seen;
+    answerNoting('y', 17, seen);
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("new a"), 23300}, {"B\\B.TXT", text("b"), 23301}}));
+    std::vector<std::string> warned;
+    answerNoting(' ', 21, warned); // the version warning
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(extraction->overwriteAll, 1);
+    EXPECT_EQ(extraction->lastMemberVersion, 23301u);
+    EXPECT_GT(extraction->installedBytes, 0);
+
+    closeArchive();
+    freshRun();
+    EXPECT_EQ(extraction->overwriteAll, 0);
+    EXPECT_EQ(extraction->lastMemberVersion, 0u);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
+    EXPECT_EQ(extraction->filesNotInstalled, 0);
+    // The same members again: the overwrite question comes again (once: its Yes covers
+    // B.TXT too), and the version warning.
+    answerNoting('y', 17, seen);
+    answerNoting(' ', 21, warned);
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("new a"), 23300}, {"B\\B.TXT", text("b"), 23301}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(warned.size(), 2u);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048);
+    EXPECT_FALSE(machine.stepsLeft());
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
 TEST_F(ExtractTest, VersionComparisonRunsAcrossArchivesOnAllThirtyTwoBits) {
     std::vector<std::string> seen;
     answerNoting(' ', 21, seen);
@@ -502,6 +538,39 @@ TEST_F(ExtractTest, ReportChecksumFailureForms) {
     EXPECT_EQ(extraction->reportChecksumFailure(1), 1);
     EXPECT_EQ(decoder.blockSumFailed, 0);
     EXPECT_EQ(extraction->crcErrorSeen, 1);
+}
+
+// A member's data is read within its record only: a record whose length ends before its
+// data does (the final sum, here) is a damaged member, asked about as one, and the data of
+// the next record is never read as its own. A record longer than its data changes
+// nothing: the next record is read where the data ended.
+TEST_F(ExtractTest, AMembersDataIsReadWithinItsRecord) {
+    const Bytes base = archiveOf(0, 1, {{"A.TXT", repeated(3000, "abc ")}, {"B.TXT", text("b")}});
+    MemberHeader first;
+    decodeMemberHeader(base.data() + kArchiveHeaderBytes, first);
+    const auto withRecordLength = [&](std::uint32_t length) {
+        Bytes bytes = base;
+        for (int i = 0; i < 4; ++i)
+            bytes[kArchiveHeaderBytes + MemberHeader::kRecordLengthAt + i] =
+                static_cast<unsigned char>(length >> (8 * i));
+        return bytes;
+    };
+    std::vector<std::string> seen;
+    answerNoting('n', 17, seen);
+    useArchive(withRecordLength(first.recordLength - 2));
+    EXPECT_EQ(extractAll(), (Results{0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("CRC Error processing file"), std::string::npos) << seen[0];
+    EXPECT_TRUE(filesUnder("c").empty());
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
+
+    closeArchive();
+    freshRun();
+    useArchive(withRecordLength(first.recordLength + 40));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/VELMORA/A.TXT"), repeated(3000, "abc "));
+    EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("b"));
+    EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {

@@ -112,6 +112,7 @@ class InstallLoopTest : public InstallTest {
 
     InstallConfig config{};
     std::unique_ptr<InstallationLoop> loop;
+    int firstHighlight = -1;
     std::vector<std::string> statuses;
     std::vector<std::string> screens;
 };
@@ -206,6 +207,46 @@ TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
     run();
     EXPECT_EQ(destinationDepth, 2);
     EXPECT_STREQ(dirTreeRoot.name, "...VELMORA");
+}
+
+// The option summary beside the display highlights the lines the record says.
+TEST_F(InstallLoopTest, TheSummaryHighlightsTheLinesOfTheRecord) {
+    config.selection = SEL_CONFIRMED; // nothing to install
+    makeDisks({Disk{{"readme.z", readme()}}});
+    // The attribute of the summary lines of option rows 1 and 2 (lines 4 and 5).
+    const auto attributes = [](const MemoryHost& m) {
+        std::vector<int> found;
+        for (const int row : {0, 1}) {
+            const std::string title(kOptionTitles[row]);
+            for (int r = 0; r < 25; ++r) {
+                const std::size_t at = m.rowText(r).find(title);
+                if (at != std::string::npos && at >= 56) found.push_back(m.attrAt(r, int(at)));
+            }
+        }
+        return found;
+    };
+    for (const int line : {4, 5}) {
+        SCOPED_TRACE(line);
+        freshRun();
+        std::filesystem::remove_all(host("c/VELMORA"));
+        makeDirectory("c/VELMORA");
+        config.summarySet = BitSet16(static_cast<std::uint16_t>(1u << (line - 1)));
+        std::vector<int> seen;
+        machine.queueStep([&](MemoryHost& m) {
+            seen = attributes(m);
+            m.pushKey(kAnyKey);
+        });
+        at(kKeyWordEscape);
+        run();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_NE(seen[0], seen[1]);
+        const int highlighted = seen[line - 4], plain = seen[5 - line];
+        if (line == 4) firstHighlight = highlighted;
+        if (line == 5) {
+            EXPECT_EQ(highlighted, firstHighlight);
+            EXPECT_NE(plain, firstHighlight);
+        }
+    }
 }
 
 // No disk met held the readme archive: the warning comes when the disks are done, before

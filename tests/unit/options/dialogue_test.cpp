@@ -4,6 +4,8 @@
 #include "support/dialogue_fixture.h"
 
 #include "options/option_table.h"
+#include "options/windows_settings.h"
+#include "platform/memory.h"
 
 namespace vlm::test {
 namespace {
@@ -157,6 +159,35 @@ TEST_F(DialogueTest, WindowsSettingsFollowTheWindowsQuestionOncePerPass) {
     EXPECT_LT(indexOf(windows), indexOf(reopen));
     EXPECT_LT(indexOf(reopen), indexOf(runtime));
     EXPECT_EQ(count("Load last file automatically"), 1u);
+}
+
+// Everything the installation and the settings steps use of the user's choices is in the
+// record when the dialogue ends: the Windows directory, the destination's cluster size,
+// the summary's highlights, the prototyper's and the Program Manager's answers, and the
+// editor texts, which are handed over to it.
+TEST_F(DialogueTest, TheRecordCarriesEveryChoiceTheStepsAfterTheDialogueUse) {
+    welcome();
+    drivesAndModels();
+    keys({'n', 'n', 'n', 'n', 'y'}); // rows 1 to 5
+    keys({'n', 'y'});                // reopen the last file: No; Program Manager: Yes
+    keys({'n', 'n', 'n', 'n'});      // rows 6, 7, 8, 10
+    keys({'y'});
+    // An editor text the Windows stage keeps (it asks for them only without sdkpaint.exe).
+    const char icons[] = "C:\\PAINT\\ICONS.EXE";
+    editorPaths[kEditorIcon] = static_cast<char*>(allocate(sizeof icons));
+    std::memcpy(editorPaths[kEditorIcon], icons, sizeof icons);
+    ASSERT_TRUE(run());
+    EXPECT_STREQ(config.windowsDirectory, "C:\\WINDOWS");
+    EXPECT_NE(config.clusterBytes, 0);
+    EXPECT_EQ(config.clusterBytes, clusterBytes);
+    EXPECT_EQ(config.summarySet.value(), summarySet.value());
+    EXPECT_NE(config.summarySet.value(), 0);
+    EXPECT_EQ(config.autoOpen, 0);
+    EXPECT_EQ(config.updateProgramManager, 1);
+    EXPECT_STREQ(config.editorPaths[kEditorBitmap], "");
+    EXPECT_STREQ(config.editorPaths[kEditorIcon], icons);
+    EXPECT_STREQ(config.editorPaths[kEditorCursor], "");
+    for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
 }
 
 TEST_F(DialogueTest, ShortageAnsweredYesRestartsThePassFromTheDrives) {

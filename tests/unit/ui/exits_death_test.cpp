@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -280,6 +281,52 @@ TEST_F(ExitsDeathTest, AbortCleanUpsAddedRunEachOnceInTheirOrder) {
                 "and.or files\\|<abort><second>\\|Installation aborted");
     setAbortCleanUp(markSecond);
     EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1), "terminals.\\|<second>FATAL ERROR");
+}
+
+// A step with its object runs with that object, in its place among the others, and no
+// longer once the object has taken it off; the same step with another object is a step of
+// its own.
+void markObject(void* object) {
+    consolePuts(static_cast<const char*>(object));
+}
+
+TEST_F(ExitsDeathTest, StepsWithAnObjectRunWithItUntilTakenOff) {
+    static char first[] = "<first>", second[] = "<second object>";
+    setAbortCleanUp(markAbort);
+    addAbortCleanUp(markObject, first);
+    addAbortCleanUp(markObject, second);
+    addAbortCleanUp(markObject, first);
+    addAbortCleanUp(markSecond);
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|<abort><first><second object><second>\\|Installation aborted");
+    removeAbortCleanUp(markObject, first);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
+                "terminals.\\|<abort><second object><second>FATAL ERROR");
+    removeAbortCleanUp(markObject, second);
+    addAbortCleanUp(markObject, first);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
+                "terminals.\\|<abort><second><first>FATAL ERROR");
+}
+
+// The local copy and the member temporaries belong to the objects of a run: once those
+// are gone, an abort names no file of theirs.
+TEST_F(ExitsDeathTest, AnAbortAfterTheRunsObjectsAreGoneNamesNoTemporaryFile) {
+    // On the heap, so that a step left behind would be a use after free.
+    auto archive = std::make_unique<ArchiveInHand>();
+    Stream* stream = dos::openFile("C:\\COPY.VLM", "wb");
+    ASSERT_NE(stream, nullptr);
+    archive->adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
+    auto temporaries = std::make_unique<MemberTemporaries>();
+    {
+        MemberTemporary temporary(*temporaries);
+        ASSERT_EQ(temporary.create("C:\\VCC.EXE"), 0);
+    }
+    temporaries.reset();
+    archive.reset();
+    EXPECT_FALSE(copyExists());
+    EXPECT_FALSE(fs::exists(dir_ + "/VCC~.$$$"));
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|\\|Installation aborted at user request\\|\n");
 }
 
 } // namespace
