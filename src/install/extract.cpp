@@ -299,15 +299,13 @@ void Extraction::showProgress(void* context, std::uint32_t count) {
     extraction.progressMark += kProgressStep;
 }
 
-// Expands the member's data into its temporary with progress and user input, counts its
-// clusters and checks its sums. A failed sum removes the temporary before the question
-// (the data cannot be trusted, and a damaged size field must not leave a large file
-// behind either) and gives the result of extractMember; else kGoOn, with the archive at
-// the next record.
-int Extraction::expandAndVerify(Member& m, MemberTemporary& temporary, InstallDisplay* display,
-                                FrameWindow* statusWindow) {
-    m.amount = 0;
-    if (m.record.header.size == 0) return kGoOn;
+// Expands the member into its temporary with progress and user input (the work of
+// expandIntoTemporary) and counts its clusters. A member whose sums failed goes to the
+// checksum question; a file that could not be written whole is a full disk (the end of the
+// program) or a failed local copy. kGoOn with the file whole and the archive at the next
+// record, else the result of extractMember.
+int Extraction::expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
+                                 FrameWindow* statusWindow) {
     hookDisplay_ = display;
     hookStatus_ = statusWindow;
     ExpandHooks hooks;
@@ -315,36 +313,25 @@ int Extraction::expandAndVerify(Member& m, MemberTemporary& temporary, InstallDi
     hooks.progress = showProgress;
     hooks.context = this;
     Stream& archive = *archive_.currentArchive;
-    const DataCheck data =
-        expandCheckedData(decoder_, data_, archive, m.record, *temporary.stream(), &hooks);
-    m.amount = clusterAmount(m.record.header.size, clusterBytes_);
-    addInstalled(m.amount);
-    if (!data.sound) {
-        temporary.discard();
-        takeOffInstalled(m.amount);
-    }
-    const int r = reportChecksumFailure(1);
-    if (r == kLocalCopyFailed) return kLocalCopyFailed;
-    if (r != 0) return kArchiveFinished;
-    archive.seek(data.nextRecord, 0); // after the pad byte that follows a zero final sum
-    return kGoOn;
-}
-
-// Closes the temporary, gives it the member's time and checks its size: a short file is a
-// full disk (the end of the program) or a failed local copy, and goes. A whole one takes
-// the member's name; if what stands there can no longer be replaced, a warning says so.
-// kMemberDone, or kLocalCopyFailed.
-int Extraction::finishFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
-                           FrameWindow* statusWindow, InstallDisplay* display) {
-    const MemberHeader& header = m.record.header;
-    const bool written = temporary.close() == 0;
-    dos::setFileTime(temporary.path(), memberDateTime(header.modificationTime));
-    if (!written || dos::fileSizeBySearch(temporary.path()) < static_cast<long long>(header.size)) {
-        temporary.discard();
-        takeOffInstalled(m.amount);
+    DataCheck check;
+    const MemberFile file =
+        expandIntoTemporary(decoder_, data_, archive, m.record, temporary, &hooks, check);
+    if (file == MemberFile::SumsFailed)
+        return reportChecksumFailure(1) == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
+    if (file == MemberFile::Short) {
         if (!archive_.localCopyInUse) fatalError("Error writing file (Full disk?) - ", m.path);
         return kLocalCopyFailed;
     }
+    m.amount = clusterAmount(m.record.header.size, clusterBytes_);
+    addInstalled(m.amount);
+    archive.seek(check.nextRecord, 0); // after the pad byte that follows a zero final sum
+    return kGoOn;
+}
+
+// The whole file takes the member's name; if what stands there can no longer be replaced,
+// a warning says so and the member does not count.
+int Extraction::placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
+                                FrameWindow* statusWindow, InstallDisplay* display) {
     if (temporary.commit(m.path) != 0) {
         // The place changed while the member was expanded.
         takeOffInstalled(m.amount);
@@ -375,9 +362,9 @@ int Extraction::extractMember(const char* destination, FrameWindow* installedWin
     MemberTemporary temporary(temporaries_);
     openTemporary(temporary, m.path);
     if (statusWindow) showMemberName(*statusWindow, m.path);
-    r = expandAndVerify(m, temporary, display, statusWindow);
+    r = expandMemberFile(m, temporary, display, statusWindow);
     if (r != kGoOn) return r;
-    return finishFile(m, temporary, installedWindow, statusWindow, display);
+    return placeMemberFile(m, temporary, installedWindow, statusWindow, display);
 }
 
 } // namespace vlm

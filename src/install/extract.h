@@ -100,10 +100,10 @@ class Extraction {
     int checkPlace(Member& m, FrameWindow* statusWindow, InstallDisplay* display);
     void noteDirectory(char* path, InstallDisplay* display);
     void openTemporary(MemberTemporary& temporary, char* path);
-    int expandAndVerify(Member& m, MemberTemporary& temporary, InstallDisplay* display,
-                        FrameWindow* statusWindow);
-    int finishFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
-                   FrameWindow* statusWindow, InstallDisplay* display);
+    int expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
+                         FrameWindow* statusWindow);
+    int placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
+                        FrameWindow* statusWindow, InstallDisplay* display);
     void addInstalled(std::uint32_t amount);
     void takeOffInstalled(std::uint32_t amount);
     static void pollUser(void* context);

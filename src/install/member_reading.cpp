@@ -67,4 +67,22 @@ DataCheck expandCheckedData(LzhufDecoder& decoder, MemberData& data, Stream& arc
     return expandData(decoder, data, archive, record, output, hooks);
 }
 
+MemberFile expandIntoTemporary(LzhufDecoder& decoder, MemberData& data, Stream& archive,
+                               const MemberRecord& record, MemberTemporary& temporary,
+                               const ExpandHooks* hooks, DataCheck& check) {
+    check = expandCheckedData(decoder, data, archive, record, *temporary.stream(), hooks);
+    if (!check.sound) {
+        temporary.discard();
+        return MemberFile::SumsFailed;
+    }
+    const bool written = temporary.close() == 0;
+    dos::setFileTime(temporary.path(), memberDateTime(record.header.modificationTime));
+    if (!written ||
+        dos::fileSizeBySearch(temporary.path()) < static_cast<long long>(record.header.size)) {
+        temporary.discard();
+        return MemberFile::Short;
+    }
+    return MemberFile::Whole;
+}
+
 } // namespace vlm

@@ -1,17 +1,19 @@
-// The installer's reading of one member record, apart from the screen and the questions:
-// what the record is (the end of the list, damaged, a name that may not be used, or a member
-// to install), and for a member to install the expansion of its data and the check of its
-// sums. Extraction asks its questions and keeps its totals around these two steps; the
-// archive fuzz target walks archives with them as the installer does and compares that
+// The installer's work on one member record, apart from the screen and the questions: what
+// the record is (the end of the list, damaged, a name that may not be used, or a member to
+// install), and for a member to install the expansion of its data into its temporary file
+// with the checks of its sums and its size. Extraction asks its questions, makes the
+// directories and keeps its totals around these steps, and gives the whole file its name;
+// the archive fuzz target walks archives with them as the installer does and compares that
 // walk with vlmpack's.
 //
-// Both steps touch nothing but their arguments: with a decoder, member data and streams of
+// The steps touch nothing but their arguments: with a decoder, member data and streams of
 // its own, a thread may expand a member while another reads and asks.
 #pragma once
 
 #include "archive/archive.h"
 #include "archive/lzhuf.h"
 #include "archive/member_data.h"
+#include "install/member_temporary.h"
 #include "platform/stream.h"
 
 #include <cstdint>
@@ -52,5 +54,21 @@ DataCheck expandCheckedData(LzhufDecoder& decoder, MemberData& data, Stream& arc
 DataCheck expandCheckedData(LzhufDecoder& decoder, MemberData& data, Stream& archive,
                             const MemberRecord& record, NullSink& output,
                             const ExpandHooks* hooks = nullptr);
+
+// What became of a member's temporary file.
+enum class MemberFile {
+    Whole,      // the data was sound and the file is complete, closed and dated
+    SumsFailed, // the data failed its sums or ended early: the temporary is gone
+    Short,      // the file could not be written whole (a full disk): the temporary is gone
+};
+
+// Expands the data of a member that readCheckedRecord accepted into its open temporary,
+// checks the sums, then closes the file, gives it the member's date and time and checks its
+// size by a directory search. A temporary that is not Whole is removed (the data cannot be
+// trusted, and a damaged size field must not leave a large file behind). `check` receives
+// the verdict on the data (nextRecord: where the next record begins).
+MemberFile expandIntoTemporary(LzhufDecoder& decoder, MemberData& data, Stream& archive,
+                               const MemberRecord& record, MemberTemporary& temporary,
+                               const ExpandHooks* hooks, DataCheck& check);
 
 } // namespace vlm
