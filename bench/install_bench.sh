@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installation benchmark: a whole unattended installation of a large generated product
-# through the script driver, against a plain copy (cp -r) of the same files.
+# Installation benchmark: vlmpack build of a large generated product and a whole unattended
+# installation of it through the script driver, each with 1, 2 and 4 jobs pinned to that
+# many CPUs, against a plain copy (cp -r) of the same files.
 #
-#   bench/install_bench.sh [--mb N] [--runs N] [--build DIR] [--work DIR]
+#   bench/install_bench.sh [--mb N] [--runs N] [--cpus LIST] [--build DIR] [--work DIR]
 #
 # It generates a product of about N MB (default 40) of mixed files (C-like text, binaries
 # with code-like and table-like parts, a share of incompressible data) in six archives over
@@ -10,22 +11,27 @@
 # driver (OS/2 with the Small model: exactly the six archives the selection counts; the
 # archives' masks are 0 or bits of that selection). Each run starts from an empty C: with
 # TEMP on C:\TEMP, so that every archive is first copied to the hard disk, as on a machine
-# with room for it. It prints the best of --runs (default 3) wall times, MB/s of installed
-# bytes, the speed as a fraction of cp -r's, and vlmsetup's peak resident memory
-# (/usr/bin/time -v). The installed tree is compared with the product, file by file.
+# with room for it. The build (--fast and --best) runs with -j 1, 2 and 4, the installation
+# with VLMSETUP_JOBS=1, 2 and 4, each under taskset on the first 1, 2 or 4 CPUs of --cpus
+# (default: the first four this script may run on). It prints the best of --runs (default 3)
+# wall times, MB/s, the speed-ups over one job, the speed as a fraction of cp -r's, the peak
+# resident memory of each (/usr/bin/time -v), and whether the goals are met. The installed
+# tree is compared with the product, file by file, and the builds with more jobs with the
+# build with one, byte for byte.
 #
 # The binaries are VLMSETUP_BIN and VLMPACK_BIN when set, else those of the release build
 # in --build (default build-release in the repository, configured and built when missing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd -P)
-mb=40 runs=3 build=$here/build-release work=""
+mb=40 runs=3 build=$here/build-release work="" cpus=""
 while [ $# -gt 0 ]; do
     case $1 in
     --mb) mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    *) echo "usage: $0 [--mb N] [--runs N] [--build DIR] [--work DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--mb N] [--runs N] [--cpus LIST] [--build DIR] [--work DIR]" >&2; exit 2 ;;
     esac
 done
 # The installation runs from inside the first disk's folder: every path given relative to
@@ -142,67 +148,28 @@ with open(os.path.join(work, "bench.manifest"), "w") as f:
     f.write("\n".join(lines) + "\n")
 PY
 
-bytes=$(find "$work/product" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
-files=$(find "$work/product" -type f | wc -l)
-start=$(date +%s.%N)
-"$pack" build --allow-incomplete "$work/bench.manifest" "$work/disks" >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }
-end=$(date +%s.%N)
-packed=$(find "$work/disks" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
-pack_time=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
-
-# The whole dialogue for OS/2 with the Small model, then disks 2 and 3 at the prompts.
-cat >"$work/bench.script" <<'SCRIPT'
-expect Welcome to Velmora C++
-key Enter
-key Enter
-key Enter
-key Enter
-expect Select Source Drive
-key a
-expect Select Destination Drive
-key c
-expect Enter Base Directory name to install into :
-key Enter
-expect Libraries to Install
-key s
-key e
-expect DOS 16-bit compiler ?
-key n
-expect DOS 32-bit target ?
-key n
-expect OS/2 compiler ?
-key y
-expect 286 DOS extender ?
-key n
-expect Windows tools ?
-key n
-expect Runtime sources ?
-key n
-expect Symbolic debugger ?
-key n
-expect Container toolkit ?
-key n
-expect Hypertext manuals ?
-key n
-expect with selected installation ?
-key y
-expect any key to commence installation
-key Enter
-expect Insert next disk
-disk 2
-key Enter
-expect Insert next disk
-disk 3
-key Enter
-expect Installation complete. Press
-key Esc
-SCRIPT
+# The CPUs: a list such as 0,1,2,3 or 4-7 (ranges expanded); N jobs run on the first N.
+expand() { tr ',' '\n' <<<"$1" | awk -F- 'NF == 2 { for (i = $1; i <= $2; i++) print i; next } { print }'; }
+if [ -z "$cpus" ] && command -v taskset >/dev/null; then
+    cpus=$(taskset -pc $$ | sed 's/.*: *//')
+fi
+mapfile -t cpu_list < <(expand "$cpus" | head -n 4)
+# pinned N COMMAND...: COMMAND on the first N CPUs (all there are when fewer).
+pinned() {
+    local n=$1
+    shift
+    if [ ${#cpu_list[@]} = 0 ]; then
+        "$@"
+        return
+    fi
+    [ "$n" -gt ${#cpu_list[@]} ] && n=${#cpu_list[@]}
+    taskset -c "$(IFS=,; echo "${cpu_list[*]:0:$n}")" "$@"
+}
 
 for name in $(compgen -e); do
     case "$name" in VLMSETUP_*) unset "$name" ;; esac
 done
-unset TMP INIT
-disks=$work/disks
+unset TMP INIT SOURCE_DATE_EPOCH
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {print b - a}'; }
 # least NAME VALUE: NAME becomes VALUE when it is unset or greater.
@@ -212,23 +179,85 @@ least() {
         printf -v "$1" %s "$2"
     fi
 }
-install_s="" install_sync_s="" copy_s="" copy_sync_s="" peak_kb=0
-for ((run = 1; run <= runs; run++)); do
-    rm -rf "$work/c" "$work/copy"
-    mkdir -p "$work/c/TEMP"
-    sync
-    t0=$(now)
-    (cd "$disks/disk1" && VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3" \
-        VLMSETUP_DRIVE_C="$work/c" TEMP="$work/c/TEMP" VLMSETUP_SCRIPT="$work/bench.script" \
-        VLMSETUP_SCREEN_LOG="$work/screens.txt" \
-        /usr/bin/time -v -o "$work/time.txt" "$setup" >"$work/setup.out" 2>"$work/setup.err") ||
-        { cat "$work/setup.err" >&2; echo "install_bench: the installation failed (screens in $work/screens.txt)" >&2; exit 1; }
-    least install_s "$(since "$t0")"
-    sync -f "$work/c"
-    least install_sync_s "$(since "$t0")"
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+# most NAME VALUE: NAME becomes VALUE when it is unset or smaller.
+most() {
+    local current=${!1:-0}
+    [ "$2" -gt "$current" ] && printf -v "$1" %s "$2"
+    return 0
+}
+peak() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
 
+bytes=$(find "$work/product" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+files=$(find "$work/product" -type f | wc -l)
+
+# The builds: --fast and --best with 1, 2 and 4 jobs, each pinned to as many CPUs. The
+# --fast build with one job makes the disks installed below; every other build must give
+# the same archives as one job of its parse.
+for parse in fast best; do
+    for jobs in 1 2 4; do
+        out=$work/disks-$parse-$jobs
+        for ((run = 1; run <= runs; run++)); do
+            rm -rf "$out"
+            t0=$(now)
+            pinned $jobs /usr/bin/time -v -o "$work/time.txt" "$pack" build -q --$parse -j $jobs \
+                --allow-incomplete "$work/bench.manifest" "$out" >"$work/pack.log" 2>&1 ||
+                { cat "$work/pack.log" >&2; exit 1; }
+            least "build_${parse}_$jobs" "$(since "$t0")"
+            most "build_${parse}_${jobs}_kb" "$(peak "$work/time.txt")"
+        done
+        if [ $jobs != 1 ]; then
+            diff -r "$work/disks-$parse-1" "$out" >/dev/null ||
+                { echo "install_bench: the --$parse build with $jobs jobs differs from one job's" >&2; exit 1; }
+            rm -rf "$out"
+        fi
+    done
+done
+rm -rf "$work/disks" "$work/disks-best-1"
+mv "$work/disks-fast-1" "$work/disks"
+packed=$(find "$work/disks" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+# The check that build makes of what it made, alone: the disk set tested on one CPU.
+t0=$(now)
+pinned 1 "$pack" test -q "$work/disks/disk1" "$work/disks/disk2" "$work/disks/disk3" >/dev/null 2>&1 || true
+check_s=$(since "$t0")
+
+# The whole dialogue for OS/2 with the Small model, then disks 2 and 3 at the prompts (the
+# demo's dialogue, tests/e2e/lib/demo_keys.bash; the disks carry the demo's version).
+. "$here/tests/e2e/lib/demo_keys.bash"
+{
+    demo_dialogue s nnynnnnnn title=3.00r5
+    demo_next_disk 2
+    demo_next_disk 3
+    demo_complete
+} >"$work/bench.script"
+
+disks=$work/disks
+# The installations with 1, 2 and 4 jobs (VLMSETUP_JOBS; an installer that does not read it
+# takes one), each pinned to as many CPUs, and cp -r beside them.
+install_sync_s="" copy_s="" copy_sync_s=""
+for ((run = 1; run <= runs; run++)); do
+    for jobs in 1 2 4; do
+        rm -rf "$work/c"
+        mkdir -p "$work/c/TEMP"
+        sync
+        t0=$(now)
+        (cd "$disks/disk1" && VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3" \
+            VLMSETUP_DRIVE_C="$work/c" TEMP="$work/c/TEMP" VLMSETUP_SCRIPT="$work/bench.script" \
+            VLMSETUP_SCREEN_LOG="$work/screens.txt" VLMSETUP_JOBS=$jobs \
+            pinned $jobs /usr/bin/time -v -o "$work/time.txt" "$setup" >"$work/setup.out" 2>"$work/setup.err") ||
+            { cat "$work/setup.err" >&2; echo "install_bench: the installation with $jobs jobs failed (screens in $work/screens.txt)" >&2; exit 1; }
+        least "install_$jobs" "$(since "$t0")"
+        most "install_${jobs}_kb" "$(peak "$work/time.txt")"
+        if [ $jobs = 1 ]; then
+            sync -f "$work/c"
+            least install_sync_s "$(since "$t0")"
+        fi
+        # The installed tree is the product, file for file, whatever the jobs.
+        installed=$(find "$work/c" -maxdepth 1 -iname velmora)
+        diff -r "$work/product" "$installed" >/dev/null || { echo "install_bench: the tree installed with $jobs jobs differs from the product" >&2; exit 1; }
+        [ -z "$(ls -A "$work/c/TEMP")" ] || { echo "install_bench: copies left in C:\\TEMP" >&2; exit 1; }
+    done
+
+    rm -rf "$work/copy"
     sync
     t0=$(now)
     cp -r "$work/product" "$work/copy"
@@ -237,20 +266,45 @@ for ((run = 1; run <= runs; run++)); do
     least copy_sync_s "$(since "$t0")"
 done
 
-# The installed tree is the product, file for file.
-installed=$(find "$work/c" -maxdepth 1 -iname velmora)
-diff -r "$work/product" "$installed" >/dev/null || { echo "install_bench: the installed tree differs from the product" >&2; exit 1; }
-[ -z "$(ls -A "$work/c/TEMP")" ] || { echo "install_bench: copies left in C:\\TEMP" >&2; exit 1; }
-
-awk -v bytes="$bytes" -v files="$files" -v packed="$packed" -v pack="$pack_time" \
-    -v inst="$install_s" -v copy="$copy_s" -v instsync="$install_sync_s" \
-    -v copysync="$copy_sync_s" -v peak="$peak_kb" -v runs="$runs" 'BEGIN {
+awk -v bytes="$bytes" -v files="$files" -v packed="$packed" -v runs="$runs" \
+    -v cpus="$(IFS=,; echo "${cpu_list[*]:-}")" -v check="$check_s" \
+    -v f1="$build_fast_1" -v f2="$build_fast_2" -v f4="$build_fast_4" \
+    -v b1="$build_best_1" -v b2="$build_best_2" -v b4="$build_best_4" \
+    -v f1k="$build_fast_1_kb" -v f2k="$build_fast_2_kb" -v f4k="$build_fast_4_kb" \
+    -v b1k="$build_best_1_kb" -v b2k="$build_best_2_kb" -v b4k="$build_best_4_kb" \
+    -v i1="$install_1" -v i2="$install_2" -v i4="$install_4" \
+    -v i1k="$install_1_kb" -v i2k="$install_2_kb" -v i4k="$install_4_kb" \
+    -v copy="$copy_s" -v instsync="$install_sync_s" -v copysync="$copy_sync_s" '
+# a / b as a speed-up, "-" when b is not above 0 (a build quicker than its check alone).
+function ratio(a, b) {
+    return b > 0 && a > 0 ? sprintf("%.2fx", a / b) : "-"
+}
+function goal(text, value, wanted, shown) {
+    printf "  %-52s %s  %s\n", text, shown, (value >= wanted ? "met" : "NOT met")
+}
+BEGIN {
     mb = bytes / 1048576
     printf "product        %.1f MB in %d files, 6 archives on 3 disks (%.1f MB packed, %.0f%%)\n", mb, files, packed / 1048576, 100 * packed / bytes
-    printf "vlmpack build  %.2f s  %.1f MB/s\n", pack, mb / pack
-    printf "installation   %.3f s  %7.1f MB/s of installed bytes (best of %d)\n", inst, mb / inst, runs
+    printf "CPUs           %s (N jobs run on the first N; best of %d runs each)\n", cpus == "" ? "not pinned (no taskset)" : cpus, runs
+    printf "vlmpack build  %4s  %9s %6s %9s %10s  %9s %6s %9s %10s\n", "jobs", "--fast", "MB/s", "speed-up", "memory", "--best", "MB/s", "speed-up", "memory"
+    split("1 2 4", n, " "); ft[1] = f1; ft[2] = f2; ft[3] = f4; bt[1] = b1; bt[2] = b2; bt[3] = b4
+    fk[1] = f1k; fk[2] = f2k; fk[3] = f4k; bk[1] = b1k; bk[2] = b2k; bk[3] = b4k
+    for (i = 1; i <= 3; i++)
+        printf "               %4d  %7.2f s %6.1f %8.2fx %7d KB  %7.2f s %6.1f %8.2fx %7d KB\n", n[i], ft[i], mb / ft[i], f1 / ft[i], fk[i], bt[i], mb / bt[i], b1 / bt[i], bk[i]
+    printf "               of each build, the check of the set it made: %.2f s on one CPU (vlmpack test of the disks)\n", check
+    printf "               speed-up less the check: --fast %s with 2 jobs, %s with 4; --best %s with 2, %s with 4\n", ratio(f1 - check, f2 - check), ratio(f1 - check, f4 - check), ratio(b1 - check, b2 - check), ratio(b1 - check, b4 - check)
+    printf "installation   %4s  %9s %6s %9s %10s   (MB/s of installed bytes)\n", "jobs", "time", "MB/s", "speed-up", "memory"
+    it[1] = i1; it[2] = i2; it[3] = i4; ik[1] = i1k; ik[2] = i2k; ik[3] = i4k
+    for (i = 1; i <= 3; i++)
+        printf "               %4d  %7.3f s %6.1f %8.2fx %7d KB\n", n[i], it[i], mb / it[i], i1 / it[i], ik[i]
     printf "cp -r          %.3f s  %7.1f MB/s\n", copy, mb / copy
-    printf "ratio          %.3f x cp (installation speed / copy speed)\n", copy / inst
-    printf "with sync -f:  installation %.3f s (%.1f MB/s), cp -r %.3f s (%.1f MB/s), ratio %.3f x cp\n", instsync, mb / instsync, copysync, mb / copysync, copysync / instsync
-    printf "peak memory    %d KB resident (vlmsetup, /usr/bin/time -v)\n", peak
+    printf "ratio          %.3f x cp (installation speed with one job / copy speed)\n", copy / i1
+    printf "with sync -f:  installation %.3f s (%.1f MB/s, one job), cp -r %.3f s (%.1f MB/s), ratio %.3f x cp\n", instsync, mb / instsync, copysync, mb / copysync, copysync / instsync
+    printf "peak memory    %d KB resident (vlmsetup, one job), %d KB with 4 jobs (/usr/bin/time -v)\n", i1k, i4k
+    printf "goals\n"
+    goal("build --best, 4 jobs on 4 CPUs: >= 3.2x one job", b1 / b4, 3.2, sprintf("%5.2fx", b1 / b4))
+    goal("installation, 4 jobs on 4 CPUs: >= 3.0x one job", i1 / i4, 3.0, sprintf("%5.2fx", i1 / i4))
+    goal("installation, 2 jobs on 2 CPUs: >= 1.7x one job", i1 / i2, 1.7, sprintf("%5.2fx", i1 / i2))
+    goal("peak memory of the installation, 4 jobs: < 32 MB", i4k < 32768, 1, sprintf("%d KB", i4k))
 }'
+exit 0

@@ -1,10 +1,12 @@
 // vlmbench: speed of the LZHUF decoder and encoder on generated and real corpora, each against a
 // plain buffered copy of the same bytes, and the installer's decoder against a baseline
-// that follows the decoding steps one call per bit and one stdio call per byte.
+// that follows the decoding steps one call per bit and one stdio call per byte, and against
+// a reference decoder of the published program's structure.
 //
 //     build-*/bench/vlmbench [--quick] [--mb N] [--runs N] [--corpus NAME] [--files]
 #include "baseline_decoder.h"
 #include "corpus.h"
+#include "reference_decoder.h"
 
 #include "archive/lzhuf.h"
 #include "archive/lzhuf_encoder.h"
@@ -104,6 +106,19 @@ double timeBaseline(const std::string& archive, const std::string& to, std::uint
     return t;
 }
 
+// The reference decoder reads the bare stream, as the published program does.
+double timeReference(const std::string& stream, const std::string& to, std::uint32_t size) {
+    std::FILE* in = std::fopen(stream.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    const double start = seconds();
+    referenceExpand(in, out, size);
+    std::fflush(out);
+    const double t = seconds() - start;
+    std::fclose(in);
+    std::fclose(out);
+    return t;
+}
+
 // The median of `runs` timings.
 template <class F> double median(int runs, F f) {
     std::vector<double> t;
@@ -123,6 +138,12 @@ double target(CorpusKind kind) {
         break;
     }
     return 0;
+}
+
+// The decoder's speed-up over the reference decoder wanted on a corpus: 2.5x on the
+// generated English text, 2.0x on every other.
+double referenceGoal(const Corpus& c) {
+    return c.name == "text" ? 2.5 : 2.0;
 }
 
 const char* kindName(CorpusKind kind) {
@@ -158,18 +179,19 @@ int run(const Options& options) {
     }
     const std::string base = dir;
     const std::string original = base + "/original", archive = base + "/archive",
-                      copied = base + "/copy", ours = base + "/ours", baseline = base + "/baseline";
+                      bare = base + "/stream", copied = base + "/copy", ours = base + "/ours",
+                      baseline = base + "/baseline", reference = base + "/reference";
     std::vector<Corpus> corpora = allCorpora(options.size);
     std::printf("vlmbench: up to %zu bytes per corpus, median of %d runs; MB/s of expanded bytes\n",
                 options.size, options.runs);
     std::printf("corpora:\n");
     for (const Corpus& c : corpora)
         if (options.only.empty() || options.only == c.name) describe(c, options.listFiles);
-    std::printf("%-8s %8s %8s %7s | %9s | %9s %6s | %9s %8s %6s | %9s %6s\n", "corpus", "bytes",
-                "stream", "ratio", "copy", "decoder", "x copy", "baseline", "speedup", "target",
-                "encoder", "x copy");
+    std::printf("%-8s %8s %8s %7s | %9s | %9s %6s | %9s %8s %6s | %9s %7s %9s | %9s %6s\n",
+                "corpus", "bytes", "stream", "ratio", "copy", "decoder", "x copy", "baseline",
+                "speedup", "target", "reference", "x ref", "goal", "encoder", "x copy");
     int status = 0;
-    std::vector<std::string> missed;
+    std::vector<std::string> missed, missedGoals;
     for (const Corpus& c : corpora) {
         if (!options.only.empty() && options.only != c.name) continue;
         const Bytes& data = c.data;
@@ -186,25 +208,33 @@ int run(const Options& options) {
             frameStream(stream.data(), stream.size(), framed);
             return seconds() - start;
         });
-        if (!writeFile(original, data) || !writeFile(archive, framed)) {
+        if (!writeFile(original, data) || !writeFile(archive, framed) || !writeFile(bare, stream)) {
             std::fprintf(stderr, "vlmbench: cannot write to %s\n", dir);
             return 1;
         }
         const std::uint32_t n = static_cast<std::uint32_t>(data.size());
         bool oursSound = false, baselineSound = false;
         const double copyTime = median(options.runs, [&] { return timeCopy(original, copied); });
-        // The decoder and the baseline alternate, so that both see the same load.
-        std::vector<double> decodeTimes, baselineTimes;
+        // The decoder, the baseline and the reference alternate, so that all see the same
+        // load.
+        std::vector<double> decodeTimes, baselineTimes, referenceTimes;
         for (int i = 0; i < options.runs; ++i) {
             decodeTimes.push_back(timeDecoder(decoder, archive, ours, n, oursSound));
             baselineTimes.push_back(timeBaseline(archive, baseline, n, baselineSound));
+            referenceTimes.push_back(timeReference(bare, reference, n));
         }
         int at = 0;
         const double decodeTime = median(options.runs, [&] { return decodeTimes[at++]; });
         at = 0;
         const double baselineTime = median(options.runs, [&] { return baselineTimes[at++]; });
+        at = 0;
+        const double referenceTime = median(options.runs, [&] { return referenceTimes[at++]; });
+        // The last match may run past the size: the reference's output is cut to it.
+        Bytes referenced = readFile(reference);
+        if (referenced.size() > data.size()) referenced.resize(data.size());
         const bool identical = readFile(ours) == data && readFile(baseline) == data &&
-                               readFile(copied) == data && oursSound && baselineSound;
+                               referenced == data && readFile(copied) == data && oursSound &&
+                               baselineSound;
         const double mb = double(data.size()) / 1e6;
         const double speedup = baselineTime / decodeTime;
         const double wanted = target(c.kind);
@@ -212,12 +242,18 @@ int run(const Options& options) {
         if (wanted > 0)
             std::snprintf(targetText, sizeof targetText, "%s%.1f", speedup >= wanted ? ">=" : "<",
                           wanted);
-        std::printf(
-            "%-8s %8zu %8zu %6.1f%% | %9.1f | %9.1f %6.2f | %9.1f %7.2fx %6s | %9.1f %6.2f%s\n",
-            c.name.c_str(), data.size(), stream.size(),
-            100.0 * double(stream.size()) / double(data.size()), mb / copyTime, mb / decodeTime,
-            copyTime / decodeTime, mb / baselineTime, speedup, targetText, mb / encodeTime,
-            copyTime / encodeTime, identical ? "" : "  OUTPUT DIFFERS");
+        const double overReference = referenceTime / decodeTime;
+        const double goal = referenceGoal(c);
+        char goalText[24];
+        std::snprintf(goalText, sizeof goalText, "%.1f %s", goal,
+                      overReference >= goal ? "met" : "NOT");
+        std::printf("%-8s %8zu %8zu %6.1f%% | %9.1f | %9.1f %6.2f | %9.1f %7.2fx %6s | %9.1f "
+                    "%6.2fx %9s | %9.1f %6.2f%s\n",
+                    c.name.c_str(), data.size(), stream.size(),
+                    100.0 * double(stream.size()) / double(data.size()), mb / copyTime,
+                    mb / decodeTime, copyTime / decodeTime, mb / baselineTime, speedup, targetText,
+                    mb / referenceTime, overReference, goalText, mb / encodeTime,
+                    copyTime / encodeTime, identical ? "" : "  OUTPUT DIFFERS");
         std::fflush(stdout);
         if (!identical) status = 1;
         if (wanted > 0 && speedup < wanted) {
@@ -226,8 +262,15 @@ int run(const Options& options) {
                           kindName(c.kind), speedup, wanted);
             missed.push_back(text);
         }
+        if (overReference < goal) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s %.2fx < %.1fx", c.name.c_str(), overReference,
+                          goal);
+            missedGoals.push_back(text);
+        }
     }
-    for (const std::string& f : {original, archive, copied, ours, baseline}) std::remove(f.c_str());
+    for (const std::string& f : {original, archive, bare, copied, ours, baseline, reference})
+        std::remove(f.c_str());
     rmdir(dir);
     releaseDecoder(decoder);
     if (missed.empty()) {
@@ -237,10 +280,20 @@ int run(const Options& options) {
         for (const std::string& m : missed) std::printf(" %s;", m.c_str());
         std::printf("\n");
     }
+    if (missedGoals.empty()) {
+        std::printf("goals against the reference met: decoder >= 2.0x on every corpus, >= 2.5x "
+                    "on English text (text)\n");
+    } else {
+        std::printf("goals against the reference NOT met:");
+        for (const std::string& m : missedGoals) std::printf(" %s;", m.c_str());
+        std::printf("\n");
+    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld KB (resident set)\n", usage.ru_maxrss);
-    std::printf("\"x copy\": speed as a fraction of the plain buffered copy of the same bytes\n");
+    std::printf("\"x copy\": speed as a fraction of the plain buffered copy of the same bytes;\n"
+                "\"x ref\": the decoder's speed over the reference decoder's (the published "
+                "program's structure, on the bare stream)\n");
     return status;
 }
 

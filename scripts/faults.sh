@@ -147,7 +147,10 @@ for d, dirs, files in os.walk(root):
             out.append(f"{name} {int(st.st_mtime)} {digest}")
 if kind == "result":
     out.append(".")
-print("\n".join(sorted(out)))
+try:
+    print("\n".join(sorted(out)))
+except BrokenPipeError:  # the reader has seen enough (a difference found early)
+    sys.stderr.close()
 EOF2
 }
 listing() { tree_state listing "$1"; }

@@ -3,8 +3,6 @@
 #include "app/arguments.h"
 #include "app/configuration_table.h"
 #include "app/critical_error.h"
-#include "app/dialog_test_stage.h"
-#include "app/test_stage.h"
 #include "app/title.h"
 #include "app/usage.h"
 #include "app/version.h"
@@ -69,6 +67,11 @@ void buildInstallerTitle(const char* argv0) {
     release(versionText);
 }
 
+void releaseInstallerTitle() {
+    release(installerTitle);
+    installerTitle = nullptr;
+}
+
 namespace {
 
 // Opens the console in 25 lines, remembering a many-line start-up screen.
@@ -93,34 +96,13 @@ void showNotice(const char* text) {
 
 } // namespace
 
-// The stages of the installation proper. The test stages stand in for them when
-// VLMSETUP_TEST_STAGE names one, so that the toolkit can be driven on the real binary.
 InstallOutcome runStages(InstallConfig& config) {
-    const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
-    if (stage && *stage) {
-        if (!runTestStage(stage) && !runDialogTestStage(stage)) {
-            restoreScreen(0);
-            // The stages there are, for a name mistyped.
-            consolePrintf("Unknown test stage %s\nThe stages:", stage);
-            for (int i = 0; testStageName(i); ++i) consolePrintf(" %s", testStageName(i));
-            for (int i = 0; dialogTestStageName(i); ++i)
-                consolePrintf(" %s", dialogTestStageName(i));
-            consolePrintf("\n");
-            placeHardwareCursor();
-            consoleClose();
-            exitProgram(1);
-        }
-        release(installerTitle);
-        installerTitle = nullptr;
-        return InstallOutcome{};
-    }
     runOptionDialogue(config);
-    release(installerTitle);
-    installerTitle = nullptr;
+    releaseInstallerTitle();
     return runInstallation(config);
 }
 
-int runInstaller(int argc, char** argv) {
+int runInstaller(int argc, char** argv, const Stages& stages) {
     // Before anything is touched: a request to stop, a crash or a file-size limit in the
     // first moments (while the first image of the current drive is laid out under TMPDIR)
     // is then handled as at any later moment.
@@ -149,16 +131,15 @@ int runInstaller(int argc, char** argv) {
         printConfigurationTable(stdout);
         std::exit(1);
     }
-    // Drives that cannot be used as they are set up are named before the screen opens; a
-    // test stage uses no drive.
-    const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
+    // Drives that cannot be used as they are set up are named before the screen opens
+    // (stages that use no drive pass over them).
     const std::vector<std::string> problems =
-        stage && *stage ? std::vector<std::string>{} : dos::driveSetupProblems();
+        stages.usesDrives ? dos::driveSetupProblems() : std::vector<std::string>{};
     for (const std::string& problem : problems)
         std::fprintf(stderr, "vlmsetup: %s\n", problem.c_str());
     if (!problems.empty()) return 1;
 
-    return runSequence(startHost(), line, runStages);
+    return runSequence(startHost(), line, stages.run);
 }
 
 int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)(InstallConfig&)) {
@@ -176,8 +157,8 @@ int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)
 
     if (outcome.crcErrorSeen) showNotice(kChecksumNotice);
     if (outcome.filesNotInstalled) showNotice(kNotInstalledNotice);
-    // The option dialogue always fills the record; a test stage leaves it empty, and then
-    // there is no destination to clean up.
+    // The option dialogue always fills the record; stages put in its place may leave it
+    // empty, and then there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
     restoreScreen(1);
     if (outcome.filesNotInstalled) consolePuts(kNotInstalledText);

@@ -8,4 +8,7 @@ namespace vlm {
 // its version field is 0 or less). A failed allocation ends the run (out of memory).
 void buildInstallerTitle(const char* argv0);
 
+// Frees installerTitle once the screens that show it are over.
+void releaseInstallerTitle();
+
 } // namespace vlm

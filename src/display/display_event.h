@@ -4,6 +4,8 @@
 
 #include "ui/event_step.h"
 
+#include <optional>
+
 namespace vlm {
 
 class InstallDisplay;
@@ -24,6 +26,8 @@ constexpr int kTitleLastCol = 34;
 // - Escape and the break event give 3, any other key its code.
 // Without a display it is plainEventStep.
 int displayEventStep(InstallDisplay* display);
+// One event of that step: its code, or nothing when the step waits on.
+std::optional<int> displayEventTurn(InstallDisplay* display, Event& event);
 
 // waitForInput with displayEventStep as its step: the display scrolls and switches views
 // while the wait goes on. A null display is the plain wait.

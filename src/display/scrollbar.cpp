@@ -1,11 +1,11 @@
 #include "display/scrollbar.h"
 
 #include "platform/host.h"
+#include "ui/modal.h"
+
+#include <optional>
 
 namespace vlm {
-
-std::uint16_t dragStarted = 0;
-std::uint16_t dragMoved = 0;
 
 namespace {
 
@@ -131,11 +131,10 @@ const Event* ScrollBar::waitRepeatDelay(const Event& current) {
 }
 
 Event ScrollBar::nextEvent(const Event& current) {
-    EventQueue& queue = eventQueue();
-    for (;;) {
-        const Event next = queue.getEvent(kAllEvents, 1);
-        if (!standsStill(next, current)) return next;
-    }
+    return runModal([&current](Event& next, std::uint16_t&) -> std::optional<Event> {
+        if (standsStill(next, current)) return std::nullopt;
+        return next;
+    });
 }
 
 int ScrollBar::trackPointer(Event& e, std::uint16_t& buttons) {
@@ -183,29 +182,29 @@ int ScrollBar::trackPointer(Event& e, std::uint16_t& buttons) {
     return kTrackThumb;
 }
 
-int ScrollBar::handleEvent(const Event& event, std::uint16_t& buttons) {
+Reply ScrollBar::handleEvent(const Event& event, std::uint16_t& buttons) {
     Event copy = event;
     return handleEvent(copy, buttons);
 }
 
-int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
+Reply ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
     MouseHidden hidden;
     Event e = event;
-    int result = kAnswerIgnored;
+    Reply result = Reply::ignored();
     for (;;) {
         if (e.kind == kTimerEvent || e.kind == kBreakEvent) {
-            result = kAnswerTimer;
+            result = Reply::noInput();
             cancelDrag();
             break;
         }
         if (e.kind == kKeyEvent) {
             if (e.code == kKeyEscape) {
-                result = kAnswerCancelled;
+                result = Reply::cancelled();
                 cancelDrag();
                 break;
             }
             if (!dragging) {
-                result = kAnswerIgnored;
+                result = Reply::ignored();
                 break;
             }
             // Other keys during a drag are passed over: the drag goes on.
@@ -213,13 +212,13 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
             continue;
         }
         if (e.code == kRightPressed) {
-            result = kAnswerCancelled;
+            result = Reply::cancelled();
             cancelDrag();
             break;
         }
         const int t = trackPointer(e, buttons);
         if (t == kTrackFirstArrow || t == kTrackSecondArrow) {
-            result = t + (vertical ? kScrollFirstArrow - 1 : kScrollFirstArrowH - 1);
+            result = t == kTrackFirstArrow ? Reply::firstArrow() : Reply::secondArrow();
             break;
         }
         if (t == kTrackThumb) {
@@ -229,11 +228,11 @@ int ScrollBar::handleEvent(Event& event, std::uint16_t& buttons) {
         if (dragging && (t == kTrackLeftBar || e.code == kLeftReleased)) {
             dragStarted = 0;
             dragging = 0;
-            result = getPercent() + (vertical ? kScrollPosition : kScrollPositionH);
+            result = Reply::position(getPercent());
             break;
         }
         if (e.kind == kMouseEvent) {
-            result = kAnswerIgnored;
+            result = Reply::ignored();
             cancelDrag();
             break;
         }

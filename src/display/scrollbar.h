@@ -13,15 +13,6 @@
 
 namespace vlm {
 
-// Answers of ScrollBar::handleEvent (besides kAnswerCancelled -2, kAnswerTimer -3 and
-// kAnswerIgnored -4).
-constexpr int kScrollFirstArrow = 8192;   // vertical: up arrow pressed
-constexpr int kScrollSecondArrow = 8193;  // vertical: down arrow pressed
-constexpr int kScrollFirstArrowH = 8448;  // horizontal: left arrow pressed
-constexpr int kScrollSecondArrowH = 8449; // horizontal: right arrow pressed
-constexpr int kScrollPosition = 8704;     // vertical: + the thumb's percent
-constexpr int kScrollPositionH = 8960;    // horizontal: + the thumb's percent
-
 // Cell characters of the bar.
 constexpr int kArrowUp = 0x18;
 constexpr int kArrowDown = 0x19;
@@ -45,11 +36,6 @@ struct ScrollBarLayout {
     const ColourScheme* scheme = &scrollBarScheme;
 };
 
-// A drag has begun and its result has not been used yet; shared with the text viewer.
-extern std::uint16_t dragStarted;
-// The pointer moved while a drag was under way; shared with the text viewer.
-extern std::uint16_t dragMoved;
-
 class ScrollBar : public Window, public Interactor {
   public:
     // With region nullptr the bar builds its own: length rows by 1 column at (row, col)
@@ -57,13 +43,16 @@ class ScrollBar : public Window, public Interactor {
     // draws the arrows and the track with the thumb on the first position.
     ScrollBar(Region* region, const ScrollBarLayout& layout, bool vertical, bool saveUnder);
 
-    // Answers one event (see the answer constants above). The event may be replaced by a
-    // later one taken from the queue while the bar waited (arrow repeat, drag); buttons
-    // receives the queue's lastButtons whenever the repeat delay is cut short by an event.
-    // The mouse pointer is hidden throughout.
-    int handleEvent(Event& event, std::uint16_t& buttons);
+    // Answers one event: FirstArrow or SecondArrow for a left press on an arrow (repeated
+    // while the button stays down), Position with the thumb's percent when a press on the
+    // track was released or a drag ended, Cancelled for Escape or a right press, NoInput for
+    // a timer or break event (these three cancel a drag), Ignored for what is not for the
+    // bar. The event may be replaced by a later one taken from the queue while the bar
+    // waited (arrow repeat, drag); buttons receives the queue's lastButtons whenever the
+    // repeat delay is cut short by an event. The mouse pointer is hidden throughout.
+    Reply handleEvent(Event& event, std::uint16_t& buttons);
     // The widget interface: as above on a copy of the event.
-    int handleEvent(const Event& event, std::uint16_t& buttons) override;
+    Reply handleEvent(const Event& event, std::uint16_t& buttons) override;
 
     // Mode 2 redraws the thumb where it is (pos ignored). Otherwise the thumb's cell is
     // repainted as plain track, the thumb moves to pos (limited to the track), and with
@@ -83,6 +72,11 @@ class ScrollBar : public Window, public Interactor {
     std::int16_t savedThumbPos = 0;
     std::int16_t repeatArmed = 0;
     std::int16_t repeatPolls = 0;
+    // The drag state the text viewer shares: a drag has begun and its result has not been
+    // used yet, and the pointer moved while it was under way. The viewer clears both once
+    // it has used a drag's result.
+    std::uint16_t dragStarted = 0;
+    std::uint16_t dragMoved = 0;
 
   private:
     // Classifies the pointer event: 1 or 2 an arrow press (queued again for the repeat),

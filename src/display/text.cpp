@@ -478,7 +478,7 @@ void TextViewer::jumpToPercent(int q) {
     }
 }
 
-int handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer) {
+ViewerAnswer handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer) {
     setConsoleAttr(viewer.attr);
     setCursorPos(viewer.top + viewer.cursorRow, viewer.left + viewer.cursorCol);
     if (viewer.keepWantedCol)
@@ -491,81 +491,80 @@ int handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer) {
     case kMouseEvent: {
         const int p = bar.getPercent();
         std::uint16_t buttons = eventQueue().lastButtons;
-        const int result = bar.handleEvent(event, buttons);
-        const int positionBase = bar.vertical ? kScrollPosition : kScrollPositionH;
-        if (result == kScrollFirstArrow || result == kScrollFirstArrowH) {
+        const Reply result = bar.handleEvent(event, buttons);
+        if (result.is(Reply::Kind::FirstArrow)) {
             key = kKeyUp;
-        } else if (result == kScrollSecondArrow || result == kScrollSecondArrowH) {
+        } else if (result.is(Reply::Kind::SecondArrow)) {
             key = kKeyDown;
-        } else if (result > 0 && dragMoved) {
+        } else if (result.is(Reply::Kind::Position) && bar.dragMoved) {
             // The thumb was dragged: jump to where it was let go.
-            dragStarted = 0;
-            dragMoved = 0;
+            bar.dragStarted = 0;
+            bar.dragMoved = 0;
             const int q = bar.getPercent();
             bar.setPercent(q);
             viewer.jumpToPercent(q);
-            return 0;
-        } else if (result > 0) {
+            return ViewerAnswer::Handled;
+        } else if (result.is(Reply::Kind::Position)) {
             // A click on the track: a page towards the clicked cell.
-            const int q = result - positionBase;
+            const int q = result.number;
             if (q > p) {
                 key = kKeyPageDown;
             } else if (q < p) {
                 key = kKeyPageUp;
             } else {
                 bar.moveThumb(0, 2);
-                return 0;
+                return ViewerAnswer::Handled;
             }
         } else {
             bar.moveThumb(0, 2);
-            return kAnswerIgnored;
+            return ViewerAnswer::Ignored;
         }
         break;
     }
     case kKeyEvent:
         key = static_cast<std::uint16_t>(event.code);
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-        if (key == kKeyEscape) return kViewerEscape;
+        if (key == kKeyEscape) return ViewerAnswer::Escape;
         break;
     case kBreakEvent:
-        return kAnswerIgnored;
+        return ViewerAnswer::Ignored;
     default:
-        return 0;
+        return ViewerAnswer::Handled;
     }
 
-    if (key == 'D' || key == 'R') return kViewerSwitch;
+    if (key == 'D' || key == 'R') return ViewerAnswer::Switch;
     const bool navigation = key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
                             key == kKeyPageDown || key == kKeyCtrlPageUp || key == kKeyCtrlPageDown;
-    if (!navigation) return kAnswerIgnored;
+    if (!navigation) return ViewerAnswer::Ignored;
     // A failed viewer has no lines to move over; its thumb stays where it is.
-    if (viewer.failed) return 0;
+    if (viewer.failed) return ViewerAnswer::Handled;
     switch (key) {
     case kKeyUp:
         viewer.lineUp();
         viewer.showPosition(bar);
-        return 0;
+        return ViewerAnswer::Handled;
     case kKeyDown:
         viewer.lineDown();
         viewer.showPosition(bar);
-        return 0;
+        return ViewerAnswer::Handled;
     case kKeyPageUp:
         viewer.pageUp();
         viewer.showPosition(bar);
-        return 0;
+        return ViewerAnswer::Handled;
     case kKeyPageDown:
         viewer.pageDown();
         viewer.showPosition(bar);
-        return 0;
+        return ViewerAnswer::Handled;
     case kKeyCtrlPageUp:
         viewer.goToStart();
         bar.setPercent(0);
-        return 0;
+        return ViewerAnswer::Handled;
     case kKeyCtrlPageDown:
         viewer.goToEnd();
         bar.setPercent(100);
-        return 0;
+        return ViewerAnswer::Handled;
     default:
-        return kAnswerIgnored;
+        return ViewerAnswer::Ignored;
     }
 }
 

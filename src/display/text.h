@@ -7,7 +7,6 @@
 
 #include "containers/list.h"
 #include "ui/event.h"
-#include "ui/interactor.h"
 
 #include <cstdint>
 
@@ -33,9 +32,13 @@ constexpr int kTextErrorInsertion = 2;
 constexpr int kTextErrorCut = 3;
 constexpr int kTextErrorCopy = 4;
 
-// Answers of handleViewerEvent besides 0 (handled) and kAnswerIgnored (-4).
-constexpr int kViewerEscape = kAnswerEscape;
-constexpr int kViewerSwitch = -5;
+// What handleViewerEvent made of an event.
+enum class ViewerAnswer : std::uint8_t {
+    Handled, // scrolled, or an event that moves nothing (the caller's wait ends with it)
+    Escape,  // the Escape key
+    Switch,  // the letter D or R: switch between tree and readme
+    Ignored, // not for the viewer
+};
 
 // Shows the shortage message at row 24, column 25, moves the visible cursor there and
 // beeps. The code is not shown.
@@ -108,7 +111,7 @@ class TextViewer : public TextDocument {
     std::int16_t attr;
 
   private:
-    friend int handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer);
+    friend ViewerAnswer handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer);
 
     int fill(char* text, bool cutInPlace);
     bool writeBack();
@@ -128,9 +131,8 @@ class TextViewer : public TextDocument {
     void jumpToPercent(int q);
 };
 
-// Hands one event to the viewer and its scroll bar: 0 handled, 3 Escape, -5 the letter D or
-// R (switch between tree and readme), -4 not for the viewer. Mouse events go to the scroll
-// bar, which may replace the event by a later one (the caller then sees that one).
-int handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer);
+// Hands one event to the viewer and its scroll bar. Mouse events go to the scroll bar, which
+// may replace the event by a later one (the caller then sees that one).
+ViewerAnswer handleViewerEvent(ScrollBar& bar, Event& event, TextViewer& viewer);
 
 } // namespace vlm

@@ -13,12 +13,6 @@
 
 namespace vlm {
 
-DirTree dirTreeRoot;
-std::uint16_t shortenAt = 0;
-std::uint16_t destinationDepth = 0;
-std::int16_t treeDrawState = 0;
-std::int16_t treeDrawColumn = 1;
-
 namespace {
 
 // Line-drawing characters of the tree (code page 437).
@@ -116,9 +110,15 @@ void releaseChildren(DirTree& node) {
     node.children = nullptr;
 }
 
+} // namespace
+
+DirectoryTree::~DirectoryTree() {
+    releaseNodes();
+}
+
 // The drawing has met an entry too deep for the display. The tree gives way to the
-// message, at row 2, column 2 of the window, and is not drawn again during the run.
-void showTooComplicated(InstallDisplay& display) {
+// message, at row 2, column 2 of the window, and is not drawn again.
+void DirectoryTree::showTooComplicated(InstallDisplay& display) {
     treeDrawState = kDrawFailed;
     TextViewer& viewer = *display.treeViewer;
     viewer.clearLines();
@@ -128,10 +128,9 @@ void showTooComplicated(InstallDisplay& display) {
     appendFormatted(display, "  %s\n", kTreeTooComplicated);
 }
 
-} // namespace
-
-int startDirTree(const char* destinationPath) {
-    releaseDirTree();
+int DirectoryTree::startDirTree(const char* destinationPath, std::uint16_t depth) {
+    releaseNodes();
+    destinationDepth = depth;
     char* copy = copyText(destinationPath);
     char* text = copy;
     if (destinationDepth > 1) {
@@ -151,15 +150,15 @@ int startDirTree(const char* destinationPath) {
         text = copy + shortenAt;
     }
     Components parts(text);
-    const char* root = parts.next();
-    std::strncpy(dirTreeRoot.name, root ? root : "", kLongestName);
-    DirTree* node = &dirTreeRoot;
+    const char* rootName = parts.next();
+    std::strncpy(root.name, rootName ? rootName : "", kLongestName);
+    DirTree* node = &root;
     for (const char* name = parts.next(); name; name = parts.next()) node = addChild(*node, name);
     release(copy);
     return 0;
 }
 
-int recordDirectory(const char* path) {
+int DirectoryTree::recordDirectory(const char* path) {
     char* copy = copyText(path);
     char* text = copy;
     if (destinationDepth > 1) {
@@ -174,8 +173,8 @@ int recordDirectory(const char* path) {
     Components parts(text);
     const char* first = parts.next();
     int gained = 0;
-    if (first && std::strcmp(first, dirTreeRoot.name) == 0) {
-        DirTree* node = &dirTreeRoot;
+    if (first && std::strcmp(first, root.name) == 0) {
+        DirTree* node = &root;
         for (const char* name = parts.next(); name; name = parts.next()) {
             DirTree* child = gained ? nullptr : findChild(*node, name);
             if (child) {
@@ -190,11 +189,16 @@ int recordDirectory(const char* path) {
     return gained;
 }
 
-int drawDirTree(InstallDisplay& display, const DirTree* node, int depth) {
-    if (treeDrawState == kDrawFailed) return 0;
+int DirectoryTree::drawDirTree(InstallDisplay& display) {
+    drawLevel(display, &root, kRootDepth);
+    return 0;
+}
+
+void DirectoryTree::drawLevel(InstallDisplay& display, const DirTree* node, int depth) {
+    if (treeDrawState == kDrawFailed) return;
     if (depth == kTooDeep) {
         showTooComplicated(display);
-        return 0;
+        return;
     }
     if (depth == kRootDepth) {
         treeDrawState = 2;
@@ -205,7 +209,7 @@ int drawDirTree(InstallDisplay& display, const DirTree* node, int depth) {
         appendFormatted(display, node->name[0] == '.' ? "%s\n" : "%s:\n", node->name);
     }
     ++depth;
-    if (!node->children) return 0;
+    if (!node->children) return;
     for (DirTree** c = node->children; *c; ++c) {
         for (int step = 0; step < depth - 3; ++step) {
             const std::size_t at = static_cast<std::size_t>(treeDrawColumn - 1);
@@ -222,15 +226,14 @@ int drawDirTree(InstallDisplay& display, const DirTree* node, int depth) {
                         kDash, kDash, (*c)->name);
         ++treeDrawState;
         treeDrawColumn = 1;
-        if ((*c)->children) drawDirTree(display, *c, depth);
-        if (treeDrawState == kDrawFailed) return 0;
+        if ((*c)->children) drawLevel(display, *c, depth);
+        if (treeDrawState == kDrawFailed) return;
     }
-    return 0;
 }
 
-void releaseDirTree() {
-    releaseChildren(dirTreeRoot);
-    dirTreeRoot.name[0] = '\0';
+void DirectoryTree::releaseNodes() {
+    releaseChildren(root);
+    root.name[0] = '\0';
     shortenAt = 0;
     treeDrawState = 0;
     treeDrawColumn = 1;

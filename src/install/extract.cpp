@@ -5,6 +5,7 @@
 #include "archive/version_text.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
+#include "display/readme_registry.h"
 #include "display/text.h"
 #include "display/tree.h"
 #include "install/archive_in_hand.h"
@@ -39,16 +40,16 @@ constexpr int kGoOn = -1;
 void askExitToSystem(const char* text) {
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
-    if (!runQuestion(box)) return;
+    if (runQuestion(box) == Answer::No) return;
     abortAtUserRequest();
 }
 
 // The directory part of the path gained a new node: the tree is drawn again and, when it
 // is shown, redrawn where the user was looking.
-void redrawTree(InstallDisplay& display) {
+void redrawTree(InstallDisplay& display, DirectoryTree& dirTree) {
     TextViewer& tree = *display.treeViewer;
     const int line = tree.currentLine;
-    drawDirTree(display, &dirTreeRoot, 2);
+    dirTree.drawDirTree(display);
     if (display.currentViewer == display.treeViewer) {
         tree.goToLine(line);
         tree.redrawFrom(0);
@@ -228,7 +229,7 @@ void Extraction::skipMember(const Member& m) {
 // in use). A member that cannot go is passed over and the rest of the archive goes on; a
 // file that stays is still a readme of the readme archive. kMemberDone when the member was
 // passed over; else kGoOn.
-int Extraction::checkPlace(Member& m, FrameWindow* statusWindow, InstallDisplay* display) {
+int Extraction::checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes) {
     std::string link;
     const dos::FilePlace place = dos::filePlace(m.path, &link);
     if (place == dos::FilePlace::Free) return kGoOn;
@@ -242,9 +243,9 @@ int Extraction::checkPlace(Member& m, FrameWindow* statusWindow, InstallDisplay*
         if (statusWindow) showMemberName(*statusWindow, m.path);
         QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
         if (box.boxStatus) fatalOutOfMemory();
-        if (!runQuestion(box)) {
+        if (runQuestion(box) == Answer::No) {
             skipMember(m);
-            if (!display) registerReadme(m.path);
+            if (readmes) readmes->registerReadme(m.path);
             return kMemberDone;
         }
         overwriteAll = 1;
@@ -253,18 +254,19 @@ int Extraction::checkPlace(Member& m, FrameWindow* statusWindow, InstallDisplay*
     warnInTheWay(place, m.path, link, statusWindow);
     filesNotInstalled = 1;
     skipMember(m);
-    if (!display) registerReadme(m.path);
+    if (readmes) readmes->registerReadme(m.path);
     return kMemberDone;
 }
 
 // The file's directory goes into the tree (unless the archive keeps out of it), which is
 // redrawn when it gained a node.
-void Extraction::noteDirectory(char* path, InstallDisplay* display) {
+void Extraction::noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree) {
     char* slash = std::strrchr(path, '\\');
     if (slash) *slash = '\0';
-    const int gained = (archive_.archiveOptionMask & 1u) == 0 && slash ? recordDirectory(path) : 0;
+    const int gained =
+        (archive_.archiveOptionMask & 1u) == 0 && slash ? tree.recordDirectory(path) : 0;
     if (slash) *slash = '\\';
-    if (display && gained) redrawTree(*display);
+    if (display && gained) redrawTree(*display, tree);
 }
 
 // Makes the member's temporary file beside its place, making the missing directories (one
@@ -331,7 +333,7 @@ int Extraction::expandMemberFile(Member& m, MemberTemporary& temporary, InstallD
 // The whole file takes the member's name; if what stands there can no longer be replaced,
 // a warning says so and the member does not count.
 int Extraction::placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
-                                FrameWindow* statusWindow, InstallDisplay* display) {
+                                FrameWindow* statusWindow, ReadmeRegistry* readmes) {
     if (temporary.commit(m.path) != 0) {
         // The place changed while the member was expanded.
         takeOffInstalled(m.amount);
@@ -339,32 +341,33 @@ int Extraction::placeMemberFile(Member& m, MemberTemporary& temporary, FrameWind
         const dos::FilePlace place = dos::filePlace(m.path, &link);
         warnInTheWay(place, m.path, link, statusWindow);
         filesNotInstalled = 1;
-        if (!display && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
+        if (readmes && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
             place != dos::FilePlace::NotAFile)
-            registerReadme(m.path);
+            readmes->registerReadme(m.path);
         return kMemberDone;
     }
-    if (!display) registerReadme(m.path);
+    if (readmes) readmes->registerReadme(m.path);
     if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
     return kMemberDone;
 }
 
 int Extraction::extractMember(const char* destination, FrameWindow* installedWindow,
-                              FrameWindow* statusWindow, InstallDisplay* display) {
+                              FrameWindow* statusWindow, InstallDisplay* display,
+                              DirectoryTree& tree, ReadmeRegistry* readmes) {
     progressMark = kProgressStep;
     Member m;
     int r = readCheckedHeader(m, destination, statusWindow);
     if (r != kGoOn) return r;
     warnOfVersionChange(m.record.header.versionStamp);
-    r = checkPlace(m, statusWindow, display);
+    r = checkPlace(m, statusWindow, readmes);
     if (r != kGoOn) return r;
-    noteDirectory(m.path, display);
+    noteDirectory(m.path, display, tree);
     MemberTemporary temporary(temporaries_);
     openTemporary(temporary, m.path);
     if (statusWindow) showMemberName(*statusWindow, m.path);
     r = expandMemberFile(m, temporary, display, statusWindow);
     if (r != kGoOn) return r;
-    return placeMemberFile(m, temporary, installedWindow, statusWindow, display);
+    return placeMemberFile(m, temporary, installedWindow, statusWindow, readmes);
 }
 
 } // namespace vlm

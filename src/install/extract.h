@@ -13,8 +13,10 @@
 namespace vlm {
 
 class ArchiveInHand;
+class DirectoryTree;
 class FrameWindow;
 class InstallDisplay;
+class ReadmeRegistry;
 
 // Results of extractMember.
 constexpr int kArchiveFinished = 0;
@@ -57,14 +59,17 @@ class Extraction {
     // its place, which takes the member's name once its sums and size are right (nothing is
     // left cut short under a member's name, whatever ends the run). destination: the
     // directory the member name is relative to (nullptr: the name alone). display: the
-    // install display, or nullptr for the readme archive, whose files are registered as
-    // readme texts (also one that is already there and stays).
+    // install display, or nullptr for the readme archive. tree: the run's directory tree,
+    // which the member's directory goes into (unless the archive keeps out of it). readmes:
+    // for the readme archive, the registry its files go into as readme texts (also one that
+    // is already there and stays); nullptr for the other archives.
     // Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
     // damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
     // written file is gone and its amount taken off installedBytes; the caller goes back to
     // the floppy at memberHeaderPos + 10).
     int extractMember(const char* destination, FrameWindow* installedWindow,
-                      FrameWindow* statusWindow, InstallDisplay* display);
+                      FrameWindow* statusWindow, InstallDisplay* display, DirectoryTree& tree,
+                      ReadmeRegistry* readmes);
 
     // atEnd 0: notes a failure (blockSumFailed set) and returns 0. atEnd 1: 0 when nothing
     // failed; 2 (no question) while the local copy is in use; otherwise asks whether to exit
@@ -97,13 +102,13 @@ class Extraction {
     int readCheckedHeader(Member& m, const char* destination, FrameWindow* statusWindow);
     void warnOfVersionChange(std::uint32_t versionStamp);
     void skipMember(const Member& m);
-    int checkPlace(Member& m, FrameWindow* statusWindow, InstallDisplay* display);
-    void noteDirectory(char* path, InstallDisplay* display);
+    int checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes);
+    void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree);
     void openTemporary(MemberTemporary& temporary, char* path);
     int expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
                          FrameWindow* statusWindow);
     int placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
-                        FrameWindow* statusWindow, InstallDisplay* display);
+                        FrameWindow* statusWindow, ReadmeRegistry* readmes);
     void addInstalled(std::uint32_t amount);
     void takeOffInstalled(std::uint32_t amount);
     static void pollUser(void* context);

@@ -6,6 +6,7 @@
 #include "config/wmtini.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
+#include "display/readme_registry.h"
 #include "display/text.h"
 #include "display/tree.h"
 #include "install/archive_in_hand.h"
@@ -104,8 +105,9 @@ void InstallationLoop::setUp() {
     summary_ = create<Menu>(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft, mainMenuScheme,
                             config_.summarySet, summaryMenu);
     if (!summary_ || summary_->status == kStatusOutOfMemory) fatalOutOfMemory();
-    display_ = create<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight,
-                                      kDisplayWidth, displayScheme, config_.destinationPath, true);
+    display_ =
+        create<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight, kDisplayWidth,
+                               displayScheme, config_.destinationPath, true, readmes_);
     if (!display_ || display_->status == kStatusOutOfMemory) fatalOutOfMemory();
 
     display_->moveTo(1, 0);
@@ -129,8 +131,7 @@ void InstallationLoop::setUp() {
     installed_->setTitle("Installed :");
     showInstalledSize(*installed_, 0);
 
-    destinationDepth = config_.destinationDepth;
-    startDirTree(config_.destinationPath);
+    dirTree_.startDirTree(config_.destinationPath, config_.destinationDepth);
     archivesRemaining_ = selectionArchives(config_.selection);
 }
 
@@ -153,7 +154,8 @@ bool InstallationLoop::installReadme(bool quietly) {
     ArchiveHeader header;
     if (readArchiveHeaderPart(readme, header) >= kMagicBytes)
         readme.seek(header.hasMagic() ? kArchiveHeaderBytes : kMagicBytes, 0);
-    while (extraction.extractMember(config_.destinationPath, installed_, status_, nullptr) != 0) {
+    while (extraction.extractMember(config_.destinationPath, installed_, status_, nullptr, dirTree_,
+                                    &readmes_) != 0) {
     }
     archive.closeArchive();
     return true;
@@ -166,13 +168,13 @@ void InstallationLoop::lateReadme() {
     readmePresent_ = 1;
     TextViewer& tree = *display_->treeViewer;
     const int line = tree.currentLine;
-    drawDirTree(*display_, &dirTreeRoot, 2);
+    dirTree_.drawDirTree(*display_);
     if (display_->currentViewer == display_->treeViewer) {
         tree.goToLine(line);
         tree.redrawFrom(0);
-        if (registerReadme(nullptr) > 0) display_->setTitle(kTitleToReadme);
+        if (readmes_.registerReadme(nullptr) > 0) display_->setTitle(kTitleToReadme);
     }
-    readmeMenuCount = -1; // a pick before now found no files; the next one counts them
+    readmes_.readmeMenuCount = -1; // a pick before now found no files; the next one counts them
 }
 
 void InstallationLoop::readmeStep() {
@@ -191,17 +193,18 @@ void InstallationLoop::readmeStep() {
 
     status_->moveTo(0, 0);
     status_->clearToEnd();
-    if (registerReadme(nullptr) > 0) status_->puts("Readme files installed. ");
+    if (readmes_.registerReadme(nullptr) > 0) status_->puts("Readme files installed. ");
     status_->puts("Press\nany key to commence installation");
     display_->currentViewer->goToStart();
     placeHardwareCursor();
     waitForInput(1);
 
-    drawDirTree(*display_, &dirTreeRoot, 2);
+    dirTree_.drawDirTree(*display_);
     display_->currentViewer->goToStart();
     placeHardwareCursor();
-    display_->setTitle(readmePresent_ && registerReadme(nullptr) > 0 ? kTitleToReadme
-                                                                     : "readme files  unavailable");
+    display_->setTitle(readmePresent_ && readmes_.registerReadme(nullptr) > 0
+                           ? kTitleToReadme
+                           : "readme files  unavailable");
 }
 
 void InstallationLoop::diskLoop() {
@@ -327,7 +330,8 @@ InstallationLoop::State InstallationLoop::next() {
 
 void InstallationLoop::extractArchive(const char* directory) {
     for (;;) {
-        const int result = extraction.extractMember(directory, installed_, status_, display_);
+        const int result =
+            extraction.extractMember(directory, installed_, status_, display_, dirTree_, nullptr);
         if (result == kArchiveFinished) return;
         if (result == kLocalCopyFailed) backToFloppy();
     }
@@ -448,7 +452,7 @@ void InstallationLoop::completion() {
                 setPrototyperKey(windows, kEditorKeys[k], config_.editorPaths[k]);
     }
     statusMessage(*status_, "Installation complete. Press\nEscape to exit to system");
-    while (displayEventStep(display_) != kAnswerEscape) {
+    while (displayEventStep(display_) != kWaitEscape) {
     }
 
     releaseDecoder(decoder);

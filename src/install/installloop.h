@@ -5,6 +5,8 @@
 #pragma once
 
 #include "archive/lzhuf.h"
+#include "display/readme_registry.h"
+#include "display/tree.h"
 #include "install/archive_in_hand.h"
 #include "install/extract.h"
 #include "install/seen_archives.h"
@@ -112,6 +114,10 @@ class InstallationLoop {
     char path_[kPathBytes] = {};
     dos::FindData match_;
 
+    // The readme files the readme archive brought, and the directories filled so far; the
+    // display shows both.
+    ReadmeRegistry readmes_;
+    DirectoryTree dirTree_;
     Menu* summary_ = nullptr;
     InstallDisplay* display_ = nullptr;
     FrameWindow* status_ = nullptr;

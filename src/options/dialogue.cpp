@@ -1,12 +1,7 @@
 #include "options/dialogue.h"
 
 #include "options/dialogue_screen.h"
-#include "options/drives.h"
-#include "options/models.h"
-#include "options/option_estimate.h"
 #include "options/option_table.h"
-#include "options/selection_state.h"
-#include "options/windows_settings.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -19,8 +14,6 @@
 #include <optional>
 
 namespace vlm {
-
-BitSet16 summarySet(3);
 
 namespace {
 
@@ -46,8 +39,8 @@ constexpr const char* kShortageQuestion = " Insufficient free disk space\n\t    
 constexpr const char* kExitQuestion =
     "    Do you want to exit ?\n (Choose 'N' to reselect options)";
 
-// A yes/no question in the dialogue's question box: 1 for Yes, 0 for No.
-int ask(const char* text) {
+// A yes/no question in the dialogue's question box.
+Answer ask(const char* text) {
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
     return runQuestion(box);
@@ -61,38 +54,40 @@ char driveLetter(std::int16_t drive) {
 enum class PassEnd { Restart, Confirmed };
 
 // One selection pass: drives and base directory, memory models, the option questions
-// with the running estimate, and the final decision.
+// with the running estimate, and the final decision. It works on the dialogue's state.
 class SelectionPass {
   public:
-    explicit SelectionPass(InstallConfig& config)
-        : config_(config), estimate_(workingSelection, config.requiredKb, summarySet) {}
+    SelectionPass(OptionDialogue& dialogue, InstallConfig& config)
+        : dialogue_(dialogue), pass_(dialogue.pass), config_(config),
+          estimate_(pass_.workingSelection, config.requiredKb, dialogue.summarySet) {}
 
     PassEnd run() {
+        DriveChoice& drives = dialogue_.drives;
         estimate_.startPass();
         reselect_ = false;
-        summarySet = BitSet16(0);
-        workingSelection = 0;
-        enableDriveMenus();
+        dialogue_.summarySet = BitSet16(0);
+        pass_.workingSelection = 0;
+        drives.enableDriveMenus();
 
-        source_ = driveLetter(askDrive(kSourcePrompt));
-        destination_ = driveLetter(askDrive(kDestinationPrompt));
-        editDirectory(baseDirectory, kBaseDirectoryPrompt, 1);
-        if (!prepareDestination(config_, destination_, freeBytes_)) return PassEnd::Restart;
+        source_ = driveLetter(drives.askDrive(kSourcePrompt));
+        destination_ = driveLetter(drives.askDrive(kDestinationPrompt));
+        editDirectory(drives.baseDirectory, kBaseDirectoryPrompt, 1);
+        if (!drives.prepareDestination(config_, destination_, freeBytes_)) return PassEnd::Restart;
 
-        windowsPending = 1;
+        pass_.windowsPending = 1;
         addProcessorBits();
         chooseModels();
         if (askOptions() == PassEnd::Restart) return PassEnd::Restart;
 
-        config_.selection = workingSelection;
-        if (!(workingSelection & SEL_CONFIRMED)) {
-            if (ask(kExitQuestion)) {
+        config_.selection = pass_.workingSelection;
+        if (!(pass_.workingSelection & SEL_CONFIRMED)) {
+            if (ask(kExitQuestion) == Answer::Yes) {
                 restoreScreen(0);
                 placeHardwareCursor();
                 consoleClose();
                 exitProgram(1);
             }
-            workingSelection = 0;
+            pass_.workingSelection = 0;
             reselect_ = true;
         }
         config_.sourceDrive = source_;
@@ -101,23 +96,23 @@ class SelectionPass {
     }
 
   private:
-    static void addProcessorBits() {
+    void addProcessorBits() {
         switch (processorClass()) {
         case ProcessorClass::I80386:
-            workingSelection |= SEL_CPU386 | SEL_CPU286;
+            pass_.workingSelection |= SEL_CPU386 | SEL_CPU286;
             break;
         case ProcessorClass::I80286:
-            workingSelection |= SEL_CPU286;
+            pass_.workingSelection |= SEL_CPU286;
             break;
         case ProcessorClass::I8086:
             break;
         }
     }
 
-    static void chooseModels() {
+    void chooseModels() {
         MessageWindow help(nullptr, kHelpTop, kHelpLeft, messageScheme, questionList[0].help);
         if (help.status) fatalOutOfMemory();
-        runModelSelection();
+        dialogue_.models.runModelSelection(pass_);
     }
 
     // The estimate in its box; it only grows within a pass, so the new text covers the old.
@@ -138,7 +133,7 @@ class SelectionPass {
             const int bit = k + 1;
             if (!summary) {
                 summary.emplace(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft,
-                                mainMenuScheme, summarySet, summaryMenu);
+                                mainMenuScheme, dialogue_.summarySet, summaryMenu);
                 if (summary->status) fatalOutOfMemory();
                 required.emplace(nullptr, kRequiredTop, kRequiredLeft, kPanelHeight, kPanelWidth,
                                  mainMenuScheme, true);
@@ -147,26 +142,27 @@ class SelectionPass {
             const std::int32_t figure = estimate_.figure(bit);
             showRequired(*required);
 
-            int answer = kOptionNo;
+            OptionAnswer answer = OptionAnswer::No;
             {
                 FrameWindow available(nullptr, kAvailableTop, kAvailableLeft, kPanelHeight,
                                       kPanelWidth, mainMenuScheme, true);
                 if (available.status) fatalOutOfMemory();
                 available.setTitle(kAvailableTitle);
-                available.puts(availableText);
+                available.puts(dialogue_.drives.availableText);
 
                 if (figure != 0 || bit == kConfirmBit) answer = askOption(k, figure);
                 estimate_.accept(bit, answer);
-                if (windowsPending && (workingSelection & OPT_WINDOWS)) askWindowsSettings();
+                if (pass_.windowsPending && (pass_.workingSelection & OPT_WINDOWS))
+                    dialogue_.windows.askWindowsSettings(pass_);
                 // The shortage is asked about with the estimate it was found with.
                 showRequired(*required);
                 if (shortOfSpace()) {
-                    if (ask(kShortageQuestion)) return PassEnd::Restart;
+                    if (ask(kShortageQuestion) == Answer::Yes) return PassEnd::Restart;
                     freeBytes_ = 0;
                     spaceCheck_ = false;
                 }
             }
-            if (answer != kOptionNo) {
+            if (answer != OptionAnswer::No) {
                 required.reset();
                 summary.reset();
             }
@@ -174,6 +170,8 @@ class SelectionPass {
         return PassEnd::Confirmed;
     }
 
+    OptionDialogue& dialogue_;
+    SelectionState& pass_;
     InstallConfig& config_;
     OptionEstimate estimate_;
     std::uint32_t freeBytes_ = 0;
@@ -185,38 +183,41 @@ class SelectionPass {
     char destination_ = 0;
 };
 
-// The choices that the steps after the dialogue use go into the record; the editor texts
-// are handed over.
-void recordChoices(InstallConfig& config) {
-    static_assert(sizeof config.windowsDirectory == sizeof windowsDirectory);
-    static_assert(sizeof config.editorPaths[0] == kEditorPathLength + 1);
-    std::memcpy(config.windowsDirectory, windowsDirectory, sizeof windowsDirectory);
-    config.clusterBytes = clusterBytes;
-    config.summarySet = summarySet;
-    for (int k = 0; k < 3; ++k) {
-        char* to = config.editorPaths[k];
-        std::strncpy(to, editorPaths[k] ? editorPaths[k] : "", kEditorPathLength);
-        to[kEditorPathLength] = '\0';
-        release(editorPaths[k]);
-        editorPaths[k] = nullptr;
-    }
-    config.autoOpen = autoOpen;
-    config.updateProgramManager = updateProgramManager;
-}
-
 } // namespace
 
-void runOptionDialogue(InstallConfig& config) {
+void OptionDialogue::run(InstallConfig& config) {
     savedAttribute = static_cast<std::uint8_t>(getConsoleAttr());
     DialogueScreen screen;
     showWelcomePages();
     for (;;) {
-        SelectionPass pass(config);
-        if (pass.run() == PassEnd::Confirmed) {
-            recordChoices(config);
-            return;
-        }
+        SelectionPass selectionPass(*this, config);
+        if (selectionPass.run() == PassEnd::Confirmed) return;
     }
+}
+
+void OptionDialogue::handOverResults(InstallConfig& config) {
+    static_assert(sizeof config.windowsDirectory == sizeof windows.windowsDirectory);
+    static_assert(sizeof config.editorPaths[0] == kEditorPathLength + 1);
+    static_assert(sizeof config.editorPaths / sizeof config.editorPaths[0] == kEditorCount);
+    config.summarySet = summarySet;
+    std::memcpy(config.windowsDirectory, windows.windowsDirectory, sizeof config.windowsDirectory);
+    config.clusterBytes = drives.clusterBytes;
+    for (int k = 0; k < kEditorCount; ++k) {
+        char* to = config.editorPaths[k];
+        const char* path = windows.editorPaths[k];
+        std::strncpy(to, path ? path : "", kEditorPathLength);
+        to[kEditorPathLength] = '\0';
+        release(windows.editorPaths[k]);
+        windows.editorPaths[k] = nullptr;
+    }
+    config.autoOpen = windows.autoOpen;
+    config.updateProgramManager = windows.updateProgramManager;
+}
+
+void runOptionDialogue(InstallConfig& config) {
+    OptionDialogue dialogue;
+    dialogue.run(config);
+    dialogue.handOverResults(config);
 }
 
 } // namespace vlm

@@ -8,23 +8,12 @@
 #include "ui/console.h"
 #include "ui/event.h"
 #include "ui/exits.h"
-#include "ui/interactor.h"
 #include "ui/lineedit.h"
 
 #include <cstring>
 #include <string>
 
 namespace vlm {
-
-char baseDirectory[kDirectoryTextLength + 1] = "\\velmora                      ";
-char windowsDirectory[kDirectoryTextLength + 1] = "c:\\windows                    ";
-std::uint16_t clusterBytes = 0;
-char availableText[kAvailableTextBytes] = {};
-BitSet32 driveMenuSet(0);
-BitSet32 extraDriveMenuSet(0);
-
-static_assert(sizeof("\\velmora                      ") == kDirectoryTextLength + 1);
-static_assert(sizeof("c:\\windows                    ") == kDirectoryTextLength + 1);
 
 const char* const promptTexts[4] = {
     "Select Source Drive",
@@ -94,47 +83,49 @@ void dropTrailingBlanks(char* text) {
 const MenuItems driveMenu{5, driveTexts, driveKeys};
 const MenuItems extraDriveMenu{kExtraDriveCount, extraDriveTexts, extraDriveKeys};
 
-void enableDriveMenus() {
+void DriveChoice::enableDriveMenus() {
     driveMenuSet = BitSet32(0xFFFFFFFFu);
     extraDriveMenuSet = BitSet32(0xFFFFFFFFu);
 }
 
-std::int16_t selectDrive(const char* prompt, int row, int col) {
+std::optional<std::int16_t> DriveChoice::selectDrive(const char* prompt, int row, int col) {
     MessageWindow pressBox(nullptr, 3, 43, noticeScheme, kPressEnterText);
     checkWidget(pressBox.status);
-    int entry = 0;
+    MenuResult entry;
     {
         MessageWindow promptBox(nullptr, 7, 25, noticeScheme, prompt);
         checkWidget(promptBox.status);
         Menu menu(nullptr, row, col, menuScheme, driveMenuSet, driveMenu);
         checkWidget(menu.status);
         entry = menu.run();
-        if (entry == kAnswerCancelled) confirmExit();
+        if (entry.isCancelled()) confirmExit();
     }
-    if (entry == kMoreDrivesEntry) {
+    if (entry.isCancelled()) return std::nullopt;
+    if (entry.item == kMoreDrivesEntry) {
         MessageWindow promptBox(nullptr, 8, 16, noticeScheme, prompt);
         checkWidget(promptBox.status);
         Menu menu(nullptr, 0, col + 4, menuScheme, extraDriveMenuSet, extraDriveMenu);
         checkWidget(menu.status);
-        const int extra = menu.run();
-        if (extra == kAnswerCancelled) return kAnswerCancelled;
-        extraDriveMenuSet.remove(static_cast<std::uint16_t>(extra - 1));
-        return static_cast<std::int16_t>(extra + 4);
+        const MenuResult extra = menu.run();
+        if (extra.isCancelled()) return std::nullopt;
+        extraDriveMenuSet.remove(static_cast<std::uint16_t>(extra.item - 1));
+        return static_cast<std::int16_t>(extra.item + 4);
     }
-    if (entry >= 1 && entry <= 4) driveMenuSet.remove(static_cast<std::uint16_t>(entry - 1));
-    return static_cast<std::int16_t>(entry);
+    if (entry.item >= 1 && entry.item <= 4)
+        driveMenuSet.remove(static_cast<std::uint16_t>(entry.item - 1));
+    return static_cast<std::int16_t>(entry.item);
 }
 
-std::int16_t askDrive(int promptIndex) {
+std::int16_t DriveChoice::askDrive(int promptIndex) {
     const char* prompt = promptTexts[promptIndex];
     const int col = static_cast<int>(std::strlen(prompt)) / 2 - 3;
     beep(kPromptBeepDivisor);
-    std::int16_t drive;
+    std::optional<std::int16_t> drive;
     do drive = selectDrive(prompt, 7, col);
-    while (drive == kAnswerCancelled);
+    while (!drive);
     driveMenuSet.remove(0);
     driveMenuSet.remove(1);
-    return drive;
+    return *drive;
 }
 
 void editDirectory(char* text, int promptIndex, int startOffset) {
@@ -172,7 +163,7 @@ void editDirectory(char* text, int promptIndex, int startOffset) {
     }
 }
 
-void buildDestinationPath(InstallConfig& config, char letter) {
+void DriveChoice::buildDestinationPath(InstallConfig& config, char letter) const {
     char* out = config.destinationPath;
     std::size_t at = 0;
     out[at++] = letter;
@@ -209,7 +200,7 @@ bool createDestinationDirectory(const char* destinationPath) {
     return true;
 }
 
-std::uint32_t readDestinationSpace(int drive) {
+std::uint32_t DriveChoice::readDestinationSpace(int drive) {
     const std::uint32_t free = dos::freeBytes(drive);
     const long cluster = dos::clusterSize(drive);
     if (cluster == -1) fatalError(kDriveAccessText, "");
@@ -218,7 +209,7 @@ std::uint32_t readDestinationSpace(int drive) {
     return free;
 }
 
-bool prepareDestination(InstallConfig& config, char letter, std::uint32_t& freeBytes) {
+bool DriveChoice::prepareDestination(InstallConfig& config, char letter, std::uint32_t& freeBytes) {
     buildDestinationPath(config, letter);
     if (!createDestinationDirectory(config.destinationPath)) return false;
     freeBytes = readDestinationSpace(letter - 0x60);

@@ -2,22 +2,19 @@
 
 #include "containers/bitset.h"
 #include "options/option_table.h"
-#include "options/selection_state.h"
 #include "ui/colours.h"
 #include "ui/exits.h"
-#include "ui/interactor.h"
+
+#include <cstring>
 
 namespace vlm {
-
-std::uint16_t lastModelChoice = 0;
 
 namespace {
 
 constexpr int kMenuRow = 8, kMenuCol = 11;
-constexpr int kTextBytes = 21;
 
-// The entry texts; the marks of entries 4 to 8 change as models are picked.
-char modelTexts[kModelMenuCount][kTextBytes] = {
+// The entry texts as a new dialogue shows them: no model marked.
+constexpr const char* kModelTexts[kModelMenuCount] = {
     "Libraries to Install",
     "--------------------",
     "  All memory models",
@@ -28,11 +25,7 @@ char modelTexts[kModelMenuCount][kTextBytes] = {
     "  Virtual",
     "  accEpt & continue",
 };
-const char* const modelTextPointers[kModelMenuCount] = {
-    modelTexts[0], modelTexts[1], modelTexts[2], modelTexts[3], modelTexts[4],
-    modelTexts[5], modelTexts[6], modelTexts[7], modelTexts[8],
-};
-const std::uint16_t modelKeys[kModelMenuCount] = {
+constexpr std::uint16_t kModelKeys[kModelMenuCount] = {
     0,
     0,
     menuKey('A', 2),
@@ -48,58 +41,66 @@ std::uint32_t modelBit(int entry) {
     return std::uint32_t{1} << (kFirstModelBit + entry - kModelFirstEntry);
 }
 
-char* markOf(int entry) {
-    return &modelTexts[entry - 1][0];
-}
-
-// The marks mirror the model bits of the working selection, so a new pass, which clears
-// the selection, shows no marks.
-void showSelectedModels() {
-    for (int entry = kModelFirstEntry; entry < kModelFirstEntry + kModelCount; ++entry)
-        *markOf(entry) = (workingSelection & modelBit(entry)) ? kCheckMark : ' ';
-}
-
 } // namespace
 
-const MenuItems modelMenu{kModelMenuCount, modelTextPointers, modelKeys};
+ModelMenu::ModelMenu() : items_{kModelMenuCount, textPointers_, kModelKeys} {
+    for (int i = 0; i < kModelMenuCount; ++i) {
+        std::strncpy(modelTexts_[i], kModelTexts[i], kModelTextBytes - 1);
+        modelTexts_[i][kModelTextBytes - 1] = '\0';
+        textPointers_[i] = modelTexts_[i];
+    }
+}
 
-std::int16_t chooseModels() {
-    showSelectedModels();
+char* ModelMenu::markOf(int entry) {
+    return &modelTexts_[entry - 1][0];
+}
+
+// A new pass, which clears the selection, shows no marks.
+void ModelMenu::showSelectedModels(const SelectionState& pass) {
+    for (int entry = kModelFirstEntry; entry < kModelFirstEntry + kModelCount; ++entry)
+        *markOf(entry) = (pass.workingSelection & modelBit(entry)) ? kCheckMark : ' ';
+}
+
+MenuResult ModelMenu::chooseModels(SelectionState& pass) {
+    showSelectedModels(pass);
     const BitSet16 choosable(kModelMenuChoosable);
-    Menu menu(nullptr, kMenuRow, kMenuCol, menuScheme, choosable, modelMenu);
+    Menu menu(nullptr, kMenuRow, kMenuCol, menuScheme, choosable, items_, kAllMenuRows,
+              initialMenuItem);
     if (menu.status) fatalOutOfMemory();
-    int result = menu.run();
+    const MenuResult all = MenuResult::chosen(kModelAll);
+    MenuResult result = menu.run();
     // A second "All memory models" in a row changes nothing: the menu stays up.
-    if (result == kModelAll && lastModelChoice == kModelAll) result = menu.run();
-    if (result == kAnswerCancelled) confirmExit();
-    lastModelChoice = static_cast<std::uint16_t>(result);
-    if (result == kModelAll) {
+    if (result == all && lastModelChoice == all) result = menu.run();
+    if (result.isCancelled()) confirmExit();
+    lastModelChoice = result;
+    std::uint32_t& selection = pass.workingSelection;
+    if (result == all) {
         for (int entry = kModelFirstEntry; entry < kModelFirstEntry + kModelCount; ++entry) {
             *markOf(entry) = kCheckMark;
-            workingSelection |= modelBit(entry);
+            selection |= modelBit(entry);
         }
-    } else if (result >= kModelFirstEntry && result < kModelFirstEntry + kModelCount) {
-        char* mark = markOf(result);
+    } else if (result.item >= kModelFirstEntry && result.item < kModelFirstEntry + kModelCount) {
+        char* mark = markOf(result.item);
         if (*mark == ' ') {
-            workingSelection |= modelBit(result);
+            selection |= modelBit(result.item);
             *mark = kCheckMark;
         } else {
-            workingSelection &= ~modelBit(result);
+            selection &= ~modelBit(result.item);
             *mark = ' ';
         }
     }
-    return static_cast<std::int16_t>(result);
+    return result;
 }
 
-void runModelSelection() {
+void ModelMenu::runModelSelection(SelectionState& pass) {
     initialMenuItem = 1;
-    int result;
+    MenuResult result;
     do {
-        result = chooseModels();
+        result = chooseModels(pass);
         // After Escape and a declined exit the result names no entry: open on the first
         // choosable one.
-        initialMenuItem = static_cast<std::uint16_t>(result > 0 ? result : 1);
-    } while (result != kModelAccept);
+        initialMenuItem = static_cast<std::uint16_t>(result.isCancelled() ? 1 : result.item);
+    } while (result != MenuResult::chosen(kModelAccept));
     initialMenuItem = 0;
 }
 

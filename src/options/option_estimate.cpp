@@ -43,8 +43,8 @@ std::int32_t OptionEstimate::figure(int bit) const {
     return amount;
 }
 
-void OptionEstimate::accept(int bit, int answer) {
-    if (answer == 0) return;
+void OptionEstimate::accept(int bit, OptionAnswer answer) {
+    if (answer == OptionAnswer::No) return;
     selection_ |= std::uint32_t{1} << bit;
     if (isPlatform(bit)) {
         requiredKb_ += platformAmount(kbTable, bit, selection_);
@@ -54,7 +54,7 @@ void OptionEstimate::accept(int bit, int answer) {
         requiredKb_ += amount;
         if (amount != 0) summary_.add(static_cast<std::uint16_t>(bit + 1));
     }
-    if (answer == 2 && commonPending) {
+    if (answer == OptionAnswer::YesCommon && commonPending) {
         commonPending = false;
         selection_ |= SEL_COMMON;
         requiredKb_ += kbTable[0][0];

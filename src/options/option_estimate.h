@@ -9,6 +9,13 @@
 
 namespace vlm {
 
+// The answer to one option question of the dialogue.
+enum class OptionAnswer : std::uint8_t {
+    No,
+    Yes,
+    YesCommon, // Yes to option rows 1 and 3, which bring in SEL_COMMON
+};
+
 class OptionEstimate {
   public:
     // Works on the pass's selection, the record's requiredKb and the summary highlights;
@@ -25,10 +32,10 @@ class OptionEstimate {
     // final question, has no figure (0) and is always asked.
     std::int32_t figure(int bit) const;
 
-    // Records a non-zero answer for bit (2 to 12): sets the bit, adds its amount, marks its
-    // summary line when the option adds something, and counts the shared part (answer 2,
-    // once per pass) and the debugger's processor parts (once per pass).
-    void accept(int bit, int answer);
+    // Records a Yes for bit (2 to 12): sets the bit, adds its amount, marks its summary line
+    // when the option adds something, and counts the shared part (YesCommon, once per pass)
+    // and the debugger's processor parts (once per pass). A No changes nothing.
+    void accept(int bit, OptionAnswer answer);
 
     bool commonPending = true;
     bool debuggerPending = true;

@@ -42,7 +42,7 @@ void formatTitle(const char* prompt, char* title, std::size_t room) {
 
 } // namespace
 
-int askOption(int k, std::int32_t figure) {
+OptionAnswer askOption(int k, std::int32_t figure) {
     const Question& entry = questionList[k];
     MessageWindow help(nullptr, kHelpTop, kHelpLeft, messageScheme, entry.help);
     if (help.status) fatalOutOfMemory();
@@ -61,9 +61,8 @@ int askOption(int k, std::int32_t figure) {
 
     QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, text, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
-    int answer = runQuestion(box);
-    if (answer != 0 && (k == kDos16Entry || k == kOs2Entry)) answer = kOptionYesCommon;
-    return answer;
+    if (runQuestion(box) == Answer::No) return OptionAnswer::No;
+    return k == kDos16Entry || k == kOs2Entry ? OptionAnswer::YesCommon : OptionAnswer::Yes;
 }
 
 } // namespace vlm

@@ -9,9 +9,11 @@
 
 namespace vlm {
 
-// The selection being built in the current pass (SEL_ and OPT_ bits).
-extern std::uint32_t workingSelection;
-// 1 until the Windows settings stage has run in this pass.
-extern std::uint16_t windowsPending;
+struct SelectionState {
+    // The selection being built in the current pass (SEL_ and OPT_ bits).
+    std::uint32_t workingSelection = 0;
+    // 1 until the Windows settings stage has run in this pass.
+    std::uint16_t windowsPending = 0;
+};
 
 } // namespace vlm

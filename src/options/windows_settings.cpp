@@ -3,7 +3,6 @@
 #include "options/drives.h"
 #include "options/option_table.h"
 #include "options/pathname.h"
-#include "options/selection_state.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/boxes.h"
@@ -17,10 +16,6 @@
 #include <string>
 
 namespace vlm {
-
-char* editorPaths[3] = {nullptr, nullptr, nullptr};
-std::uint16_t autoOpen = 0;
-std::uint16_t updateProgramManager = 0;
 
 namespace {
 
@@ -65,8 +60,33 @@ void checkWidget(int status) {
     if (status) fatalOutOfMemory();
 }
 
+// Writes text at a screen position in the attribute of the cell found there.
+void writeOverFrame(int row, int col, const char* text) {
+    EventQueue::hideMouse();
+    const int attr = readCellAt(row, col) >> 8;
+    for (int i = 0; text[i]; ++i) putCellAt(row, col + i, makeCell(text[i], attr));
+    EventQueue::showMouse();
+}
+
+std::uint16_t askYesNo(const char* text, const char* question) {
+    MessageWindow message(nullptr, kTextRow, kTextCol, messageScheme, text);
+    checkWidget(message.status);
+    QuestionBox box(nullptr, kQuestionRow, kQuestionCol, question, questionScheme);
+    checkWidget(box.boxStatus);
+    return runQuestion(box) == Answer::Yes ? 1 : 0;
+}
+
+} // namespace
+
+WindowsSettings::~WindowsSettings() {
+    for (char*& path : editorPaths) {
+        release(path);
+        path = nullptr;
+    }
+}
+
 // The Windows directory from PATH, when win.ini lies in a directory that fits the text.
-bool windowsDirectoryFromPath() {
+bool WindowsSettings::windowsDirectoryFromPath() {
     char* found = findOnPath(kWindowsIni);
     if (!found) return false;
     const std::size_t length = std::strlen(found);
@@ -78,7 +98,7 @@ bool windowsDirectoryFromPath() {
 }
 
 // Asks for the Windows directory until one with a drive can be written to.
-void askWindowsDirectory() {
+void WindowsSettings::askWindowsDirectory() {
     for (;;) {
         do editDirectory(windowsDirectory, kWindowsDirectoryPrompt, 0);
         while (windowsDirectory[1] != ':');
@@ -99,16 +119,8 @@ void askWindowsDirectory() {
     }
 }
 
-// Writes text at a screen position in the attribute of the cell found there.
-void writeOverFrame(int row, int col, const char* text) {
-    EventQueue::hideMouse();
-    const int attr = readCellAt(row, col) >> 8;
-    for (int i = 0; text[i]; ++i) putCellAt(row, col + i, makeCell(text[i], attr));
-    EventQueue::showMouse();
-}
-
 // Asks for editor k in the shared text, then keeps a copy of the answer.
-void askEditorPath(int k, char* text) {
+void WindowsSettings::askEditorPath(int k, char* text) {
     const int savedAttr = getConsoleAttr();
     EventQueue::hideMouse();
     setConsoleAttr(noticeScheme.normal);
@@ -147,7 +159,7 @@ void askEditorPath(int k, char* text) {
     path.releaseTexts();
 }
 
-void askEditorPaths() {
+void WindowsSettings::askEditorPaths() {
     char text[kEditorPathLength + 1];
     std::strcpy(text, kDefaultEditorPath);
     MessageWindow help(nullptr, kHelpRow, kHelpCol, messageScheme, kEditingHelp);
@@ -159,19 +171,9 @@ void askEditorPaths() {
     for (int k = kEditorBitmap; k <= kEditorCursor; ++k) askEditorPath(k, text);
 }
 
-std::uint16_t askYesNo(const char* text, const char* question) {
-    MessageWindow message(nullptr, kTextRow, kTextCol, messageScheme, text);
-    checkWidget(message.status);
-    QuestionBox box(nullptr, kQuestionRow, kQuestionCol, question, questionScheme);
-    checkWidget(box.boxStatus);
-    return static_cast<std::uint16_t>(runQuestion(box));
-}
-
-} // namespace
-
-void askWindowsSettings() {
-    workingSelection |= SEL_WINDOWS_DIR;
-    windowsPending = 0;
+void WindowsSettings::askWindowsSettings(SelectionState& pass) {
+    pass.workingSelection |= SEL_WINDOWS_DIR;
+    pass.windowsPending = 0;
     if (!windowsDirectoryFromPath()) askWindowsDirectory();
     if (char* paint = findOnPath(kPaintProgram))
         release(paint);

@@ -2,10 +2,13 @@
 
 #include "platform/memory.h"
 #include "ui/event.h"
+#include "ui/event_step.h"
 #include "ui/exits.h"
+#include "ui/modal.h"
 #include "ui/program.h"
 
 #include <cstring>
+#include <optional>
 
 namespace vlm {
 
@@ -19,10 +22,6 @@ struct MouseHidden {
 
 int shadowAttr() {
     return monochromeDisplay ? kMonoShadowAttr : kShadowAttr;
-}
-
-bool isMotionOrRelease(int code) {
-    return code == kMouseMoved || code == kLeftReleased || code == kRightReleased || code == -7;
 }
 
 int textLength(const char* text) {
@@ -107,19 +106,20 @@ Button::Button(Region* given, int row, int col, const char* text, const ColourSc
     clicks = 0;
 }
 
-int Button::handleEvent(const Event& event, std::uint16_t&) {
+Reply Button::handleEvent(const Event& event, std::uint16_t&) {
     switch (event.kind) {
     case kTimerEvent:
     case kBreakEvent:
-        return kAnswerTimer;
+        return Reply::noInput();
     case kMouseEvent:
-        if (event.code == kRightPressed) return kAnswerCancelled;
-        if (event.code == kLeftPressed && area.contains(event.row, event.col)) return ++clicks;
-        return kAnswerIgnored;
+        if (event.code == kRightPressed) return Reply::cancelled();
+        if (event.code == kLeftPressed && area.contains(event.row, event.col))
+            return Reply::pressed(++clicks);
+        return Reply::ignored();
     case kKeyEvent:
-        return event.code == kKeyEscape ? kAnswerEscape : kAnswerIgnored;
+        return event.code == kKeyEscape ? Reply::answered(Answer::Escape) : Reply::ignored();
     default:
-        return kAnswerIgnored;
+        return Reply::ignored();
     }
 }
 
@@ -164,76 +164,74 @@ QuestionBox::~QuestionBox() {
     yesButton = noButton = nullptr;
 }
 
-int QuestionBox::handleEvent(const Event& given, std::uint16_t& givenContext) {
+Reply QuestionBox::handleEvent(const Event& given, std::uint16_t& givenContext) {
     Event event = given;
     std::uint16_t context = givenContext;
     for (;;) {
         switch (event.kind) {
         case kTimerEvent:
         case kBreakEvent:
-            return kAnswerUsedUp;
+            return Reply::handled();
         case kKeyEvent:
             switch (event.code) {
             case kKeyEnter:
-                return 1 - choice;
+                return Reply::answered(choice == 0 ? Answer::Yes : Answer::No);
             case 'Y':
             case 'y':
-                return kAnswerYes;
+                return Reply::answered(Answer::Yes);
             case 'N':
             case 'n':
-                return kAnswerNo;
+                return Reply::answered(Answer::No);
             case kKeyRight:
                 if (choice == 0 && yesButton && noButton) {
                     yesButton->redrawLabel(yesButton->normal);
                     noButton->redrawLabel(noButton->highlight);
                     choice = 1;
                 }
-                return kAnswerUsedUp;
+                return Reply::handled();
             case kKeyLeft:
                 if (choice == 1 && yesButton && noButton) {
                     noButton->redrawLabel(noButton->normal);
                     yesButton->redrawLabel(yesButton->highlight);
                     choice = 0;
                 }
-                return kAnswerUsedUp;
+                return Reply::handled();
             case kKeyEscape:
-                return kAnswerEscape;
+                return Reply::answered(Answer::Escape);
             default:
-                return kAnswerUsedUp;
+                return Reply::handled();
             }
         case kMouseEvent: {
-            if (event.code == kRightPressed) return kAnswerUsedUp;
-            if (yesButton && yesButton->handleEvent(event, context) > 0) return kAnswerYes;
-            if (noButton && noButton->handleEvent(event, context) != kAnswerIgnored)
-                return kAnswerNo;
+            if (event.code == kRightPressed) return Reply::handled();
+            if (yesButton && yesButton->handleEvent(event, context).is(Reply::Kind::Pressed))
+                return Reply::answered(Answer::Yes);
+            if (noButton && !noButton->handleEvent(event, context).is(Reply::Kind::Ignored))
+                return Reply::answered(Answer::No);
             // A mouse event that hit neither button: wait here for the next key or press
             // (motion and releases are passed over) and answer that one.
-            EventQueue& queue = eventQueue();
-            do {
-                event = queue.getEvent(kAllEvents, 1);
-            } while (event.kind == kMouseEvent && isMotionOrRelease(event.code));
-            context = queue.lastButtons;
+            event = runModal([](Event& next, std::uint16_t&) -> std::optional<Event> {
+                if (next.kind == kMouseEvent && isMotionOrRelease(next.code)) return std::nullopt;
+                return next;
+            });
+            context = eventQueue().lastButtons;
             continue;
         }
         default:
-            return kAnswerUsedUp;
+            return Reply::handled();
         }
     }
 }
 
-int runQuestion(QuestionBox& box) {
-    EventQueue& queue = eventQueue();
-    for (;;) {
-        std::uint16_t context = queue.lastButtons;
-        const Event event = queue.getEvent(kAllEvents, 1);
-        const int answer = box.handleEvent(event, context);
-        if (answer <= -1) continue;
-        if (answer == kAnswerEscape) {
+Answer runQuestion(QuestionBox& box) {
+    return runModal([&box](Event& event, std::uint16_t& context) -> std::optional<Answer> {
+        const Reply reply = box.handleEvent(event, context);
+        if (!reply.is(Reply::Kind::Answered)) return std::nullopt;
+        if (reply.answer == Answer::Escape) {
             if (exitQuestionAllowed) confirmExit();
-            continue;
+            return std::nullopt;
         }
-        return answer;
-    }
+        return reply.answer;
+    });
 }
 
 // ---------------------------------------------------------------- message window
@@ -292,11 +290,11 @@ MessageWindow::~MessageWindow() {
     removeShadow(region, shadowRow, shadowCol);
 }
 
-int MessageWindow::handleEvent(const Event& event, std::uint16_t&) {
-    if (event.kind == kKeyEvent) return kAnswerNo;
+Reply MessageWindow::handleEvent(const Event& event, std::uint16_t&) {
+    if (event.kind == kKeyEvent) return Reply::dismissed();
     if (event.kind == kMouseEvent && (event.code == kLeftPressed || event.code == kRightPressed))
-        return kAnswerNo;
-    return kAnswerIgnored;
+        return Reply::dismissed();
+    return Reply::ignored();
 }
 
 // ---------------------------------------------------------------- frame window

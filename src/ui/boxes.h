@@ -35,9 +35,9 @@ class Button : public Window, public Interactor {
     Button(Region* region, int row, int col, const char* text, const ColourScheme& scheme,
            bool highlighted, bool saveUnder);
 
-    // Kind 4 or 8: -3. Right press: -2. Left press inside: the number of presses so far.
-    // Escape: 3. Anything else: -4.
-    int handleEvent(const Event& event, std::uint16_t& context) override;
+    // Kind 4 or 8: NoInput. Right press: Cancelled. Left press inside: Pressed, with the
+    // number of presses so far. Escape: the answer Escape. Anything else: Ignored.
+    Reply handleEvent(const Event& event, std::uint16_t& context) override;
     // Writes the label again in the given attribute.
     void redrawLabel(int attribute);
 
@@ -57,10 +57,11 @@ class QuestionBox : public Window, public Interactor {
     QuestionBox(Region* region, int top, int left, const char* text, const ColourScheme& scheme);
     ~QuestionBox() override;
 
-    // Enter: the default button's answer; Y/y 1, N/n 0; Left/Right move the default;
-    // Escape 3; a left press on YES 1, on NO 0. A press that hits neither button waits
-    // here for the next key or press and answers that. Everything else: -10.
-    int handleEvent(const Event& event, std::uint16_t& context) override;
+    // Enter: the default button's answer; Y/y Yes, N/n No; Left/Right move the default
+    // (Handled); Escape the answer Escape; a left press on YES Yes, on NO No. A press that
+    // hits neither button waits here for the next key or press and answers that.
+    // Everything else: Handled.
+    Reply handleEvent(const Event& event, std::uint16_t& context) override;
 
     std::int16_t choice = 0; // 0 while YES is the default button, 1 while NO is
     Cell* shadowRow = nullptr;
@@ -70,9 +71,9 @@ class QuestionBox : public Window, public Interactor {
     Button* noButton = nullptr;
 };
 
-// Runs a question box until it is answered: 1 for Yes, 0 for No. Escape opens the exit
-// question while exitQuestionAllowed is set (a yes there ends the program).
-int runQuestion(QuestionBox& box);
+// Runs a question box until it is answered Yes or No. Escape opens the exit question while
+// exitQuestionAllowed is set (a yes there ends the program) and the box goes on waiting.
+Answer runQuestion(QuestionBox& box);
 
 class MessageWindow : public Window, public Interactor {
   public:
@@ -81,8 +82,8 @@ class MessageWindow : public Window, public Interactor {
     MessageWindow(Region* region, int top, int left, const ColourScheme& scheme, const char* text);
     ~MessageWindow() override;
 
-    // 0 for any key and for a left or right press; -4 for anything else.
-    int handleEvent(const Event& event, std::uint16_t& context) override;
+    // Dismissed for any key and for a left or right press; Ignored for anything else.
+    Reply handleEvent(const Event& event, std::uint16_t& context) override;
 
     Cell* shadowRow = nullptr;
     Cell* shadowCol = nullptr;

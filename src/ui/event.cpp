@@ -15,9 +15,6 @@ volatile std::uint16_t pressCol = 0, pressRow = 0;
 
 namespace {
 
-// Number of live queues; the program has exactly one.
-int sentinel = 0;
-
 // A run-time assertion stop: names the condition, the source file and the line.
 [[noreturn]] void assertionFailed(const char* condition, int line) {
     std::fprintf(stderr, "Assertion failed: %s, file event, line %d\n", condition, line);
@@ -34,8 +31,14 @@ bool isRelease(int code) {
     return code == kMouseMoved || code == kLeftReleased || code == kRightReleased || code == -7;
 }
 
-alignas(EventQueue) unsigned char queueStorage[sizeof(EventQueue)];
-EventQueue* programQueue = nullptr;
+// The program's one queue, eventQueue: built in this storage on first use, and the count of
+// the queues alive, which keeps a second one from being built.
+struct ProgramQueue {
+    alignas(EventQueue) unsigned char storage[sizeof(EventQueue)];
+    EventQueue* queue = nullptr;
+    int sentinel = 0;
+};
+ProgramQueue program;
 
 } // namespace
 
@@ -50,8 +53,8 @@ Event::Event(int kind_, int code_, int col_, int row_, int shift_)
 }
 
 EventQueue::EventQueue() {
-    if (!(sentinel == 0)) assertionFailed("sentinel == 0", __LINE__);
-    ++sentinel;
+    if (!(program.sentinel == 0)) assertionFailed("sentinel == 0", __LINE__);
+    ++program.sentinel;
     // A fresh queue starts with nothing caught by the handlers either.
     breakPressed = 0;
     pressPending = 0;
@@ -66,18 +69,18 @@ EventQueue::EventQueue() {
 EventQueue::~EventQueue() {
     mouseReset();
     interceptBreak(nullptr);
-    --sentinel;
+    --program.sentinel;
 }
 
 EventQueue& eventQueue() {
-    if (!programQueue) programQueue = new (queueStorage) EventQueue();
-    return *programQueue;
+    if (!program.queue) program.queue = new (program.storage) EventQueue();
+    return *program.queue;
 }
 
 void closeEventQueue() {
-    if (!programQueue) return;
-    programQueue->~EventQueue();
-    programQueue = nullptr;
+    if (!program.queue) return;
+    program.queue->~EventQueue();
+    program.queue = nullptr;
 }
 
 int inputPending() {

@@ -1,6 +1,6 @@
 #include "ui/event_step.h"
 
-#include "ui/interactor.h"
+#include "ui/modal.h"
 
 #include <cstdint>
 
@@ -19,23 +19,24 @@ bool waitCode(const Event& event, int& code) {
     case kKeyEvent:
         // The key word as the keyboard gave it: one from 0x8000 up is a key like any
         // other, and only mouse presses report negative codes.
-        code = event.code == kKeyEscape ? kAnswerEscape : static_cast<std::uint16_t>(event.code);
+        code = event.code == kKeyEscape ? kWaitEscape : static_cast<std::uint16_t>(event.code);
         return true;
     case kBreakEvent:
-        code = kAnswerEscape;
+        code = kWaitEscape;
         return true;
     default:
         return false;
     }
 }
 
+std::optional<int> plainEventTurn(const Event& event) {
+    int code = 0;
+    if (waitCode(event, code)) return code;
+    return std::nullopt;
+}
+
 int plainEventStep() {
-    EventQueue& queue = eventQueue();
-    for (;;) {
-        const Event event = queue.getEvent(kAllEvents, 1);
-        int code = 0;
-        if (waitCode(event, code)) return code;
-    }
+    return runModal([](Event& event, std::uint16_t&) { return plainEventTurn(event); });
 }
 
 } // namespace vlm

@@ -3,8 +3,12 @@
 
 #include "ui/event.h"
 
+#include <optional>
+
 namespace vlm {
 
+// Code that a wait reports for Escape and for the break event.
+constexpr int kWaitEscape = 3;
 // Code that a press elsewhere than on screen row 1 reports.
 constexpr int kPressElsewhere = -100;
 // The screen row whose presses report their column (the title row of the screens).
@@ -14,12 +18,14 @@ constexpr int kColumnPressRow = 1;
 bool isMotionOrRelease(int code);
 
 // The code a plain wait reports for an event, in `code`: Escape and the break event give
-// kAnswerEscape (3), any other key its code (the key word read unsigned, so every key is 0
+// kWaitEscape (3), any other key its code (the key word read unsigned, so every key is 0
 // or more); a press on screen row 1 gives minus its column, a press on any other row
 // kPressElsewhere. False for movement, releases and events of other kinds, which the wait
 // passes over.
 bool waitCode(const Event& event, int& code);
 
+// One event of a plain wait: its wait code, or nothing when the wait passes over it.
+std::optional<int> plainEventTurn(const Event& event);
 // Waits for the next event that has a wait code and returns that code.
 int plainEventStep();
 

@@ -8,6 +8,7 @@
 #include "ui/event.h"
 #include "ui/event_step.h"
 #include "ui/interactor.h"
+#include "ui/modal.h"
 #include "ui/program.h"
 
 #include <cstdarg>
@@ -33,8 +34,8 @@ constexpr int kBeepDivisor = 0x533;
 constexpr int kAlertTop = 20, kAlertLeft = 2, kAlertHeight = 3, kAlertWidth = 75;
 constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 
-// The clean-ups the layers above registered.
-CleanUp restoreCleanUp = nullptr;
+// The clean-ups the layers above registered: the step of every screen restore and those of
+// an abort or a fatal end.
 constexpr int kAbortSteps = 4;
 // A step of the abort clean-up: a plain one, or one with its object.
 struct AbortStep {
@@ -43,25 +44,28 @@ struct AbortStep {
     void* object = nullptr;
 
     bool empty() const { return !plain && !withObject; }
+    bool operator==(const AbortStep&) const = default;
 };
-AbortStep abortCleanUps[kAbortSteps] = {};
+struct CleanUps {
+    CleanUp restore = nullptr;
+    AbortStep abort[kAbortSteps] = {};
+};
+CleanUps cleanUps;
 
 void run(CleanUp step) {
     if (step) step();
 }
 
 void runAbortSteps() {
-    for (const AbortStep& step : abortCleanUps) {
+    for (const AbortStep& step : cleanUps.abort) {
         if (step.plain) step.plain();
         if (step.withObject) step.withObject(step.object);
     }
 }
 
 void addAbortStep(const AbortStep& step) {
-    for (AbortStep& slot : abortCleanUps) {
-        if (slot.plain == step.plain && slot.withObject == step.withObject &&
-            slot.object == step.object)
-            return;
+    for (AbortStep& slot : cleanUps.abort) {
+        if (slot == step) return;
         if (slot.empty()) {
             slot = step;
             return;
@@ -76,12 +80,12 @@ void addAbortStep(const AbortStep& step) {
     exitProgram(1);
 }
 
-// Asks the exit question; 1 for yes, 0 for no. The box is gone when this returns.
-int askExitQuestion() {
+// Asks the exit question. The box is gone when this returns.
+Answer askExitQuestion() {
     QuestionBox box(nullptr, kExitQuestionTop, kExitQuestionLeft, kExitQuestion, questionScheme);
     if (box.boxStatus) fatalOutOfMemory();
     exitQuestionAllowed = 0;
-    const int answer = runQuestion(box);
+    const Answer answer = runQuestion(box);
     exitQuestionAllowed = 1;
     return answer;
 }
@@ -89,12 +93,12 @@ int askExitQuestion() {
 } // namespace
 
 void setRestoreCleanUp(CleanUp step) {
-    restoreCleanUp = step;
+    cleanUps.restore = step;
 }
 
 void setAbortCleanUp(CleanUp step) {
-    for (AbortStep& slot : abortCleanUps) slot = AbortStep{};
-    abortCleanUps[0].plain = step;
+    for (AbortStep& slot : cleanUps.abort) slot = AbortStep{};
+    cleanUps.abort[0].plain = step;
 }
 
 void addAbortCleanUp(CleanUp step) {
@@ -109,11 +113,11 @@ void removeAbortCleanUp(ObjectCleanUp step, void* object) {
     // The steps after it move up, so that the order of the rest stays.
     int to = 0;
     for (int from = 0; from < kAbortSteps; ++from) {
-        const AbortStep slot = abortCleanUps[from];
+        const AbortStep slot = cleanUps.abort[from];
         if (slot.withObject == step && slot.object == object) continue;
-        abortCleanUps[to++] = slot;
+        cleanUps.abort[to++] = slot;
     }
-    while (to < kAbortSteps) abortCleanUps[to++] = AbortStep{};
+    while (to < kAbortSteps) cleanUps.abort[to++] = AbortStep{};
 }
 
 void runAbortCleanUp() {
@@ -132,7 +136,7 @@ void restoreScreen(int complete) {
     consolePuts(kCreditLine);
     const int startMode = savedVideoMode & 0x7F;
     if (startMode < 2) setVideoMode(startMode);
-    run(restoreCleanUp);
+    run(cleanUps.restore);
     if (savedVideoMode & 0x80) {
         consoleClose();
         moreLines();
@@ -164,21 +168,23 @@ int waitForInput(int flushAndBeep) {
     return waitForInput(flushAndBeep, nullptr, nullptr);
 }
 
-int waitForInput(int flushAndBeep, EventStep step, void* context) {
+int waitForInput(int flushAndBeep, EventTurn turn, void* context) {
     if (flushAndBeep) {
         eventQueue().flush(kAllEvents);
         beep(kBeepDivisor);
     }
-    for (;;) {
-        const int code = step ? step(context) : plainEventStep();
-        if (code != kAnswerEscape) return code;
+    return runModal([turn, context](Event& event, std::uint16_t&) -> std::optional<int> {
+        const std::optional<int> code = turn ? turn(context, event) : plainEventTurn(event);
+        if (!code || *code != kWaitEscape) return code;
         confirmExit();
-        if (!inputPending()) return kAnswerEscape;
-    }
+        // After a no, input that is already waiting is read by this same wait.
+        if (inputPending()) return std::nullopt;
+        return kWaitEscape;
+    });
 }
 
 void confirmExit() {
-    if (askExitQuestion() == 0) return;
+    if (askExitQuestion() == Answer::No) return;
     abortAtUserRequest();
 }
 
@@ -203,8 +209,11 @@ void fatalError(const char* first, const char* second) {
         window.setTitle(kFatalTitle);
         if (first) window.puts(first);
         if (second) window.puts(second);
-        while (plainEventStep() != kAnswerEscape) {
-        }
+        // Escape, and nothing else, ends the wait.
+        runModal([](Event& event, std::uint16_t&) -> std::optional<bool> {
+            if (plainEventTurn(event) == kWaitEscape) return true;
+            return std::nullopt;
+        });
     }
     restoreScreen(0);
     runAbortSteps();

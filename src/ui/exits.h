@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vlm {
 
 class Stream;
+struct Event;
 
 // 0 while the exit question is on the screen, so that it never opens on top of itself.
 extern std::uint16_t exitQuestionAllowed;
@@ -57,14 +59,15 @@ void restoreScreen(int complete);
 // Opens a file as dos::openFile does; an open that fails for want of memory for the
 // stream itself is the out-of-memory stop, not a file that cannot be opened.
 Stream* openFileOrStop(const char* dosPath, const char* mode);
-// The source of a wait's codes: step(context) waits for the next event and reports it.
-using EventStep = int (*)(void* context);
+// One event of a wait as another layer sees it: turn(context, event) gives the event's code,
+// or nothing when the wait goes on (the event may be changed, or replaced by a later one).
+using EventTurn = std::optional<int> (*)(void* context, Event& event);
 // Waits for one key or press (with flushAndBeep: pending input is dropped and the speaker
-// beeps first) and returns its code as plainEventStep reports it, or as `step` does. Escape
+// beeps first) and returns its code as plainEventStep reports it, or as `turn` does. Escape
 // (code 3) opens the exit question; after a no, input that is already waiting is read by
 // this same wait, otherwise 3 is returned.
 int waitForInput(int flushAndBeep);
-int waitForInput(int flushAndBeep, EventStep step, void* context);
+int waitForInput(int flushAndBeep, EventTurn turn, void* context);
 // The exit question. Returns after a no; a yes ends the program (abortAtUserRequest).
 void confirmExit();
 // The end after a yes to the exit question, also used when the host is told to stop:

@@ -103,8 +103,8 @@ void LineEditor::moveWord(int step) {
     placeCursor();
 }
 
-int LineEditor::finish(int result) {
-    if (result == kEditEscaped) {
+EditAnswer LineEditor::finish(EditAnswer result) {
+    if (result == EditAnswer::Escaped) {
         // Without a backup there is nothing to restore: the text stays as edited.
         if (backup) {
             std::memcpy(text_, backup, std::strlen(backup) + 1);
@@ -155,20 +155,20 @@ int LineEditor::nextKey() {
 namespace {
 
 // The keys that end an edit, with the answer each gives.
-bool endingKey(int key, int& result) {
+bool endingKey(int key, EditAnswer& result) {
     switch (key) {
     case kWordEnterKey:
-        result = kEditConfirmed;
+        result = EditAnswer::Confirmed;
         return true;
     case kKeyUp:
-        result = kEditUp;
+        result = EditAnswer::Up;
         return true;
     case kKeyEnter:
     case kKeyDown:
-        result = kEditNext;
+        result = EditAnswer::Next;
         return true;
     case kWordEscapeKey:
-        result = kEditEscaped;
+        result = EditAnswer::Escaped;
         return true;
     default:
         return false;
@@ -255,11 +255,11 @@ bool LineEditor::applyEditingKey(int key) {
     }
 }
 
-int LineEditor::edit(int row, int col, char* text, int redraw, int startPos) {
+EditAnswer LineEditor::edit(int row, int col, char* text, int redraw, int startPos) {
     start(row, col, text, redraw, startPos);
     for (;;) {
         const int key = nextKey();
-        int result = kEditEscaped;
+        EditAnswer result = EditAnswer::Escaped;
         if (endingKey(key, result)) return finish(result);
         if (applyEditingKey(key)) continue;
         // Typing, and every key that could not be applied: its character code decides.

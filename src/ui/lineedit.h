@@ -9,11 +9,13 @@
 
 namespace vlm {
 
-// Answers of LineEditor::edit.
-constexpr int kEditEscaped = 0;   // Escape key word: the text is as it was
-constexpr int kEditConfirmed = 1; // Enter key word 0x1C0D, or a mouse press
-constexpr int kEditUp = 2;        // Up
-constexpr int kEditNext = 3;      // Enter as character code 0x0D, or Down
+// How an edit ended: the answer of LineEditor::edit.
+enum class EditAnswer : std::uint8_t {
+    Escaped,   // Escape key word: the text is as it was
+    Confirmed, // Enter key word 0x1C0D, or a mouse press
+    Up,        // Up
+    Next,      // Enter as character code 0x0D, or Down
+};
 
 // Key words the editor tells apart from the plain character codes.
 constexpr int kWordEnterKey = 0x1C0D;
@@ -36,11 +38,11 @@ class LineEditor {
 
     // Edits text (zero-terminated, room for maxLen + 1 bytes) on screen row `row` from column
     // col to col + maxLen, the cursor starting at offset startPos. With redraw the text and
-    // the rest of the field are drawn first. Answers kEditEscaped (text restored),
-    // kEditConfirmed, kEditUp or kEditNext; on the last three the trailing spaces are gone.
+    // the rest of the field are drawn first. Answers Escaped (text restored), Confirmed, Up
+    // or Next; on the last three the trailing spaces are gone.
     // exitPos tells where the cursor was. A text longer than maxLen is cut to maxLen, and a
     // start offset outside the text is moved to its nearer end.
-    int edit(int row, int col, char* text, int redraw, int startPos);
+    EditAnswer edit(int row, int col, char* text, int redraw, int startPos);
 
     // The next key: the character code, or the BIOS key word when that is 0; a negative
     // value for a mouse press. The installer's form waits through waitForInput, which turns
@@ -76,7 +78,7 @@ class LineEditor {
     void removeAt(int at);
     void typeChar(int ch);
     void moveWord(int step);
-    int finish(int result);
+    EditAnswer finish(EditAnswer result);
 };
 
 } // namespace vlm

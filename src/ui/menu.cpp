@@ -3,13 +3,13 @@
 #include "ui/boxes.h"
 #include "ui/console.h"
 #include "ui/event.h"
+#include "ui/modal.h"
 #include "ui/program.h"
 
 #include <cstring>
+#include <optional>
 
 namespace vlm {
-
-std::uint16_t initialMenuItem = 0;
 
 namespace {
 
@@ -43,11 +43,7 @@ int upper(int c) {
 } // namespace
 
 Menu::Menu(Region* given, int top, int left, const ColourScheme& scheme, const BitSet& set,
-           const MenuItems& menuItems)
-    : Menu(given, top, left, scheme, set, menuItems, menuItems.count) {}
-
-Menu::Menu(Region* given, int top, int left, const ColourScheme& scheme, const BitSet& set,
-           const MenuItems& menuItems, int rows)
+           const MenuItems& menuItems, int rows, int initialItem)
     : Window(given, top & 0x7F, left, shownRows(menuItems, rows) + 2, longestText(menuItems) + 4,
              scheme, true),
       Interactor(Window::region), items(menuItems), choosable(set) {
@@ -64,7 +60,7 @@ Menu::Menu(Region* given, int top, int left, const ColourScheme& scheme, const B
     hotkeyAttr = scheme.hotkey;
     boxStyle = scheme.boxStyle;
     if (!displayOnly) {
-        current = static_cast<std::int16_t>(initialMenuItem ? initialMenuItem : 1);
+        current = static_cast<std::int16_t>(initialItem > 0 ? initialItem : 1);
         while (current <= count && !isChoosable(current)) ++current;
         if (current <= count && current >= shown)
             first = static_cast<std::int16_t>(current - shown + 1);
@@ -150,17 +146,17 @@ void Menu::moveBar(int item) {
     if (!scrollTo(current)) bar(current, true);
 }
 
-int Menu::reveal(int item, int direction) {
+Reply Menu::reveal(int item, int direction) {
     for (; item >= 1 && item <= count; item += direction) {
         if (!isChoosable(item)) continue;
         moveBar(item);
         break;
     }
-    return 0;
+    return Reply::handled();
 }
 
-int Menu::step(bool up) {
-    if (choosableCount == 0) return 0;
+Reply Menu::step(bool up) {
+    if (choosableCount == 0) return Reply::handled();
     int item = current > count ? count + 1 : current;
     // At most one round: there is a choosable item.
     for (int k = 0; k <= count; ++k) {
@@ -171,81 +167,80 @@ int Menu::step(bool up) {
         if (isChoosable(item)) break;
     }
     moveBar(item);
-    return 0;
+    return Reply::handled();
 }
 
-int Menu::handleEvent(const Event& event, std::uint16_t& context) {
-    if (displayOnly) return kAnswerIgnored;
+Reply Menu::handleEvent(const Event& event, std::uint16_t& context) {
+    if (displayOnly) return Reply::ignored();
     if (event.kind == kKeyEvent) {
         switch (event.code) {
         case kKeyEnter:
-            if (choosableCount == 0 || current < 1 || current > count) return 0;
-            return current;
+            if (choosableCount == 0 || current < 1 || current > count) return Reply::handled();
+            return Reply::chosen(current);
         case kKeyEscape:
-            return kAnswerCancelled;
+            return Reply::cancelled();
         case kKeyUp:
         case kKeyDown:
             return step(event.code == kKeyUp);
         default: {
             const int key = upper(event.code & 0xFF);
-            if (key == 0) return kAnswerIgnored; // a key without a character
+            if (key == 0) return Reply::ignored(); // a key without a character
             for (int i = 1; i <= count; ++i) {
                 if ((items.keys[i - 1] & 0xFF) != key) continue;
-                if (!isChoosable(i)) return kAnswerIgnored;
+                if (!isChoosable(i)) return Reply::ignored();
                 moveBar(i);
-                return current;
+                return Reply::chosen(current);
             }
-            return kAnswerIgnored;
+            return Reply::ignored();
         }
         }
     }
     if (event.kind == kMouseEvent) {
         if (event.code == kRightPressed) {
             active = 0;
-            return kAnswerCancelled;
+            return Reply::cancelled();
         }
         if (!area.contains(event.row, event.col)) {
             if (event.code == kLeftPressed) {
                 active = 0;
-                return kAnswerCancelled;
+                return Reply::cancelled();
             }
-            return kAnswerIgnored;
+            return Reply::ignored();
         }
         int r = 0, c = 0;
         area.toLocal(event.row, event.col, r, c);
-        if (c < 1 || c > innerWidth) return kAnswerIgnored;
+        if (c < 1 || c > innerWidth) return Reply::ignored();
         // The frame lines of a scrolling menu bring the next items beyond them into view.
         if (event.code == kLeftPressed && r == 0 && first > 1) return reveal(first - 1, -1);
         if (event.code == kLeftPressed && r == shown + 1 && first + shown <= count)
             return reveal(first + shown, 1);
-        if (r < 1 || r > shown) return kAnswerIgnored;
+        if (r < 1 || r > shown) return Reply::ignored();
         const int item = first + r - 1;
         switch (event.code) {
         case kLeftPressed:
-            if (!isChoosable(item)) return 0;
+            if (!isChoosable(item)) return Reply::handled();
             moveBar(item);
-            return item;
+            return Reply::chosen(item);
         case kMouseMoved:
-            if (context != 1) return kAnswerIgnored;
+            if (context != 1) return Reply::ignored();
             if (isChoosable(item)) moveBar(item);
-            return 0;
+            return Reply::handled();
         case kLeftReleased:
-            return 0;
+            return Reply::handled();
         default:
-            return kAnswerIgnored;
+            return Reply::ignored();
         }
     }
-    return kAnswerIgnored;
+    return Reply::ignored();
 }
 
-int Menu::run() {
-    EventQueue& queue = eventQueue();
-    for (;;) {
-        std::uint16_t context = queue.lastButtons;
-        const Event event = queue.getEvent(kAllEvents, 1);
-        const int answer = handleEvent(event, context);
-        if (answer > 0 || answer == kAnswerCancelled) return answer;
-    }
+MenuResult Menu::run() {
+    return runModal([this](Event& event, std::uint16_t& context) -> std::optional<MenuResult> {
+        const Reply reply = handleEvent(event, context);
+        if (reply.is(Reply::Kind::Chosen)) return MenuResult::chosen(reply.number);
+        if (reply.is(Reply::Kind::Cancelled)) return MenuResult::cancelled();
+        return std::nullopt;
+    });
 }
 
 } // namespace vlm

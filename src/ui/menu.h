@@ -32,33 +32,44 @@ constexpr int kMenuDisplayOnly = 0x80;
 // The bar colour in colour mode, whatever the scheme says.
 constexpr int kMenuBarColour = 0x7C;
 
-// When non-zero, a newly built menu puts its bar on that item (or the next choosable one
-// after it) instead of the first.
-extern std::uint16_t initialMenuItem;
+// A menu that shows all of its items at once.
+constexpr int kAllMenuRows = 0;
+
+// How a menu's run ended: an item chosen, or the menu cancelled (Escape, a right press, a
+// left press outside it).
+struct MenuResult {
+    int item = 0; // the chosen item, from 1; 0 when cancelled
+
+    static constexpr MenuResult cancelled() { return {}; }
+    static constexpr MenuResult chosen(int chosenItem) { return {chosenItem}; }
+    constexpr bool isCancelled() const { return item == 0; }
+    constexpr bool operator==(const MenuResult&) const = default;
+};
 
 class Menu : public Window, public Interactor {
   public:
-    // With region nullptr: count + 2 rows by (longest text + 4) columns at
-    // (top AND 0x7F, left). Drawn at once. status 8: the save-under copy failed (the menu
-    // is drawn all the same). choosable and items stay the caller's and must outlive it.
+    // With region nullptr: (rows, or count when rows is kAllMenuRows or count or more) + 2
+    // rows by (longest text + 4) columns at (top AND 0x7F, left). Drawn at once. status 8:
+    // the save-under copy failed (the menu is drawn all the same). choosable and items stay
+    // the caller's and must outlive it. A menu showing fewer rows than it has items scrolls
+    // so that the bar's item is always shown, and small arrows on the top and bottom frame
+    // lines tell that items lie above or below. The bar starts on initialItem (the menu's
+    // own initialMenuItem), or on the next choosable item after it; with 0 on the first
+    // choosable item.
     Menu(Region* region, int top, int left, const ColourScheme& scheme, const BitSet& choosable,
-         const MenuItems& items);
-    // The same menu showing at most `rows` items at a time (the region then has rows + 2
-    // rows): the list scrolls so that the bar's item is always shown, and small arrows on
-    // the top and bottom frame lines tell that items lie above or below.
-    Menu(Region* region, int top, int left, const ColourScheme& scheme, const BitSet& choosable,
-         const MenuItems& items, int rows);
+         const MenuItems& items, int rows = kAllMenuRows, int initialItem = 0);
     ~Menu() override;
 
-    // Keys: Enter the item under the bar (0 with nothing choosable), Escape -2, Up/Down move
-    // the bar (0), a key letter chooses its item. Mouse: a left press on an item chooses it,
-    // motion with the left button held moves the bar, a press outside or a right press
-    // cancels (-2); in a scrolling menu a left press on the top or bottom frame line, while
-    // items lie beyond it, puts the bar on the nearest choosable one of them and scrolls it
-    // into view (0). -4 for events that are not for the menu.
-    int handleEvent(const Event& event, std::uint16_t& context) override;
-    // Runs the menu: the chosen item (from 1) or -2 for cancelled.
-    int run();
+    // Keys: Enter chooses the item under the bar (Handled with nothing choosable), Escape
+    // cancels, Up/Down move the bar (Handled), a key letter chooses its item. Mouse: a left
+    // press on an item chooses it (Handled on a dimmed one), motion with the left button
+    // held moves the bar (Handled), a press outside or a right press cancels; in a
+    // scrolling menu a left press on the top or bottom frame line, while items lie beyond
+    // it, puts the bar on the nearest choosable one of them and scrolls it into view
+    // (Handled). Ignored for events that are not for the menu.
+    Reply handleEvent(const Event& event, std::uint16_t& context) override;
+    // Runs the menu until an item is chosen or the menu is cancelled.
+    MenuResult run();
 
     Cell* shadowRow = nullptr;
     Cell* shadowCol = nullptr;
@@ -90,10 +101,10 @@ class Menu : public Window, public Interactor {
     // Moves the bar to a choosable item.
     void moveBar(int item);
     // Up or Down: the bar to the next choosable item that way, wrapping at the ends.
-    int step(bool up);
+    Reply step(bool up);
     // The bar to the first choosable item from `item` on in the direction (+1 or -1), the
-    // list scrolled to show it; 0.
-    int reveal(int item, int direction);
+    // list scrolled to show it.
+    Reply reveal(int item, int direction);
 };
 
 } // namespace vlm

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The tree builds and its tests run from a path with blanks and non-ASCII characters: the
 # repository's HEAD (what is committed, nothing else) cloned into such a folder, configured,
-# part of it built (the two programs, one unit-test binary, one file of the clang fuzz
-# build) and a few tests that meet the path run there, with a TMPDIR of such a name too;
-# afterwards the clone holds nothing but its build folder and TMPDIR is empty.
+# part of it built (the two programs, the installer with the test stages, one unit-test
+# binary, one file of the clang fuzz build) and a few tests that meet the path run there,
+# with a TMPDIR of such a name too; afterwards the clone holds nothing but its build folder
+# and TMPDIR is empty.
 set -uo pipefail
 src=${VLM_SOURCE_DIR:?}
 command -v git >/dev/null && git -C "$src" rev-parse --verify -q HEAD >/dev/null ||
@@ -34,7 +35,7 @@ jobs=3
 # Without optimizing or debug information: only the paths are under test here.
 run "$WORK/configure.log" cmake -S "$clone" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-O0
-run "$WORK/build.log" cmake --build "$build" -j $jobs --target vlmsetup vlmpack test_archive
+run "$WORK/build.log" cmake --build "$build" -j $jobs --target vlmsetup vlmsetup-stages vlmpack test_archive
 
 # The clang build of the fuzz targets (its compile options name folders of the tree).
 clangxx=$(sed -n 's/^VLM_CLANGXX:FILEPATH=//p' "$build/CMakeCache.txt")

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The lists in the docs are those of the tree and the build: docs/script-driver.md's test
-# stages (as the built vlmsetup names them for an unknown stage), its stages of the test
+# stages (as the built vlmsetup-stages names them for an unknown stage), its stages of the test
 # suite (the prefixes of the ctest names) and its fuzz tests (tests/fuzz/NAME_fuzz.cpp),
 # README's fuzz targets, and README's apt-get line against .ci/run's packages.
 set -uo pipefail
 src=${VLM_SOURCE_DIR:?}
-bin=${VLMSETUP_BIN:?}
+stages=${VLMSETUP_STAGES_BIN:?}
 build=${VLM_BINARY_DIR:?}
 doc=$src/docs/script-driver.md
 readme=$src/README.md
@@ -32,11 +32,11 @@ section() {
 }
 
 # The test stages: the table of docs/script-driver.md's "Test stages", and the names the
-# program gives for an unknown one.
+# test program gives for an unknown one.
 section "$doc" "Test stages" | sed -n 's/^| `\([a-z_]*\)` |.*/\1/p' >"$WORK/doc-stages"
 : >"$WORK/script"
 env -u VLMSETUP_TEST_STAGE VLMSETUP_TEST_STAGE="no such stage" VLMSETUP_SCRIPT="$WORK/script" \
-    VLMSETUP_SCREEN_LOG="$WORK/log" "$bin" </dev/null 2>/dev/null |
+    VLMSETUP_SCREEN_LOG="$WORK/log" "$stages" </dev/null 2>/dev/null |
     sed -n 's/^The stages://p' | tr ' ' '\n' | sed '/^$/d' >"$WORK/build-stages"
 same "test stages" "$WORK/doc-stages" "$WORK/build-stages"
 

@@ -2,7 +2,7 @@
 # screen restore, without the abort texts; the error's texts are written again after the
 # restore, so that the reason outlasts the window.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 
 cat >"$WORK/script" <<'SCRIPT'
 expect-at 20 2 ┌
@@ -33,7 +33,7 @@ cat >"$WORK/script" <<'SCRIPT'
 key a
 key q
 SCRIPT
-VLMSETUP_TEST_STAGE=fatal VLMSETUP_SCRIPT="$WORK/script" "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+VLMSETUP_TEST_STAGE=fatal VLMSETUP_SCRIPT="$WORK/script" "$stages" >"$WORK/out" 2>"$WORK/err"
 status=$?
 [ "$status" = 2 ] || fail "other keys ended the fatal error: exit status $status"
 echo "ok"

@@ -1,7 +1,7 @@
 # The menu on the real binary: dim title lines, the 0x7C bar, wrapping, key letters in
 # either case, a drag with the left button held, and a click outside cancelling.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 run() { run_stage menu; }
 expect_chosen() {
     run

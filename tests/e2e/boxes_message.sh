@@ -1,7 +1,7 @@
 # The message window and the plain wait: Escape, no to the exit question, and a key that is
 # already waiting is read by the same wait; with nothing waiting the wait ends as Escape.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 run() { run_stage message; }
 
 # "This is a test message.\n\tPress any key or click." at row 3, column 5: 4 rows by 35.

@@ -1,7 +1,7 @@
 # The question box on the real binary: arrows, the exit question and its Escape, a click
 # on a button, and a yes to the exit question ending the run with the abort texts.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 run() { run_stage question; }
 
 # The box at row 5, column 20: YES on row 9 from column 30, NO from column 40.

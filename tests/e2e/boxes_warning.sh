@@ -1,7 +1,7 @@
 # The warning window: its title and text, any key dismisses it, and Escape with a no to the
 # exit question dismisses it too.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 run() { run_stage warning; }
 
 cat >"$WORK/script" <<'SCRIPT'

@@ -4,63 +4,58 @@
 # counts (otherwise it would wait for a disk that does not exist, or stop early), numbers
 # are unique and fit the set of archives met, the disk notice can be shown, and the Windows
 # directory template has what the finishing steps change.
-set -u
-bin=${VLMPACK_BIN:-}
-[ -n "$bin" ] && [ -x "$bin" ] || { echo "vlmpack not built"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmpack
 src=${VLM_SOURCE_DIR:?}/demo
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
-failed() { echo "FAILED: $*"; fail=1; }
 
-"$bin" build "$src/disks.manifest" "$work/out" >"$work/build.log" 2>&1 || failed "vlmpack build"
-if grep -qi 'warn' "$work/build.log"; then failed "build warnings:"; grep -i warn "$work/build.log"; fi
-for d in 1 2 3; do [ -d "$work/out/disk$d" ] || failed "disk$d missing"; done
-[ -e "$work/out/disk4" ] && failed "a fourth disk"
-[ -f "$work/out/disk1/readme.z" ] || failed "readme.z not on disk 1"
-[ "$(find "$work/out" -name readme.z | wc -l)" = 1 ] || failed "more than one readme.z"
-size=$(du -sb "$work/out" | cut -f1)
-[ "$size" -lt 1000000 ] || failed "the disks take $size bytes"
+"$bin" build "$src/disks.manifest" "$WORK/out" >"$WORK/build.log" 2>&1 || failure "vlmpack build"
+if grep -qi 'warn' "$WORK/build.log"; then failure "build warnings:"; grep -i warn "$WORK/build.log"; fi
+for d in 1 2 3; do [ -d "$WORK/out/disk$d" ] || failure "disk$d missing"; done
+[ -e "$WORK/out/disk4" ] && failure "a fourth disk"
+[ -f "$WORK/out/disk1/readme.z" ] || failure "readme.z not on disk 1"
+[ "$(find "$WORK/out" -name readme.z | wc -l)" = 1 ] || failure "more than one readme.z"
+size=$(du -sb "$WORK/out" | cut -f1)
+[ "$size" -lt 1000000 ] || failure "the disks take $size bytes"
 
 # Every archive and the readme archive: sound, listed, members with version 3.00r5.
-: >"$work/archives"  # disk mask number name
-: >"$work/members"   # member names of the distribution archives
-: >"$work/windows-members"  # those that go into the Windows directory
-for file in "$work"/out/disk*/*.VLM "$work/out/disk1/readme.z"; do
-  rel=${file#"$work/out/"}
-  "$bin" test "$file" >"$work/test.log" 2>&1 || { failed "vlmpack test $rel"; cat "$work/test.log"; }
-  "$bin" list "$file" >"$work/list" 2>&1 || failed "vlmpack list $rel"
-  header=$(head -n 1 "$work/list")
+: >"$WORK/archives"  # disk mask number name
+: >"$WORK/members"   # member names of the distribution archives
+: >"$WORK/windows-members"  # those that go into the Windows directory
+for file in "$WORK"/out/disk*/*.VLM "$WORK/out/disk1/readme.z"; do
+  rel=${file#"$WORK/out/"}
+  "$bin" test "$file" >"$WORK/test.log" 2>&1 || { failure "vlmpack test $rel"; cat "$WORK/test.log"; }
+  "$bin" list "$file" >"$WORK/list" 2>&1 || failure "vlmpack list $rel"
+  header=$(head -n 1 "$WORK/list")
   [[ $header =~ option\ mask\ 0x([0-9A-F]{8}),\ archive\ number\ ([0-9]+)$ ]] ||
-    { failed "$rel: header [$header]"; continue; }
+    { failure "$rel: header [$header]"; continue; }
   mask=$((16#${BASH_REMATCH[1]})) number=${BASH_REMATCH[2]}
-  members=$(sed -n '3,$p' "$work/list" | grep -Ev '^[0-9]+ members?$')
-  [ -n "$members" ] || failed "$rel has no member"
+  members=$(sed -n '3,$p' "$WORK/list" | grep -Ev '^[0-9]+ members?$')
+  [ -n "$members" ] || failure "$rel has no member"
   while read -r name _ version _; do
-    [ "$version" = 3.00r5 ] || failed "$rel: $name has version $version"
+    [ "$version" = 3.00r5 ] || failure "$rel: $name has version $version"
   done <<<"$members"
   if [ "${rel##*/}" = readme.z ]; then
-    awk '{print $1}' <<<"$members" >"$work/readme-names"
+    awk '{print $1}' <<<"$members" >"$WORK/readme-names"
   else
-    echo "${rel%%/*} $mask $number ${rel##*/}" >>"$work/archives"
-    awk '{print $1}' <<<"$members" >>"$work/members"
-    ((mask & 1)) && awk '{print $1}' <<<"$members" >>"$work/windows-members"
+    echo "${rel%%/*} $mask $number ${rel##*/}" >>"$WORK/archives"
+    awk '{print $1}' <<<"$members" >>"$WORK/members"
+    ((mask & 1)) && awk '{print $1}' <<<"$members" >>"$WORK/windows-members"
   fi
 done
 
 # The readme archive: 3 or 4 files, all into the destination's README directory.
-n=$(wc -l <"$work/readme-names")
-[ "$n" -ge 3 ] && [ "$n" -le 4 ] || failed "readme.z holds $n files"
-grep -qv '^README\\[^\\]*$' "$work/readme-names" && failed "readme file outside README\\"
+n=$(wc -l <"$WORK/readme-names")
+[ "$n" -ge 3 ] && [ "$n" -le 4 ] || failure "readme.z holds $n files"
+grep -qv '^README\\[^\\]*$' "$WORK/readme-names" && failure "readme file outside README\\"
 
 # Names of installed files are unique, so that no archive asks to overwrite another's file.
-dups=$(sort "$work/members" | uniq -d)
-[ -z "$dups" ] || failed "member names in two archives: $dups"
+dups=$(sort "$WORK/members" | uniq -d)
+[ -z "$dups" ] || failure "member names in two archives: $dups"
 
 # Archive numbers: unique and below 96.
-dups=$(awk '{print $3}' "$work/archives" | sort | uniq -d)
-[ -z "$dups" ] || failed "archive numbers used twice: $dups"
-awk '$3 >= 96 {print}' "$work/archives" | grep . && failed "archive numbers from 96 up"
+dups=$(awk '{print $3}' "$WORK/archives" | sort | uniq -d)
+[ -z "$dups" ] || failure "archive numbers used twice: $dups"
+awk '$3 >= 96 {print}' "$WORK/archives" | grep . && failure "archive numbers from 96 up"
 
 # The archive table (archives per cell) the installer counts with.
 table=(
@@ -79,10 +74,10 @@ table=(
 )
 # The installer's own table, when it can print it, must be the one written here.
 if [ -n "${VLMSETUP_BIN:-}" ] && [ -x "$VLMSETUP_BIN" ]; then
-  "$VLMSETUP_BIN" '?' >"$work/config" 2>&1 </dev/null
+  "$VLMSETUP_BIN" '?' >"$WORK/config" 2>&1 </dev/null
   for r in $(seq 0 11); do
-    got=$(grep -E "^Line $r " "$work/config" | tr '\t' ' ' | sed -E 's/^Line [0-9]+ //; s/-?[0-9]+://g; s/ +$//')
-    [ "$got" = "${table[$r]}" ] || failed "installer's archive table row $r is [$got], not [${table[$r]}]"
+    got=$(grep -E "^Line $r " "$WORK/config" | tr '\t' ' ' | sed -E 's/^Line [0-9]+ //; s/-?[0-9]+://g; s/ +$//')
+    [ "$got" = "${table[$r]}" ] || failure "installer's archive table row $r is [$got], not [${table[$r]}]"
   done
 fi
 # The option mask of the archives of cell (row, column).
@@ -115,42 +110,42 @@ for r in $(seq 0 11); do
     total=$((total + count))
   done
 done
-[ "$total" = 58 ] || failed "the table counts $total archives"
+[ "$total" = 58 ] || failure "the table counts $total archives"
 
 # Bit 0 (into the Windows directory) only on Windows tool archives; it is not a cell's bit.
 declare -A actual=()
 windowsDir=0
 while read -r disk mask number name; do
   if ((mask & 1)); then
-    ((mask & 0x40)) || failed "$disk/$name sends a non-Windows archive into the Windows directory"
+    ((mask & 0x40)) || failure "$disk/$name sends a non-Windows archive into the Windows directory"
     windowsDir=$((windowsDir + 1))
     mask=$((mask & ~1))
   fi
   actual[$mask]=$((${actual[$mask]:-0} + 1))
-done <"$work/archives"
+done <"$WORK/archives"
 for m in "${!expected[@]}"; do
   [ "${actual[$m]:-0}" = "${expected[$m]}" ] ||
-    failed "$(printf 'mask 0x%08X' "$m"): ${actual[$m]:-0} archives, the table counts ${expected[$m]}"
+    failure "$(printf 'mask 0x%08X' "$m"): ${actual[$m]:-0} archives, the table counts ${expected[$m]}"
 done
 for m in "${!actual[@]}"; do
   [ -n "${expected[$m]:-}" ] ||
-    failed "$(printf 'mask 0x%08X' "$m"): ${actual[$m]} archives that the table never counts"
+    failure "$(printf 'mask 0x%08X' "$m"): ${actual[$m]} archives that the table never counts"
 done
-[ "$(wc -l <"$work/archives")" = 58 ] || failed "$(wc -l <"$work/archives") archives, not 58"
-[ "$windowsDir" -ge 1 ] || failed "no archive for the Windows directory"
+[ "$(wc -l <"$WORK/archives")" = 58 ] || failure "$(wc -l <"$WORK/archives") archives, not 58"
+[ "$windowsDir" -ge 1 ] || failure "no archive for the Windows directory"
 # The group file that the Program Manager step registers must land in the Windows directory.
-grep -qx 'VLM30.GRP' "$work/windows-members" || failed "no VLM30.GRP for the Windows directory"
+grep -qx 'VLM30.GRP' "$WORK/windows-members" || failure "no VLM30.GRP for the Windows directory"
 
 # The disk notice: on one disk, short enough, and wrapped into at most 7 lines of 33 columns
 # the way the installer wraps it (its last byte is never shown).
-notices=("$work"/out/disk*/setup.upd)
+notices=("$WORK"/out/disk*/setup.upd)
 if [ ${#notices[@]} != 1 ] || [ ! -f "${notices[0]}" ]; then
-  failed "setup.upd on ${#notices[@]} disks"
+  failure "setup.upd on ${#notices[@]} disks"
 else
   text=$(cat "${notices[0]}"; echo x)
   text=${text%x}
   len=${#text}
-  [ "$len" -ge 1 ] && [ "$len" -le 199 ] || failed "setup.upd has $len bytes"
+  [ "$len" -ge 1 ] && [ "$len" -le 199 ] || failure "setup.upd has $len bytes"
   text=${text:0:len-1}
   text=${text//$'\n'/ }
   col=0 breaks=0 i=0 wrapped=1
@@ -167,26 +162,26 @@ else
     fi
     col=$((col + 1)) i=$((i + 1))
   done
-  [ $wrapped = 1 ] || failed "setup.upd cannot be wrapped into 7 lines of 33 columns"
+  [ $wrapped = 1 ] || failure "setup.upd cannot be wrapped into 7 lines of 33 columns"
 fi
 
 # The Windows directory template.
 win=$src/windows
-for f in WIN.INI PROGMAN.INI WMT.INI; do [ -f "$win/$f" ] || failed "windows/$f missing"; done
-tr -d '\r' <"$win/PROGMAN.INI" >"$work/progman"
-grep -qix '\[groups\]' "$work/progman" || failed "PROGMAN.INI has no [Groups]"
-grep -qx '\[Settings\]' "$work/progman" || failed "PROGMAN.INI has no [Settings]"
+for f in WIN.INI PROGMAN.INI WMT.INI; do [ -f "$win/$f" ] || failure "windows/$f missing"; done
+tr -d '\r' <"$win/PROGMAN.INI" >"$WORK/progman"
+grep -qix '\[groups\]' "$WORK/progman" || failure "PROGMAN.INI has no [Groups]"
+grep -qx '\[Settings\]' "$WORK/progman" || failure "PROGMAN.INI has no [Settings]"
 numbers=$(awk '/^\[/{in_groups = tolower($0) == "[groups]"; next} in_groups && /^Group[0-9]+=/ {
-  sub(/^Group/, ""); sub(/=.*/, ""); print}' "$work/progman")
-[ "$(wc -w <<<"$numbers")" -ge 2 ] || failed "PROGMAN.INI has fewer than 2 groups"
-[ "$numbers" = "$(sort -n <<<"$numbers")" ] || failed "PROGMAN.INI groups out of order"
-grep -iq 'vlm30.grp' "$work/progman" && failed "PROGMAN.INI already names vlm30.grp"
-tr -d '\r' <"$win/WMT.INI" >"$work/wmt"
-[ "$(grep -c 'AutoOpen=' "$work/wmt")" = 1 ] && grep -qx 'AutoOpen=Yes' "$work/wmt" ||
-  failed "WMT.INI: AutoOpen=Yes once"
+  sub(/^Group/, ""); sub(/=.*/, ""); print}' "$WORK/progman")
+[ "$(wc -w <<<"$numbers")" -ge 2 ] || failure "PROGMAN.INI has fewer than 2 groups"
+[ "$numbers" = "$(sort -n <<<"$numbers")" ] || failure "PROGMAN.INI groups out of order"
+grep -iq 'vlm30.grp' "$WORK/progman" && failure "PROGMAN.INI already names vlm30.grp"
+tr -d '\r' <"$win/WMT.INI" >"$WORK/wmt"
+[ "$(grep -c 'AutoOpen=' "$WORK/wmt")" = 1 ] && grep -qx 'AutoOpen=Yes' "$WORK/wmt" ||
+  failure "WMT.INI: AutoOpen=Yes once"
 for key in BMP ICO CUR; do
-  [ "$(grep -c "$key=" "$work/wmt")" = 1 ] || failed "WMT.INI: $key= not once"
-  grep -Eq "^$key= {71,}$" "$work/wmt" || failed "WMT.INI: $key= without room for a 71-character path"
+  [ "$(grep -c "$key=" "$WORK/wmt")" = 1 ] || failure "WMT.INI: $key= not once"
+  grep -Eq "^$key= {71,}$" "$WORK/wmt" || failure "WMT.INI: $key= without room for a 71-character path"
 done
 # Each key is found where it stands by the prototyper writer's scan: at a byte equal to the
 # key's first letter it reads as many bytes as the key is long (fewer after a line end) and
@@ -208,8 +203,8 @@ for key in AutoOpen= BMP= ICO= CUR=; do
     p=$((p + k + 1))
   done
   at=$(grep -bo "$key" "$win/WMT.INI" | head -n 1 | cut -d: -f1)
-  [ "$found" = "${at:--2}" ] || failed "WMT.INI: the scan finds $key at $found, not at ${at:-none}"
+  [ "$found" = "${at:--2}" ] || failure "WMT.INI: the scan finds $key at $found, not at ${at:-none}"
 done
-grep -qi '^\[windows\]' "$win/WIN.INI" || failed "WIN.INI has no [windows]"
+grep -qi '^\[windows\]' "$win/WIN.INI" || failure "WIN.INI has no [windows]"
 
-exit $fail
+exit $failed

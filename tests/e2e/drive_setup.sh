@@ -5,6 +5,7 @@
 # is no number of bytes. A sound home starts the dialogue as before.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmsetup
+need_stages
 for name in $(compgen -e); do
     case "$name" in VLMSETUP_*) [ "$name" = VLMSETUP_BIN ] || unset "$name" ;; esac
 done
@@ -17,11 +18,12 @@ expect want to exit ?
 key y
 SCRIPT
 
-# run ENV...: the installer from A: (the working directory) with the script, under `env`.
+# run ENV...: the installer (or the program $program) from A: (the working directory) with
+# the script, under `env`.
 run() {
     rm -f "$WORK/log"
     (cd "$WORK/a" && env "$@" VLMSETUP_SCRIPT="$WORK/script" VLMSETUP_SCREEN_LOG="$WORK/log" \
-        "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err")
+        "${program:-$VLMSETUP_BIN}" >"$WORK/out" 2>"$WORK/err")
 }
 
 how="Set HOME or XDG_DATA_HOME to an existing directory, or map the drives yourself (for example VLMSETUP_DRIVE_A=. VLMSETUP_DRIVE_C=DIR)."
@@ -51,7 +53,7 @@ done
 # A test stage uses no drive: it runs whatever the drives are.
 cp "$WORK/script" "$WORK/dialogue.script"
 printf 'expect Test warning number 1\nkey Enter\n' >"$WORK/script"
-run -u HOME VLMSETUP_TEST_STAGE=warning
+program=$stages run -u HOME VLMSETUP_TEST_STAGE=warning
 status=$?
 check "[ $status = 0 ]"
 check "grep -q 'Warning dismissed' \"\$WORK/out\""

@@ -7,7 +7,7 @@
 # Under the script driver every signal that ends the process removes the laid-out image
 # too, as on a terminal.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 export PATH="$PATH:/usr/sbin:/sbin"
 for tool in mkfs.fat mcopy; do
     command -v $tool >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
@@ -31,7 +31,7 @@ launch() {
     (
         [ -n "${limit_f:-}" ] && ulimit -f "$limit_f"
         cd "$WORK" && exec env TMPDIR="$WORK/tmp" VLMSETUP_DRIVE_A="$1" VLMSETUP_TEST_STAGE=keys \
-            VLMSETUP_SCRIPT="$2" VLMSETUP_SCREEN_LOG="${3:-$WORK/log}" "$VLMSETUP_BIN" \
+            VLMSETUP_SCRIPT="$2" VLMSETUP_SCREEN_LOG="${3:-$WORK/log}" "$stages" \
             >"$WORK/out" 2>"$WORK/err"
     ) &
     pid=$!

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The configuration table: printed for `?`, `/?` and two or more arguments, exit status 1,
 # nothing sent to the terminal but the table itself, which ends with a line break.
-set -u
-bin=${VLMSETUP_BIN:?}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+need_vlmsetup
+bin=$VLMSETUP_BIN
 
-expected="$work/expected"
+expected="$WORK/expected"
 {
   printf 'VLMSETUP Version 3.00r5\nConfiguration:\n'
   kb=(944 1680 451 1464 144 1952  1412 0 476 20 0 52  460 0 504 316 0 424
@@ -26,19 +25,18 @@ expected="$work/expected"
   printf '\n'
 } >"$expected"
 
-fail=0
 for args in "/?" "?" "/b x" "a b c" "?m"; do
   # shellcheck disable=SC2086
-  (cd "$work" && env -u VLMSETUP_SCRIPT TERM=xterm "$bin" $args >"$work/out" 2>"$work/err" </dev/null)
+  (cd "$WORK" && env -u VLMSETUP_SCRIPT TERM=xterm "$bin" $args >"$WORK/out" 2>"$WORK/err" </dev/null)
   status=$?
   if [ "$status" != 1 ]; then
-    echo "vlmsetup $args: exit status $status, expected 1"; fail=1
+    echo "vlmsetup $args: exit status $status, expected 1"; failed=1
   fi
-  if ! cmp -s "$work/out" "$expected"; then
-    echo "vlmsetup $args: table differs"; diff <(od -c "$expected") <(od -c "$work/out") | head -20; fail=1
+  if ! cmp -s "$WORK/out" "$expected"; then
+    echo "vlmsetup $args: table differs"; diff <(od -c "$expected") <(od -c "$WORK/out") | head -20; failed=1
   fi
-  if [ -s "$work/err" ]; then
-    echo "vlmsetup $args: unexpected standard error:"; cat "$work/err"; fail=1
+  if [ -s "$WORK/err" ]; then
+    echo "vlmsetup $args: unexpected standard error:"; cat "$WORK/err"; failed=1
   fi
 done
-exit $fail
+exit $failed

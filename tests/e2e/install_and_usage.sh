@@ -73,7 +73,7 @@ render "$man1/vlmpack.1" >"$WORK/vlmpack.txt"
 check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmpack.txt" | wc -l) = 0 ]'
 for text in "^COMMANDS" "^OPTIONS" "^MANIFEST" "^FILES" "^EXIT STATUS" "\[--force\] MANIFEST OUTDIR" \
     "--fast|--best" "--images=SIZE" "--allow-incomplete" "-q, --quiet" "-v, --verbose" \
-    "-f, --force" "list ARCHIVE|IMAGE" "test DISK" "extract \[--force\] ARCHIVE|IMAGE DIR" \
+    "-f, --force" "-j N, --jobs=N" "SOURCE_DATE_EPOCH" "list ARCHIVE|IMAGE" "test DISK" "extract \[--force\] ARCHIVE|IMAGE DIR" \
     "source DIR" "version N" "time T" "disk N" "notice TEXT" "readme" "archive NAME number N" \
     "member HOST" "share/doc/vlmsetup/MANIFEST.md" "progress"; do
     check 'grep -q -- "$text" "$WORK/vlmpack.txt"'

@@ -38,45 +38,44 @@
 # selection (install_helpers/install_check.py): exactly those files, with the original
 # contents and the manifest's times. On a failure the screen logs are kept and named;
 # KEEP_WORK=1 keeps the whole work directory.
-set -u
-bin=${VLMSETUP_BIN:?}
-pack=${VLMPACK_BIN:-}
-[ -n "$pack" ] && [ -x "$pack" ] || { echo "skipped: vlmpack not built"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/demo_keys.bash"
+need_vlmsetup
+need_vlmpack
+setup=$VLMSETUP_BIN
 command -v python3 >/dev/null || { echo "skipped: python3 missing"; exit 77; }
 src=${VLM_SOURCE_DIR:?}
 manifest=$src/demo/disks.manifest
-check() { python3 "$(dirname "$0")/install_helpers/install_check.py" "$@"; }
+install_check() { python3 "$(dirname "${BASH_SOURCE[0]}")/install_helpers/install_check.py" "$@"; }
 # sed_text TEXT: TEXT as it stands in the replacement of a sed s|...|...| (a path with any
 # characters; a manifest word in double quotes may hold blanks).
 sed_text() { printf '%s\n' "$1" | sed 's/[\\|&]/\\&/g'; }
 
-work=$(mktemp -d)
+# After a failure the screen logs and standard errors are kept beside the build.
 keep=0
-cleanup() {
+at_exit() {
     if [ $keep = 1 ]; then
         local logs=${VLM_BINARY_DIR:-/tmp}/install_demo-logs
-        rm -rf "$logs" && mkdir -p "$logs" && cp "$work"/*.screens "$work"/*.err "$logs"/ 2>/dev/null
+        rm -rf "$logs" && mkdir -p "$logs" && cp "$WORK"/*.screens "$WORK"/*.err "$logs"/ 2>/dev/null
         echo "screen logs kept in $logs"
     fi
-    [ -n "${KEEP_WORK:-}" ] && echo "work: $work" && return
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail=0
-failed() {
+# case_failed MESSAGE: names a failure of the current case; the test goes on, to end with
+# `exit $failed`.
+case_failed() {
     echo "FAILED ($case): $*"
-    fail=1
+    failed=1
     keep=1
 }
 
-"$pack" build "$manifest" "$work/disks" >"$work/pack.log" 2>&1 || { cat "$work/pack.log"; exit 1; }
-case $work in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
+"$pack" build "$manifest" "$WORK/disks" >"$WORK/pack.log" 2>&1 || { cat "$WORK/pack.log"; exit 1; }
+case $WORK in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
 
 # The Windows files as the test installs them, with an old time of their own, so that the
 # backup's time can be told from the time of the run.
-mkdir -p "$work/orig"
-cp "$src/demo/windows/WIN.INI" "$src/demo/windows/PROGMAN.INI" "$src/demo/windows/WMT.INI" "$work/orig/"
-touch -d "1992-03-10 12:00:00" "$work/orig"/*
+mkdir -p "$WORK/orig"
+cp "$src/demo/windows/WIN.INI" "$src/demo/windows/PROGMAN.INI" "$src/demo/windows/WMT.INI" "$WORK/orig/"
+touch -d "1992-03-10 12:00:00" "$WORK/orig"/*
 
 for name in $(compgen -e); do
     case "$name" in VLMSETUP_*) unset "$name" ;; esac
@@ -92,75 +91,11 @@ full_mask=$((SEL_WINDOWS_DIR | SEL_COMMON | OPT_DOS16 | OPT_DOS32 | OPT_OS2 | OP
     ALL_MODELS))
 small_mask=$((SEL_COMMON | OPT_OS2 | SEL_CONFIRMED | CPU | SMALL))
 dos32_mask=$((OPT_DOS32 | SEL_CONFIRMED | CPU | LARGE))
-bmp='c:\tools\paint.exe'
+bmp=$demo_bmp
 
-# The option questions in the order they are asked (the matrix library costs nothing with
-# the built-in tables and is never asked).
-questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS extender"
-    "Windows tools" "Runtime sources" "Symbolic debugger" "Container toolkit" "Hypertext manuals")
-
-# dialogue MODEL_KEYS ANSWERS [noreadme]: the script from the welcome pages to the readme step: source
-# A:, destination C:, the base directory \velmora, the model menu keys, then one y or n per
-# question. The Windows tools bring their settings: the bitmap editor typed, the icon editor
-# left as the bitmap's, the cursor editor emptied, no automatic reopening, the group added.
-# With noreadme, the readme archive is not in the drive at the readme step (and nothing is
-# said of it there).
-dialogue() {
-    local models=$1 answers=$2 i
-    cat <<EOF
-expect-at 0 18 [Velmora C++ V3.00r5 Installation Program]
-expect Welcome to Velmora C++
-key Enter
-expect This installation program allows you to control which parts
-key Enter
-expect Remember: you can exit at any time
-key Enter
-expect You will now be asked to specify the options
-key Enter
-expect Select Source Drive
-key a
-expect Select Destination Drive
-key c
-expect Enter Base Directory name to install into :
-expect \\velmora
-key Enter
-expect Libraries to Install
-EOF
-    for ((i = 0; i < ${#models}; i++)); do echo "key ${models:i:1}"; done
-    echo "key e"
-    for ((i = 0; i < ${#questions[@]}; i++)); do
-        echo "expect ${questions[i]} ?"
-        echo "key ${answers:i:1}"
-        if [ "$i" = 4 ] && [ "${answers:i:1}" = y ]; then
-            cat <<EOF
-expect Location of editor to be used for bitmaps, (.bmp files) :
-expect c:\\windev\\sdkpaint.exe
-key C-End
-type $bmp
-key Enter
-expect Location of editor to be used for icons, (.ico files) :
-expect $bmp
-key Enter
-expect Location of editor to be used for cursors, (.cur files) :
-key C-End
-key Enter
-expect Load last file automatically
-key n
-expect Update Windows Program Manager
-key y
-EOF
-        fi
-    done
-    echo "expect with selected installation ?"
-    echo "key y"
-    [ "${3:-}" = noreadme ] || echo "expect Readme files installed. Press"
-
-    cat <<EOF
-expect any key to commence installation
-snapshot readme step
-key Enter
-EOF
-}
+# dialogue MODEL_KEYS ANSWERS [WORD...]: the demo's dialogue (lib/demo_keys.bash) on the
+# demo's disks, whose title has the version 3.00r5.
+dialogue() { demo_dialogue "$@" title=3.00r5; }
 
 # insert_after LINE TEXT [PREVIOUS]: copies the script on standard input, with the lines of
 # TEXT after the first line that equals LINE (and follows a line equal to PREVIOUS).
@@ -169,26 +104,6 @@ insert_after() {
         {print}
         !done && $0 == line && (any == "" || prev == previous) {print text; done = 1}
         {prev = $0}'
-}
-
-# next_disk N [SNAPSHOT]: at the prompt, insert disk N and go on.
-next_disk() {
-    echo "expect Insert next disk"
-    echo "expect in source drive and press a key"
-    [ -n "${2:-}" ] && echo "snapshot $2"
-    echo "disk $1"
-    echo "key Enter"
-}
-
-# complete KB: the completion text with the installed total, then Escape.
-complete() {
-    cat <<EOF
-expect Installation complete. Press
-expect Escape to exit to system
-expect-at 15 43 $1
-snapshot complete
-key Esc
-EOF
 }
 
 # run NAME DISKS_DIR [DISK...]: a fresh C: (unless keep_c=1), then the installer on the
@@ -203,11 +118,11 @@ run() {
     shift 2
     [ $# = 0 ] && set -- 1 2 3
     for n; do a+=${a:+:}$disks/disk$n; done
-    c=$work/c
+    c=$WORK/c
     if [ "${keep_c:-0}" != 1 ]; then
         rm -rf "$c"
         mkdir -p "$c/WINDOWS" "$c/TEMP"
-        cp -p "$work/orig"/* "$c/WINDOWS/"
+        cp -p "$WORK/orig"/* "$c/WINDOWS/"
     fi
     (
         [ -n "${size_c:-}" ] && export VLMSETUP_DRIVE_SIZE_C=$size_c
@@ -215,9 +130,9 @@ run() {
         cd "$disks/disk$1" || exit
         VLMSETUP_DRIVE_A="$a" \
             VLMSETUP_DRIVE_C="$c" PATH="${host_path:-$c/WINDOWS:$PATH}" TEMP="${temp_dir:-$c/TEMP}" \
-            VLMSETUP_SCRIPT="$work/$name.script" VLMSETUP_SCREEN_LOG="$work/$name.screens" \
-            "$bin" >"$work/$name.out" 2>"$work/$name.err" &
-        echo $! >"$work/$name.pid"
+            VLMSETUP_SCRIPT="$WORK/$name.script" VLMSETUP_SCREEN_LOG="$WORK/$name.screens" \
+            "$setup" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+        echo $! >"$WORK/$name.pid"
         wait $!
     )
     status=$?
@@ -226,64 +141,64 @@ run() {
 # expect_status N: false after a failure, so that the case's further checks are left out.
 expect_status() {
     [ "$status" = "$1" ] && return 0
-    failed "exit status $status, expected $1"
-    cat "$work/$case.err"
+    case_failed "exit status $status, expected $1"
+    cat "$WORK/$case.err"
     return 1
 }
 
 # No line of the script left unused or failed.
 clean_stderr() {
-    [ -s "$work/$case.err" ] && failed "standard error: $(cat "$work/$case.err")"
+    [ -s "$WORK/$case.err" ] && case_failed "standard error: $(cat "$WORK/$case.err")"
 }
 
 completed() {
-    grep -qF "VLMSETUP complete." "$work/$case.out" || failed "no \"VLMSETUP complete.\" in: $(cat "$work/$case.out")"
+    grep -qF "VLMSETUP complete." "$WORK/$case.out" || case_failed "no \"VLMSETUP complete.\" in: $(cat "$WORK/$case.out")"
 }
 
 # tree MASK DRIVE_C [--drop ...]: the installed files, the readme files, the Windows-directory files.
 tree() {
     local out
-    out=$(check tree "$manifest" "$@" 2>&1) || failed "installed tree: $out"
-    [ "$(find "$c" -maxdepth 1 -iname velmora -type d | wc -l)" = 1 ] || failed "no C:\\VELMORA"
+    out=$(install_check tree "$manifest" "$@" 2>&1) || case_failed "installed tree: $out"
+    [ "$(find "$c" -maxdepth 1 -iname velmora -type d | wc -l)" = 1 ] || case_failed "no C:\\VELMORA"
     local readme
     readme=$(find "$c" -ipath "$c/velmora/readme/*" -type f | wc -l)
     [ "$readme" = "${readme_files:-4}" ] ||
-        failed "$readme readme files in C:\\VELMORA\\README, expected ${readme_files:-4}"
+        case_failed "$readme readme files in C:\\VELMORA\\README, expected ${readme_files:-4}"
 }
 
 no_local_copy() {
-    [ -z "$(ls -A "$c/TEMP")" ] || failed "left in C:\\TEMP: $(ls -A "$c/TEMP")"
+    [ -z "$(ls -A "$c/TEMP")" ] || case_failed "left in C:\\TEMP: $(ls -A "$c/TEMP")"
     local copies
     copies=$(find "$c" -iname '*.vlm')
-    [ -z "$copies" ] || failed "archive copies left: $copies"
+    [ -z "$copies" ] || case_failed "archive copies left: $copies"
 }
 
 windows() {
     local out
-    out=$(check windows "$work/orig" "$c/WINDOWS" "$@" 2>&1) || failed "Windows directory: $out"
+    out=$(install_check windows "$WORK/orig" "$c/WINDOWS" "$@" 2>&1) || case_failed "Windows directory: $out"
 }
 
-kb() { check kb "$manifest" "$@"; }
+kb() { install_check kb "$manifest" "$@"; }
 
 # whole MASK: after a run that ended part way, every file under C:\VELMORA is one of the
 # selection and whole, and no temporary file of a member is left anywhere on C:.
 whole() {
     local out
-    out=$(check whole "$manifest" "$1" "$c" 2>&1) || failed "left part way: $out"
+    out=$(install_check whole "$manifest" "$1" "$c" 2>&1) || case_failed "left part way: $out"
     out=$(find "$c" -name '*.$$$')
-    [ -z "$out" ] || failed "temporary files left: $out"
+    [ -z "$out" ] || case_failed "temporary files left: $out"
 }
 
 # A snapshot NAME of the screen log, as its 25 text rows.
 snapshot_text() {
-    awk -v want="--- $2 ---" '$0 == want {n = 25; next} n > 0 {print; n--}' "$work/$1.screens"
+    awk -v want="--- $2 ---" '$0 == want {n = 25; next} n > 0 {print; n--}' "$WORK/$1.screens"
 }
 
 # ---------------------------------------------------------------------------------------
 # Installations that run to the end and differ only in the selection and the disk order.
 # name | model keys | answers | disks inserted at the prompts, in order (N, or N:SNAPSHOT to
 # take a snapshot at that prompt first) | selection mask | Windows directory check | how
-# the demo disks split the selection (check disks) | snapshot at a prompt that must not show
+# the demo disks split the selection (install_check disks) | snapshot at a prompt that must not show
 # "Disk not needed" | snapshot at a prompt that must show it
 plain_cases=(
     "full|a|yyyyyyyyy|2:disk 1 done,3|$full_mask|--progman --autoopen-no --bmp $bmp --ico $bmp||disk 1 done|"
@@ -304,7 +219,7 @@ completed_checks() {
     expect_status 0 || return 1
     clean_stderr
     completed
-    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
+    grep -qF "Thank you for supporting our products." "$WORK/$case.out" || case_failed "no thanks"
     tree "$mask" "$c"
     windows "$@"
     no_local_copy
@@ -314,26 +229,26 @@ plain_case() {
     local models answers disks mask windows_check split needed not_needed entry prompts
     IFS='|' read -r case models answers disks mask windows_check split needed not_needed <<<"$1"
     if [ -n "$split" ]; then
-        [ "$(check disks "$manifest" "$mask" | tr '\n' ' ')" = "$split " ] ||
-            failed "the demo disks no longer split this selection as $split"
+        [ "$(install_check disks "$manifest" "$mask" | tr '\n' ' ')" = "$split " ] ||
+            case_failed "the demo disks no longer split this selection as $split"
     fi
     {
         dialogue "$models" "$answers"
         IFS=, read -r -a prompts <<<"$disks"
         for entry in "${prompts[@]}"; do
-            if [[ $entry == *:* ]]; then next_disk "${entry%%:*}" "${entry#*:}"; else next_disk "$entry"; fi
+            if [[ $entry == *:* ]]; then demo_next_disk "${entry%%:*}" "${entry#*:}"; else demo_next_disk "$entry"; fi
         done
-        complete "$(kb "$mask" "$work/disks")"
-    } >"$work/$case.script"
-    run "$case" "$work/disks"
+        demo_complete "$(kb "$mask" "$WORK/disks")"
+    } >"$WORK/$case.script"
+    run "$case" "$WORK/disks"
     # shellcheck disable=SC2086 # the check's options are words
     completed_checks "$mask" $windows_check || return
     if [ -n "$needed" ]; then
-        snapshot_text "$case" "$needed" | grep -q "Disk not needed" && failed "a needed disk was not needed at \"$needed\""
+        snapshot_text "$case" "$needed" | grep -q "Disk not needed" && case_failed "a needed disk was not needed at \"$needed\""
     fi
     if [ -n "$not_needed" ]; then
         snapshot_text "$case" "$not_needed" | grep -q "│ Disk not needed. Insert next disk" ||
-            failed "no \" Disk not needed.\" at \"$not_needed\""
+            case_failed "no \" Disk not needed.\" at \"$not_needed\""
     fi
 }
 
@@ -341,12 +256,12 @@ plain_case() {
 # The two abort texts, in this order, and no completion text.
 abort_texts() {
     local out
-    out=$(cat "$work/$case.out")
+    out=$(cat "$WORK/$case.out")
     case "$out" in
     *"NB VLMSETUP may have created some unwanted subdirectories and\\or files"*"Installation aborted at user request"*) ;;
-    *) failed "no abort texts in: $out" ;;
+    *) case_failed "no abort texts in: $out" ;;
     esac
-    grep -qF "VLMSETUP complete." "$work/$case.out" && failed "completion text after an abort"
+    grep -qF "VLMSETUP complete." "$WORK/$case.out" && case_failed "completion text after an abort"
 }
 
 # Escape reaches the installer while it copies the first needed archive (COMMON.VLM) to
@@ -360,15 +275,15 @@ case_abortcopy() {
         echo "expect ing archive ..."  # "Copying archive ...", partly under the question
         echo "snapshot exit question"
         echo "key y"
-    } >"$work/$case.script"
-    run $case "$work/disks"
+    } >"$WORK/$case.script"
+    run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr
     abort_texts
-    grep -qF 'NB VLMSETUP may have created some unwanted subdirectories and\or files' "$work/$case.out" &&
-        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$work/$case.out" |
+    grep -qF 'NB VLMSETUP may have created some unwanted subdirectories and\or files' "$WORK/$case.out" &&
+        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$WORK/$case.out" |
         grep -qxF 'Deleted temporary file C:\TEMP\COMMON.VLM' ||
-        failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$work/$case.out")"
+        case_failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$WORK/$case.out")"
     no_local_copy
 }
 
@@ -381,12 +296,12 @@ case_abortdisk() {
         echo "key Esc"
         echo "expect want to exit ?"
         echo "key y"
-    } >"$work/$case.script"
-    run $case "$work/disks"
+    } >"$WORK/$case.script"
+    run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr
     abort_texts
-    grep -qF "temporary file" "$work/$case.out" && failed "a temporary file named with no copy made"
+    grep -qF "temporary file" "$WORK/$case.out" && case_failed "a temporary file named with no copy made"
     no_local_copy
     windows --unchanged
 }
@@ -398,24 +313,24 @@ case_abortdisk() {
 # the damaged one and the rest of the archive are left out, the installation goes on.
 case_damaged() {
     case=damaged
-    cp -r "$work/disks" "$work/damaged"
-    check damage "$work/damaged/disk3/WINSAMP.VLM" 1
-    "$pack" test "$work/damaged/disk3/WINSAMP.VLM" >/dev/null 2>&1 && failed "the archive was not damaged"
+    cp -r "$WORK/disks" "$WORK/damaged"
+    install_check damage "$WORK/damaged/disk3/WINSAMP.VLM" 1
+    "$pack" test "$WORK/damaged/disk3/WINSAMP.VLM" >/dev/null 2>&1 && case_failed "the archive was not damaged"
     {
         dialogue a yyyyyyyyy
-        next_disk 2
-        next_disk 3
+        demo_next_disk 2
+        demo_next_disk 3
         echo "expect CRC Error processing file"
         echo "expect Exit to system ?"
         echo "expect Disk 3: Windows tools"
         echo "snapshot checksum question"
         echo "key n"
-        complete "$(kb $full_mask "$work/disks" --drop WINSAMP.VLM:1)"
+        demo_complete "$(kb $full_mask "$WORK/disks" --drop WINSAMP.VLM:1)"
         echo "expect There were CRC errors found during installation."
         echo "expect inconvenience caused. Press any key or mouse click to continue."
         echo "key Enter"
-    } >"$work/$case.script"
-    run $case "$work/damaged"
+    } >"$WORK/$case.script"
+    run $case "$WORK/damaged"
     expect_status 0 || return
     clean_stderr
     completed
@@ -433,40 +348,40 @@ case_latereadme() {
     case=latereadme
     {
         dialogue s nnynnnnnn noreadme
-        next_disk 2 "disk 2 done"
-        next_disk 3 "disk 3 not needed"
+        demo_next_disk 2 "disk 2 done"
+        demo_next_disk 3 "disk 3 not needed"
         echo "expect [ to  Readme  click  here ]"
-        complete "$(kb $small_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks" 2 3 1
+        demo_complete "$(kb $small_mask "$WORK/disks")"
+    } >"$WORK/$case.script"
+    run $case "$WORK/disks" 2 3 1
     expect_status 0 || return
     clean_stderr
     completed
     tree $small_mask "$c"
     windows --unchanged
     no_local_copy
-    grep -q "Unable to open file" "$work/$case.screens" && failed "a warning of the readme archive"
+    grep -q "Unable to open file" "$WORK/$case.screens" && case_failed "a warning of the readme archive"
     snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
-        failed "no \" Disk not needed.\" after disk 3"
+        case_failed "no \" Disk not needed.\" after disk 3"
 }
 
 # The same with no readme archive on any disk of the set: the warning comes when the disks
 # are done, and the installation ends without readme files.
 case_noreadme() {
     case=noreadme
-    rm -rf "$work/noreadme"
-    cp -r "$work/disks" "$work/noreadme"
-    rm "$work/noreadme/disk1/readme.z"
+    rm -rf "$WORK/noreadme"
+    cp -r "$WORK/disks" "$WORK/noreadme"
+    rm "$WORK/noreadme/disk1/readme.z"
     {
         dialogue s nnynnnnnn noreadme
-        next_disk 2 "disk 2 done"
-        next_disk 3 "disk 3 not needed"
+        demo_next_disk 2 "disk 2 done"
+        demo_next_disk 3 "disk 3 not needed"
         echo 'expect Unable to open file, a:.\readme.z, readme files  unavailable'
         echo "key Enter"
         echo "expect readme files  unavailable"
-        complete "$(kb $small_mask "$work/disks" --drop README.Z:0)"
-    } >"$work/$case.script"
-    run $case "$work/noreadme" 2 3 1
+        demo_complete "$(kb $small_mask "$WORK/disks" --drop README.Z:0)"
+    } >"$WORK/$case.script"
+    run $case "$WORK/noreadme" 2 3 1
     expect_status 0 || return
     clean_stderr
     completed
@@ -474,9 +389,9 @@ case_noreadme() {
     windows --unchanged
     no_local_copy
     snapshot_text $case "readme step" | grep -q "Unable to open file" &&
-        failed "the warning came at the start"
+        case_failed "the warning came at the start"
     snapshot_text $case "disk 3 not needed" | grep -q "│ Disk not needed. Insert next disk" ||
-        failed "no \" Disk not needed.\" after disk 3"
+        case_failed "no \" Disk not needed.\" after disk 3"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -488,10 +403,10 @@ case_diskkey() {
     local how
     for how in key command; do
         case=diskkey_$how
-        c=$work/c
+        c=$WORK/c
         rm -rf "$c"
         mkdir -p "$c/WINDOWS" "$c/TEMP" "$c/velmora/INCLUDE"
-        cp -p "$work/orig"/* "$c/WINDOWS/"
+        cp -p "$WORK/orig"/* "$c/WINDOWS/"
         echo "an older header" >"$c/velmora/INCLUDE/VELMORA.H"
         {
             dialogue s nnynnnnnn
@@ -505,8 +420,8 @@ case_diskkey() {
             echo "key Enter"
             echo "expect Installation complete. Press"
             echo "key Esc"
-        } >"$work/$case.script"
-        keep_c=1 run $case "$work/disks"
+        } >"$WORK/$case.script"
+        keep_c=1 run $case "$WORK/disks"
         expect_status 0 || continue
         clean_stderr
         completed
@@ -529,9 +444,9 @@ case_reinsert() {
         echo "expect This archive/disk has already been installed."
         echo "disk 2"
         echo "key Enter"
-        complete "$(kb $small_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks"
+        demo_complete "$(kb $small_mask "$WORK/disks")"
+    } >"$WORK/$case.script"
+    run $case "$WORK/disks"
     expect_status 0 || return
     clean_stderr
     completed
@@ -548,24 +463,21 @@ case_again() {
     case=again
     {
         dialogue a yyyyyyyyy
-        next_disk 2
-        next_disk 3
-        complete "$(kb $full_mask "$work/disks")"
-    } >"$work/$case.script"
-    run $case "$work/disks"
+        demo_next_disk 2
+        demo_next_disk 3
+        demo_complete "$(kb $full_mask "$WORK/disks")"
+    } >"$WORK/$case.script"
+    run $case "$WORK/disks"
     expect_status 0 || return
-    mkdir -p "$work/first"
-    cp -p "$c/WINDOWS"/PROGMAN.INI "$c/WINDOWS"/progman.bak "$c/WINDOWS"/WMT.INI "$c/WINDOWS"/WIN.INI "$work/first/"
+    mkdir -p "$WORK/first"
+    cp -p "$c/WINDOWS"/PROGMAN.INI "$c/WINDOWS"/progman.bak "$c/WINDOWS"/WMT.INI "$c/WINDOWS"/WIN.INI "$WORK/first/"
     {
-        dialogue a yyyyyyyyy | insert_after "key y" "expect File exists. Do you want to
-expect overwrite existing files ?
-snapshot overwrite question
-key y" "expect with selected installation ?"
-        next_disk 2
-        next_disk 3
-        complete "$(kb $full_mask "$work/disks" --no-dirs)"
-    } >"$work/$case.script"
-    keep_c=1 run $case "$work/disks"
+        dialogue a yyyyyyyyy overwrite
+        demo_next_disk 2
+        demo_next_disk 3
+        demo_complete "$(kb $full_mask "$WORK/disks" --no-dirs)"
+    } >"$WORK/$case.script"
+    keep_c=1 run $case "$WORK/disks"
     expect_status 0 || return
     clean_stderr
     completed
@@ -573,10 +485,10 @@ key y" "expect with selected installation ?"
     no_local_copy
     local f
     for f in PROGMAN.INI progman.bak WMT.INI WIN.INI; do
-        cmp -s "$work/first/$f" "$c/WINDOWS/$f" || failed "the second run changed $f"
+        cmp -s "$WORK/first/$f" "$c/WINDOWS/$f" || case_failed "the second run changed $f"
     done
-    [ "$(stat -c %Y "$c/WINDOWS/progman.bak")" = "$(stat -c %Y "$work/orig/PROGMAN.INI")" ] ||
-        failed "progman.bak lost the time of the first progman.ini"
+    [ "$(stat -c %Y "$c/WINDOWS/progman.bak")" = "$(stat -c %Y "$WORK/orig/PROGMAN.INI")" ] ||
+        case_failed "progman.bak lost the time of the first progman.ini"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -586,26 +498,24 @@ key y" "expect with selected installation ?"
 case_fulldisk() {
     case=fulldisk
     {
-        dialogue a yyyyyyyyy | insert_after "key y" "expect Insufficient free disk space
-expect Reselect ?
-key n"
+        dialogue a yyyyyyyyy space
         echo "expect Fatal Error - Press Escape to Exit to System"
         echo 'expect Error writing file (Full disk?) - c:\velmora\'
         echo "snapshot full disk"
         echo "key Enter"
         echo "key Esc"
-    } >"$work/$case.script"
-    size_c=12000 run $case "$work/disks"
+    } >"$WORK/$case.script"
+    size_c=12000 run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr
-    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
-    grep -qE "VLMSETUP complete|NB VLMSETUP|aborted" "$work/$case.out" &&
-        failed "completion or abort texts after the fatal error: $(cat "$work/$case.out")"
+    grep -qF "Thank you for supporting our products." "$WORK/$case.out" || case_failed "no thanks"
+    grep -qE "VLMSETUP complete|NB VLMSETUP|aborted" "$WORK/$case.out" &&
+        case_failed "completion or abort texts after the fatal error: $(cat "$WORK/$case.out")"
     no_local_copy
     whole $full_mask
     local used
     used=$(find "$c" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
-    [ "$used" -le 12000 ] || failed "$used bytes on a 12000-byte C:"
+    [ "$used" -le 12000 ] || case_failed "$used bytes on a 12000-byte C:"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -618,11 +528,11 @@ case_windir() {
 expect Enter the DRIVE and PATH of a directory to use:
 expect c:\\windows
 key Enter" "expect Windows tools ?"
-        next_disk 2
-        next_disk 3
-        complete "$(kb $full_mask "$work/disks")"
-    } >"$work/$case.script"
-    host_path=/usr/bin:/bin run $case "$work/disks"
+        demo_next_disk 2
+        demo_next_disk 3
+        demo_complete "$(kb $full_mask "$WORK/disks")"
+    } >"$WORK/$case.script"
+    host_path=/usr/bin:/bin run $case "$WORK/disks"
     expect_status 0 || return
     clean_stderr
     completed
@@ -630,8 +540,8 @@ key Enter" "expect Windows tools ?"
     windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
     no_local_copy
     grep -qF 'Group5=c:\windows\vlm30.grp' "$c/WINDOWS/PROGMAN.INI" ||
-        failed "progman.ini: $(tr -d '\r' <"$c/WINDOWS/PROGMAN.INI" | tail -n 1)"
-    [ -e "$c/WINDOWS/\$\$" ] && failed "the write test file \$\$ was left"
+        case_failed "progman.ini: $(tr -d '\r' <"$c/WINDOWS/PROGMAN.INI" | tail -n 1)"
+    [ -e "$c/WINDOWS/\$\$" ] && case_failed "the write test file \$\$ was left"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -644,21 +554,21 @@ key Enter" "expect Windows tools ?"
 # the screen ("snapshot at the question"), holds the installer there and sends it SIG.
 held_at_question() {
     local sig=$1 line runner drain i
-    for ((i = 0; i < 40; i++)); do echo "snapshot held"; done >>"$work/$case.script"
-    echo "key n" >>"$work/$case.script"
-    rm -f "$work/$case.screens"
-    mkfifo "$work/$case.screens"
+    for ((i = 0; i < 40; i++)); do echo "snapshot held"; done >>"$WORK/$case.script"
+    echo "key n" >>"$WORK/$case.script"
+    rm -f "$WORK/$case.screens"
+    mkfifo "$WORK/$case.screens"
     (
-        run $case "$work/disks"
+        run $case "$WORK/disks"
         exit "$status"
     ) &
     runner=$!
     # Opened for reading and writing, so that the opening never blocks and a run that
     # does not get to the question is noticed by the time-out of the reading.
-    exec 3<>"$work/$case.screens"
+    exec 3<>"$WORK/$case.screens"
     while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
-    [ "$line" = "--- at the question ---" ] || failed "the run did not reach the question"
-    kill -s "$sig" "$(cat "$work/$case.pid")"
+    [ "$line" = "--- at the question ---" ] || case_failed "the run did not reach the question"
+    kill -s "$sig" "$(cat "$WORK/$case.pid")"
     cat <&3 >/dev/null &
     drain=$!
     wait "$runner"
@@ -666,7 +576,7 @@ held_at_question() {
     kill "$drain" 2>/dev/null
     wait "$drain" 2>/dev/null
     exec 3<&-
-    rm -f "$work/$case.screens"
+    rm -f "$WORK/$case.screens"
 }
 
 case_stopsignal() {
@@ -678,15 +588,15 @@ case_stopsignal() {
             echo "now key Esc"
             echo "expect want to exit ?"
             echo "snapshot at the question"
-        } >"$work/$case.script"
+        } >"$WORK/$case.script"
         held_at_question $sig
         expect_status 1 || continue
-        grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
-            failed "standard error: $(cat "$work/$case.err")"
+        grep -qvF "key n: not used, the program has ended" "$WORK/$case.err" &&
+            case_failed "standard error: $(cat "$WORK/$case.err")"
         abort_texts
-        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$work/$case.out" |
+        sed -n '/^NB VLMSETUP/,/Installation aborted/p' "$WORK/$case.out" |
             grep -qxF 'Deleted temporary file C:\TEMP\COMMON.VLM' ||
-            failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$work/$case.out")"
+            case_failed "no \"Deleted temporary file C:\\TEMP\\COMMON.VLM\" between the abort texts: $(cat "$WORK/$case.out")"
         no_local_copy
     done
 }
@@ -706,16 +616,16 @@ case_stopexpand() {
             echo "expect want to exit ?"
             echo "expect ME.TXT"  # the member's name in the status window, partly covered
             echo "snapshot at the question"
-        } >"$work/$case.script"
+        } >"$WORK/$case.script"
         if [ $how = y ]; then
-            echo "key y" >>"$work/$case.script"
-            run $case "$work/disks"
+            echo "key y" >>"$WORK/$case.script"
+            run $case "$WORK/disks"
         else
             held_at_question $how
         fi
         expect_status 1 || continue
-        grep -qvF "key n: not used, the program has ended" "$work/$case.err" &&
-            failed "standard error: $(cat "$work/$case.err")"
+        grep -qvF "key n: not used, the program has ended" "$WORK/$case.err" &&
+            case_failed "standard error: $(cat "$WORK/$case.err")"
         abort_texts
         no_local_copy
         whole $small_mask
@@ -733,11 +643,11 @@ case_filelimit() {
         echo "expect Fatal Error - Press Escape to Exit to System"
         echo 'expect Error writing file (Full disk?)'
         echo "key Esc"
-    } >"$work/$case.script"
-    limit_f=1 run $case "$work/disks"
+    } >"$WORK/$case.script"
+    limit_f=1 run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr
-    grep -qF "Thank you for supporting our products." "$work/$case.out" || failed "no thanks"
+    grep -qF "Thank you for supporting our products." "$WORK/$case.out" || case_failed "no thanks"
     no_local_copy
     whole $full_mask
 }
@@ -747,30 +657,30 @@ case_filelimit() {
 # disk 3) and an archive whose own name has one, installed with TEMP on the directory of the
 # disk being read, so that the local copy would be the archive itself.
 case_highnames() {
-    local manifest=$work/high.manifest variant
+    local manifest=$WORK/high.manifest variant
     sed -e "s|^source product|source \"$(sed_text "$src/demo/product")\"|" \
         -e 's|^  member readme/known.txt$|  member readme/known.txt README\\ÉTÉ.TXT|' \
         -e 's|^  member include/stdio.h$|  member include/stdio.h INCLUDE\\ESPAÑOL\\LÉAME.H|' \
         -e 's|^  member source/rtl/strlen.c$|  member source/rtl/strlen.c SOURCE\\RTL\\STRLÄNGE.C|' \
         -e 's|^  member samples/winhello/hello.cpp$|  member samples/winhello/hello.cpp SAMPLES\\WINHELLO\\HÉLLO.CPP|' \
         "$src/demo/disks.manifest" >"$manifest"
-    [ "$(grep -c 'É\|Ñ\|Ä' "$manifest")" = 4 ] || failed "the demo manifest no longer has those members"
-    rm -rf "$work/high"
-    "$pack" build "$manifest" "$work/high" >"$work/high.log" 2>&1 || failed "build: $(cat "$work/high.log")"
-    mv "$work/high/disk2/RTLSRC2.VLM" "$work/high/disk2/RTLSRÇ2.VLM" || return
-    (cd "$work/high" && find . -type f -exec sha256sum {} + | sort) >"$work/high.sums"
+    [ "$(grep -c 'É\|Ñ\|Ä' "$manifest")" = 4 ] || case_failed "the demo manifest no longer has those members"
+    rm -rf "$WORK/high"
+    "$pack" build "$manifest" "$WORK/high" >"$WORK/high.log" 2>&1 || case_failed "build: $(cat "$WORK/high.log")"
+    mv "$WORK/high/disk2/RTLSRC2.VLM" "$WORK/high/disk2/RTLSRÇ2.VLM" || return
+    (cd "$WORK/high" && find . -type f -exec sha256sum {} + | sort) >"$WORK/high.sums"
     for variant in host dos; do
         case=highnames_$variant
         {
             dialogue a yyyyyyyyy
-            next_disk 2
-            next_disk 3
-            complete "$(kb $full_mask "$work/high")"
-        } >"$work/$case.script"
+            demo_next_disk 2
+            demo_next_disk 3
+            demo_complete "$(kb $full_mask "$WORK/high")"
+        } >"$WORK/$case.script"
         if [ $variant = host ]; then
-            temp_dir=$work/high/disk1 run $case "$work/high"
+            temp_dir=$WORK/high/disk1 run $case "$WORK/high"
         else
-            temp_dir='A:\' run $case "$work/high"
+            temp_dir='A:\' run $case "$WORK/high"
         fi
         expect_status 0 || continue
         clean_stderr
@@ -779,10 +689,10 @@ case_highnames() {
         windows --progman --autoopen-no --bmp "$bmp" --ico "$bmp"
         no_local_copy
         for f in "README/ÉTÉ.TXT" "INCLUDE/ESPAÑOL/LÉAME.H" "SOURCE/RTL/STRLÄNGE.C" "SAMPLES/WINHELLO/HÉLLO.CPP"; do
-            [ -f "$c/velmora/$f" ] || failed "no C:\\VELMORA\\$f"
+            [ -f "$c/velmora/$f" ] || case_failed "no C:\\VELMORA\\$f"
         done
-        (cd "$work/high" && find . -type f -exec sha256sum {} + | sort) | cmp -s - "$work/high.sums" ||
-            failed "the disks' files changed: $(cd "$work/high" && find . -type f | sort | tr '\n' ' ')"
+        (cd "$WORK/high" && find . -type f -exec sha256sum {} + | sort) | cmp -s - "$WORK/high.sums" ||
+            case_failed "the disks' files changed: $(cd "$WORK/high" && find . -type f | sort | tr '\n' ' ')"
     done
 }
 
@@ -793,9 +703,9 @@ case_highnames() {
 # a file outside C:, which keeps its bytes. Both keep their names as spelled.
 case_settings() {
     case=settings
-    local orig="$work/orig-settings" outside="$work/outside-settings"
+    local orig="$WORK/orig-settings" outside="$WORK/outside-settings"
     mkdir -p "$orig" "$outside"
-    cp -p "$work/orig"/* "$orig/"
+    cp -p "$WORK/orig"/* "$orig/"
     {
         printf '\r\n[Restrictions]\r\nNoRun=0\r\n\032'
         python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 12)'
@@ -807,20 +717,20 @@ case_settings() {
     rm "$c/WINDOWS/WMT.INI" && ln "$outside/X" "$c/WINDOWS/WMT.INI"
     {
         dialogue a yyyyyyyyy
-        next_disk 2
-        next_disk 3
-        complete "$(kb $full_mask "$work/disks")"
-    } >"$work/$case.script"
-    keep_c=1 run $case "$work/disks"
+        demo_next_disk 2
+        demo_next_disk 3
+        demo_complete "$(kb $full_mask "$WORK/disks")"
+    } >"$WORK/$case.script"
+    keep_c=1 run $case "$WORK/disks"
     expect_status 0 || return
     clean_stderr
     completed
     local out
-    out=$(check windows "$orig" "$c/WINDOWS" --progman --autoopen-no --bmp "$bmp" --ico "$bmp" 2>&1) ||
-        failed "Windows directory: $out"
-    cmp -s "$outside/X" "$orig/WMT.INI" || failed "the file outside C: was written through WMT.INI"
+    out=$(install_check windows "$orig" "$c/WINDOWS" --progman --autoopen-no --bmp "$bmp" --ico "$bmp" 2>&1) ||
+        case_failed "Windows directory: $out"
+    cmp -s "$outside/X" "$orig/WMT.INI" || case_failed "the file outside C: was written through WMT.INI"
     [ "$(find "$c/WINDOWS" -maxdepth 1 -name PROGMAN.INI | wc -l)" = 1 ] ||
-        failed "PROGMAN.INI lost its spelling: $(ls "$c/WINDOWS" | tr '\n' ' ')"
+        case_failed "PROGMAN.INI lost its spelling: $(ls "$c/WINDOWS" | tr '\n' ' ')"
 }
 
 # Sourced by another test for its set-up and helpers, it runs no case of its own.
@@ -831,4 +741,4 @@ done
 for case in latereadme noreadme diskkey reinsert abortcopy abortdisk damaged again fulldisk windir stopsignal stopexpand filelimit highnames settings; do
     "case_$case"
 done
-exit $fail
+exit $failed

@@ -7,6 +7,7 @@
 # list for the mouse. Each pick shows that file's own text. A second installation over the
 # first that answers No to every overwrite question still offers the 25 files that stayed.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/demo_keys.bash"
 need_vlmsetup
 need_vlmpack
 case $WORK in *:*) echo "skipped: the work directory holds a ':'"; exit 77 ;; esac
@@ -33,34 +34,11 @@ mkdir -p "$WORK/product/readme" "$WORK/c"
 } >"$WORK/disks.manifest"
 "$bin" build --allow-incomplete "$WORK/disks.manifest" "$WORK/disks" >"$WORK/pack.log" 2>&1 || fail "vlmpack build: $(cat "$WORK/pack.log")"
 
-questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 DOS extender"
-    "Windows tools" "Runtime sources" "Symbolic debugger" "Container toolkit" "Hypertext manuals")
+# The dialogue with no option chosen; the disk holds no distribution archive, so the title
+# has no version of the product.
 {
+    demo_dialogue "" nnnnnnnnn title=3.0x
     cat <<'EOF'
-expect Welcome to Velmora C++
-key Enter
-key Enter
-key Enter
-key Enter
-expect Select Source Drive
-key a
-expect Select Destination Drive
-key c
-expect Enter Base Directory name to install into :
-key Enter
-expect Libraries to Install
-key e
-EOF
-    for q in "${questions[@]}"; do
-        echo "expect $q ?"
-        echo "key n"
-    done
-    cat <<'EOF'
-expect with selected installation ?
-key y
-expect Readme files installed. Press
-expect any key to commence installation
-key Enter
 expect Installation complete. Press
 key r
 expect-at 5 6 A.TXT

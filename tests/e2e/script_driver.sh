@@ -1,7 +1,7 @@
-# The script driver runs the real binary: key, type, mouse and break lines reach the
+# The script driver runs the real program (with the test stages): key, type, mouse and break lines reach the
 # program, expectations pass, the final console text goes to standard output.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
-need_vlmsetup
+need_stages
 
 cat >"$WORK/script" <<'SCRIPT'
 # the known screen of the key test stage
@@ -46,7 +46,7 @@ expect-at 13 6 key 011B
 key q
 SCRIPT
 
-VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/script" "$VLMSETUP_BIN" >"$WORK/out" 2>"$WORK/err"
+VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/script" "$stages" >"$WORK/out" 2>"$WORK/err"
 status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 grep -q "8600" "$WORK/out" && fail "F12 reached the program"
@@ -55,11 +55,11 @@ grep -q 'line' "$WORK/err" && fail "unexpected messages"
 
 # NO_COLOR makes the video mode 7.
 printf 'expect-at 24 70 mode 7\nkey q\n' >"$WORK/mono"
-NO_COLOR=1 VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/mono" "$VLMSETUP_BIN" >/dev/null 2>"$WORK/err" ||
+NO_COLOR=1 VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/mono" "$stages" >/dev/null 2>"$WORK/err" ||
     fail "NO_COLOR: not mode 7"
 
 # Expectations after the program's last wait are checked against the final screen.
 printf 'key q\nexpect Nothing like this\n' >"$WORK/late"
-VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/late" "$VLMSETUP_BIN" >/dev/null 2>"$WORK/err"
+VLMSETUP_TEST_STAGE=keys VLMSETUP_SCRIPT="$WORK/late" "$stages" >/dev/null 2>"$WORK/err"
 [ $? = 2 ] || fail "a late expectation that fails does not end with status 2"
 echo "script_driver: input reached the program, expectations passed"

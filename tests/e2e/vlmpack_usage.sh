@@ -2,7 +2,8 @@
 # vlmpack's command line by the GNU conventions: every usage error says in one line what was
 # wrong, then where to read the usage, with exit status 2, nothing on standard output and
 # nothing made; options go anywhere among the operands, as --name=value or --name value,
-# short ones alone or together, and '--' ends them; --quiet and --verbose; an error from the
+# short ones alone or together (a value joined to its letter or the next word: -j4, -j 4),
+# and '--' ends them; --quiet and --verbose; an error from the
 # system gives the system's reason.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
@@ -44,6 +45,20 @@ list --best a.vlm|option '--best' does not go with the list command
 test --force a.vlm|option '--force' does not go with the test command
 list -f a.vlm|option '-f' does not go with the list command
 extract --allow-incomplete a.vlm x|option '--allow-incomplete' does not go with the extract command
+build -j 0 m.manifest out|0 is no job count (1 to 256)
+build --jobs=0 m.manifest out|0 is no job count (1 to 256)
+build -j257 m.manifest out|257 is no job count (1 to 256)
+build --jobs x m.manifest out|x is no job count (1 to 256)
+build -j 4x m.manifest out|4x is no job count (1 to 256)
+build -j -1 m.manifest out|-1 is no job count (1 to 256)
+build -j +2 m.manifest out|+2 is no job count (1 to 256)
+build --jobs= m.manifest out| is no job count (1 to 256)
+build m.manifest out -j|option requires an argument -- 'j'
+build m.manifest out -qj|option requires an argument -- 'j'
+build m.manifest out --jobs|option '--jobs' requires an argument
+list -j 2 a.vlm|option '-j' does not go with the list command
+test --jobs=2 a.vlm|option '--jobs' does not go with the test command
+extract -j2 a.vlm x|option '-j' does not go with the extract command
 build --best --fast m.manifest out|--fast and --best cannot be used together
 build m.manifest --fast out --best|--fast and --best cannot be used together
 -q -v list a.vlm|--quiet and --verbose cannot be used together
@@ -73,6 +88,7 @@ for args in "--version" "-V" "test -V"; do
     check '[ $status = 0 ] && grep -Eqx "vlmpack [0-9]+\.[0-9]+\.[0-9]+" "$WORK/out" # $args'
 done
 check '"$bin" --help | grep -q -- "--allow-incomplete" && "$bin" --help | grep -q -- "-q, --quiet"'
+check '"$bin" --help | grep -q -- "-j, --jobs=N"'
 
 # The same build written four ways: options before, among and after the operands, a value
 # joined by '=' or given as the next word, short options together.
@@ -80,12 +96,14 @@ cd "$WORK/run" || exit 1
 for way in "build --allow-incomplete --best m.manifest o1" \
     "build m.manifest --best o2 --allow-incomplete" \
     "--best build m.manifest o3 --allow-incomplete -q" \
-    "build -qf --best --allow-incomplete -- m.manifest o4"; do
+    "build -qf --best --allow-incomplete -- m.manifest o4" \
+    "build -qj3 --best m.manifest --jobs 2 o7 --allow-incomplete"; do
     # shellcheck disable=SC2086
     "$bin" $way >"$WORK/out" 2>"$WORK/err"; status=$?
     check '[ $status = 0 ] # $way'
 done
 check 'cmp -s o1/disk1/A.VLM o2/disk1/A.VLM && cmp -s o1/disk1/A.VLM o3/disk1/A.VLM && cmp -s o1/disk1/A.VLM o4/disk1/A.VLM'
+check 'cmp -s o1/disk1/A.VLM o7/disk1/A.VLM'
 check '[ ! -s "$WORK/out" ] # -q: nothing on standard output'
 "$bin" build --allow-incomplete m.manifest o5 >"$WORK/out" 2>"$WORK/err"
 check 'grep -qx "o5/disk1/A.VLM: 1 member, [0-9]* bytes" "$WORK/out" && grep -qx "o5: 1 disk, 1 archive, no images" "$WORK/out"'

@@ -9,6 +9,7 @@
 // message, always shows a run of its lines from the one its cursor row implies, and once
 // failed draws nothing more.
 #include "display/installdisplay.h"
+#include "display/readme_reader.h"
 #include "display/text.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
@@ -74,12 +75,11 @@ std::vector<std::string> readLines(const std::string& raw, int width) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     vlm::Stream* file = vlm::Stream::openHost(path.c_str(), "rt");
     if (!file) finding("cannot open the memory file");
-    vlm::carryWord[0] = '\0';
-    vlm::continuationIndent = 0;
+    vlm::ReadmeReader reader;
     std::vector<std::string> lines;
     char line[vlm::kDisplayLineBytes + 2];
     const std::size_t limit = raw.size() + 2; // each call reads at least one byte or ends
-    while (vlm::readWrappedLine(*file, width, line)) {
+    while (reader.readWrappedLine(*file, width, line)) {
         const std::string text(line);
         if (text.size() > static_cast<std::size_t>(width)) finding("a line wider than the width");
         for (char c : text)

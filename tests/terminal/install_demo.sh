@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A whole installation of the demo in a real terminal (tmux): OS/2 with the Small model and
-# nothing else, typed key by key; F12 changes to disk 2 at the prompt. The run ends with
-# status 0, the completion text stays on the normal screen, the terminal's settings are as
-# they were before, and the installed tree is the one the selection needs.
+# nothing else, the demo's dialogue typed key by key; F12 changes to disk 2 at the prompt.
+# The run ends with status 0, the completion text stays on the normal screen, the
+# terminal's settings are as they were before, and the installed tree is the one the
+# selection needs.
 . "$(dirname "$0")/tmux_helpers.bash"
+. "$(dirname "$0")/../e2e/lib/demo_keys.bash"
 
 pack=${VLMPACK_BIN:-}
 [ -n "$pack" ] && [ -x "$pack" ] || { echo "skipped: vlmpack not built"; exit 77; }
@@ -19,7 +21,7 @@ cp "$src/demo/windows/WIN.INI" "$src/demo/windows/PROGMAN.INI" "$src/demo/window
 
 cat >"$WORK/run.sh" <<SCRIPT
 stty -g >"$WORK/before"
-cd "$disks/disk1" && env -u VLMSETUP_SCRIPT -u VLMSETUP_SCREEN_LOG -u VLMSETUP_TEST_STAGE \
+cd "$disks/disk1" && env -u VLMSETUP_SCRIPT -u VLMSETUP_SCREEN_LOG \
   -u TMP -u INIT -u NO_COLOR TERM=$TERM256 VLMSETUP_DRIVE_A="$disks/disk1:$disks/disk2:$disks/disk3" \
   VLMSETUP_DRIVE_C="$c" PATH="$c/WINDOWS:\$PATH" TEMP="$c/TEMP" "$VLMSETUP_BIN"
 echo \$? >"$WORK/status"
@@ -29,41 +31,44 @@ sleep 600
 SCRIPT
 T new-session -d -s main -x 80 -y 25 sh "$WORK/run.sh"
 
-# key TEXT KEYS...: once the pane shows TEXT, send the keys. The short pause lets the
-# program reach its wait: the readme step and the disk prompt empty the keyboard buffer
-# right after they draw, and the pane may show their text a moment before that.
-key() {
-    wait_for "$1" 20
-    sleep 0.2
-    shift
-    T send-keys -t main "$@"
+# play: the script lines on standard input typed into the pane. Each key (or text typed)
+# waits until the pane shows every text the script expects before it; the short pause then
+# lets the program reach its wait (the readme step and the disk prompt empty the keyboard
+# buffer right after they draw, and the pane may show their text a moment before that). A
+# disk change is F12, which puts the drive's next disk into A: (the program never sees it).
+play() {
+    local line word rest text disk=1 waits=()
+    while IFS= read -r line; do
+        word=${line%% *} rest=${line#* }
+        case $word in
+        expect) waits+=("$rest") ;;
+        expect-at) waits+=("${rest#* * }") ;;
+        key | type | disk)
+            for text in "${waits[@]}"; do wait_for "$text" 20; done
+            waits=()
+            sleep 0.2
+            case $word in
+            key) T send-keys -t main "$(tmux_key "$rest")" ;;
+            type) T send-keys -t main -l "$rest" ;;
+            disk)
+                [ "$rest" = $((disk + 1)) ] || fail "F12 cannot put disk $rest after disk $disk"
+                disk=$rest
+                T send-keys -t main F12
+                ;;
+            esac
+            ;;
+        esac
+    done
 }
+# tmux_key KEY: the key the script driver calls KEY, by tmux's name.
+tmux_key() { if [ "$1" = Esc ]; then echo Escape; else echo "$1"; fi; }
 
-key "Welcome to Velmora C++" Enter
-key "This installation program allows you" Enter
-key "Remember: you can exit at any time" Enter
-key "You will now be asked to specify" Enter
-key "Select Source Drive" a
-key "Select Destination Drive" c
-key "Enter Base Directory name to install into" Enter
-key "Libraries to Install" s
-key "√ Small" e
-key "DOS 16-bit compiler ?" n
-key "DOS 32-bit target ?" n
-key "OS/2 compiler ?" y
-key "286 DOS extender ?" n
-key "Windows tools ?" n
-key "Runtime sources ?" n
-key "Symbolic debugger ?" n
-key "Container toolkit ?" n
-key "Hypertext manuals ?" n
-key "with selected installation ?" y
-key "any key to commence installation" Enter
-# Disk 1 is done; F12 puts disk 2 into A: (the program never sees it), Enter goes on.
-key "Insert next disk" F12
-sleep 0.2
-T send-keys -t main Enter
-key "Installation complete. Press" Escape
+# The demo's dialogue (tests/e2e/lib/demo_keys.bash) typed key by key; disk 2 at the prompt.
+play < <(
+    demo_dialogue s nnynnnnnn title=3.00r5
+    demo_next_disk 2
+    demo_complete
+)
 
 status=$(wait_exit 20)
 [ "$status" = 0 ] || fail "exit status $status"

@@ -32,7 +32,7 @@ rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
 cat >"$WORK/stop.sh" <<SCRIPT
 set -m
 stty -g >"$WORK/before"
-sh -c 'echo \$\$ >"$WORK/pid"; exec env TERM=$TERM256 VLMSETUP_TEST_STAGE=keys "$VLMSETUP_BIN"'
+sh -c 'echo \$\$ >"$WORK/pid"; exec env TERM=$TERM256 VLMSETUP_TEST_STAGE=keys "$VLMSETUP_STAGES_BIN"'
 echo \$? >"$WORK/status"
 stty -g >"$WORK/after"
 echo STOPPED

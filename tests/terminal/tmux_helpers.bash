@@ -1,4 +1,5 @@
-# Shared by the terminal tests: runs vlmsetup in a private tmux server and looks at its pane.
+# Shared by the terminal tests: runs vlmsetup (or a test stage of vlmsetup-stages) in a
+# private tmux server and looks at its pane.
 # Sourced, not run; the tests skip (exit 77) when tmux cannot be had.
 
 set -u
@@ -76,10 +77,10 @@ quoted() {
     for word; do printf " '%s'" "${word//\'/\'\\\'\'}"; done
 }
 
-# start COLS ROWS ENV...: runs the key test stage in a new session of that size, on a new
-# server (the one before, if any, ended first). The wrapper records `stty -g` before and
-# after, the program's pid and its exit status. LAUNCH, when set, is put before the program
-# (LAUNCH=setsid: a session of its own).
+# start COLS ROWS ENV...: runs the key test stage of vlmsetup-stages (STAGE names another)
+# in a new session of that size, on a new server (the one before, if any, ended first). The
+# wrapper records `stty -g` before and after, the program's pid and its exit status.
+# LAUNCH, when set, is put before the program (LAUNCH=setsid: a session of its own).
 start() {
     local cols=$1 rows=$2
     shift 2
@@ -87,7 +88,7 @@ start() {
     rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
     cat >"$WORK/program.sh" <<SCRIPT
 echo \$\$ >$(quoted "$WORK/pid")
-exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "$VLMSETUP_BIN")
+exec ${LAUNCH:-} env$(quoted "$@") VLMSETUP_TEST_STAGE=\${STAGE:-keys}$(quoted "${VLMSETUP_STAGES_BIN:?}")
 SCRIPT
     cat >"$WORK/run.sh" <<SCRIPT
 stty -g >$(quoted "$WORK/before")

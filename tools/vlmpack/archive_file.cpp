@@ -12,6 +12,19 @@ namespace {
 
 constexpr std::size_t kFileBuffer = 1u << 16;
 
+// The text of an error number. The member files are read on several threads, and strerror
+// may keep its text in one buffer for all of them.
+[[maybe_unused]] const char* described(int result, const char* text) {
+    return result == 0 ? text : "Unknown error"; // the XSI strerror_r
+}
+[[maybe_unused]] const char* described(const char* result, const char*) {
+    return result; // the GNU one
+}
+std::string reason(int number) {
+    char text[128] = "";
+    return described(::strerror_r(number, text, sizeof text), text);
+}
+
 } // namespace
 
 ArchiveFileWriter::~ArchiveFileWriter() {
@@ -73,7 +86,7 @@ MemberFileReader::~MemberFileReader() {
 bool MemberFileReader::open(const std::string& path, std::uint64_t& size, std::string& error) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
-        error = std::strerror(errno);
+        error = reason(errno);
         return false;
     }
     struct stat st {};
@@ -91,7 +104,7 @@ bool MemberFileReader::read(unsigned char* buffer, std::size_t capacity, std::si
         const ssize_t n = ::read(fd_, buffer, capacity);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = std::strerror(errno);
+            error = reason(errno);
             return false;
         }
         count = static_cast<std::size_t>(n);

@@ -23,6 +23,8 @@ class ArchiveFileWriter final : public ByteSink {
     void put(const unsigned char* bytes, std::size_t count) override;
     // Bytes written so far: the position of the next one.
     std::uint64_t position() const { return position_; }
+    // True once a write has failed (close() then tells why).
+    bool failed() const { return error_ != 0; }
     // Writes a 32-bit little-endian value at an earlier position.
     void patch32(std::uint64_t at, std::uint32_t value);
     // Closes the file. False with a reason when any write failed; the file is then removed.

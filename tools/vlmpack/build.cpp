@@ -6,24 +6,33 @@
 #include "images.h"
 #include "interrupt.h"
 #include "manifest.h"
+#include "member_job.h"
+#include "ordered_jobs.h"
 #include "output_dir.h"
 
 #include "archive/archive.h"
 #include "archive/member_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace vlm::pack {
 
 namespace {
 
-// Member files are read and compressed a piece of this size at a time.
-constexpr std::size_t kReadPiece = 1u << 16;
+// With several jobs: compressed bytes go to the writer in pieces of this size, and those
+// made ahead of the writer are held up to this much per job (see docs/vlmpack-build.md).
+constexpr std::size_t kPieceBytes = 1u << 16;
+constexpr std::size_t kHeldPerJob = std::size_t{1} << 20;
+// Members begun beyond the one being written, at most.
+constexpr std::size_t kMembersAhead = 1024;
 
 // The installer shows a notice of 1 to 199 bytes, the last of which it never shows, wrapped
 // at 33 columns into at most 7 lines. True when the text would be shown.
@@ -78,6 +87,7 @@ class Builder {
             report_.error("%s", error.c_str());
             return 1;
         }
+        if (!readFixedTime()) return 1;
         // Every member file is opened before anything is written, and every one that
         // cannot be is named.
         if (!checkMembers()) return 1;
@@ -91,10 +101,17 @@ class Builder {
         std::sort(disks.begin(), disks.end(), [](const ManifestDisk* a, const ManifestDisk* b) {
             return a->number < b->number;
         });
+        // The members in the order they are written.
+        for (const ManifestDisk* disk : disks)
+            for (const ManifestArchive& archive : disk->archives)
+                for (const ManifestMember& m : archive.members)
+                    jobs_.push_back({&m, static_cast<std::int32_t>(m.time.value)});
         report_.progress().start(totalBytes_);
+        startJobs();
         for (const ManifestDisk* disk : disks)
             if (!buildDisk(*disk)) return stopped();
-        if (!checkSet(disks) || !writeImages(disks)) return stopped();
+        pipeline_.reset(); // every member is written; the workers have ended
+        if (!checkSet(disks) || !writeImages(disks) || !stamp("")) return stopped();
         if (interruptSignal()) return stopped();
         std::string warning;
         if (!out_.commit(error, warning)) {
@@ -114,6 +131,7 @@ class Builder {
     // The end of a build that did not finish: OUTDIR is as it was (the new folder goes when
     // out_ does).
     int stopped() {
+        pipeline_.reset();
         if (const int signal = interruptSignal())
             report_.error("stopped by %s: %s is as it was", signalName(signal), o_.outDir.c_str());
         else
@@ -121,11 +139,13 @@ class Builder {
         return 1;
     }
 
+    // Also reads the time of every member that takes its file's, once: the build stores
+    // these.
     bool checkMembers() {
         bool sound = true;
-        for (const ManifestDisk& disk : manifest_.disks)
-            for (const ManifestArchive& archive : disk.archives)
-                for (const ManifestMember& m : archive.members) {
+        for (ManifestDisk& disk : manifest_.disks)
+            for (ManifestArchive& archive : disk.archives)
+                for (ManifestMember& m : archive.members) {
                     MemberFileReader file;
                     std::uint64_t size = 0;
                     std::string error;
@@ -146,11 +166,39 @@ class Builder {
                                       "can hold (give the member a time)",
                                       m.hostPath.c_str(), m.line);
                         sound = false;
+                    } else if (m.time.fromFile) {
+                        m.time.fromFile = false;
+                        m.time.value = modificationTimeOf(when);
                     }
                     totalBytes_ += size;
                 }
         if (!sound) report_.error("nothing was written: %s is as it was", o_.outDir.c_str());
         return sound;
+    }
+
+    // SOURCE_DATE_EPOCH, the reproducible-builds convention: when it is set, every file and
+    // folder of the set gets that time, and the images are made the same from the same
+    // files, so that a build can be made again byte for byte.
+    bool readFixedTime() {
+        const char* text = std::getenv("SOURCE_DATE_EPOCH");
+        if (!text) return true;
+        const std::string t = text;
+        hasFixedTime_ =
+            !t.empty() && t.size() <= 11 && t.find_first_not_of("0123456789") == std::string::npos;
+        if (!hasFixedTime_) {
+            report_.error("SOURCE_DATE_EPOCH=%s is no time (a count of seconds since 1970)", text);
+            return false;
+        }
+        fixedTime_ = std::stoll(t);
+        return true;
+    }
+
+    // Gives a file of the set the fixed time, when there is one.
+    bool stamp(const std::string& relative) {
+        if (!hasFixedTime_ || setFileTime(staged(relative), fixedTime_)) return true;
+        report_.error("cannot set the time of %s: %s", shown(relative).c_str(),
+                      std::strerror(errno));
+        return false;
     }
 
     std::string diskName(int number) const { return "disk" + std::to_string(number); }
@@ -182,8 +230,9 @@ class Builder {
                 report_.error("cannot write %s: %s", shown(notice).c_str(), error.c_str());
                 return false;
             }
+            if (!stamp(notice)) return false;
         }
-        return true;
+        return stamp(dir);
     }
 
     bool buildArchive(const ManifestArchive& archive, const std::string& relative) {
@@ -198,9 +247,13 @@ class Builder {
         Bytes bytes;
         appendArchiveHeader(archive.optionMask, archive.number, bytes);
         out.put(bytes.data(), bytes.size());
-        for (const ManifestMember& m : archive.members)
-            if (!writeMember(m, out)) {
-                out.discard();
+        for (std::size_t i = 0; i < archive.members.size(); ++i)
+            if (!writeMember(nextJob_++, out)) {
+                // A failed write is told with its reason; anything else has been told.
+                if (out.failed() && !out.close(error))
+                    report_.error("cannot write %s: %s", name.c_str(), error.c_str());
+                else
+                    out.discard();
                 return false;
             }
         bytes.clear();
@@ -211,77 +264,72 @@ class Builder {
             report_.error("cannot write %s: %s", name.c_str(), error.c_str());
             return false;
         }
+        if (!stamp(relative)) return false;
         ++archives_;
         made_.push_back(name + ": " + plural(archive.members.size(), "member") + ", " +
                         std::to_string(total) + " bytes");
         return true;
     }
 
-    // Compresses one member file into the archive as it is read.
-    bool writeMember(const ManifestMember& m, ArchiveFileWriter& out) {
-        MemberFileReader file;
-        std::uint64_t size = 0;
-        std::string error;
-        if (!file.open(m.hostPath, size, error)) {
-            report_.error("cannot read member file %s (manifest line %d): %s", m.hostPath.c_str(),
-                          m.line, error.c_str());
-            return false;
-        }
-        std::int64_t time = m.time.value;
-        if (m.time.fromFile) {
-            dos::DateTime when;
-            if (!fileDateTime(m.hostPath, when)) {
-                report_.error("cannot read the time of %s: %s", m.hostPath.c_str(),
-                              std::strerror(errno));
-                return false;
-            }
-            time = modificationTimeOf(when);
-        }
+    // With several jobs and members, workers compress the members ahead of the writer.
+    void startJobs() {
+        if (o_.jobs < 2 || jobs_.size() < 2) return;
+        outcomes_.resize(jobs_.size());
+        OrderedJobs::Limits limits;
+        limits.heldBytes = kHeldPerJob * o_.jobs;
+        limits.pieceBytes = kPieceBytes;
+        limits.itemsAhead = kMembersAhead;
+        pipeline_ = std::make_unique<OrderedJobs>(
+            jobs_.size(),
+            [this](OrderedJobs::Item& item) {
+                MemberProgress progress;
+                progress.stopped = [&item] { return item.stopped(); };
+                progress.read = [this](std::size_t bytes) { readBytes_ += bytes; };
+                MemberOutcome& outcome = outcomes_[item.index()];
+                outcome = makeMemberRecord(jobs_[item.index()], o_.parse, item, progress);
+                return outcome.result == MemberOutcome::Result::Made;
+            },
+            [] { return interruptSignal() != 0; }, limits);
+        if (pipeline_->start(o_.jobs) == 0) pipeline_.reset(); // no threads: one job
+    }
+
+    // Writes the record of member `job` into the archive: compressed here as it is read
+    // with one job, taken from the workers as they make it with several.
+    bool writeMember(std::size_t job, ArchiveFileWriter& out) {
         const std::uint64_t start = out.position();
-        MemberRecordWriter writer(out, o_.parse);
-        MemberBuild result =
-            writer.begin(m.dosName.c_str(), m.versionStamp, static_cast<std::int32_t>(time), size);
-        if (result == MemberBuild::SizeNotStorable) {
-            report_.error("%s (manifest line %d) cannot be stored: a member of %llu bytes %s",
-                          m.hostPath.c_str(), m.line, static_cast<unsigned long long>(size),
-                          size == kEndOfMembersSize ? "would read as the end of the list"
-                                                    : "is too large");
+        MemberOutcome outcome;
+        if (pipeline_) {
+            if (!takeRecord(out)) return false;
+            outcome = std::move(outcomes_[job]);
+        } else {
+            MemberProgress progress;
+            progress.stopped = [] { return interruptSignal() != 0; };
+            progress.read = [this](std::size_t bytes) { report_.progress().add(bytes); };
+            outcome = makeMemberRecord(jobs_[job], o_.parse, out, progress);
+        }
+        if (outcome.result != MemberOutcome::Result::Made) {
+            if (outcome.result == MemberOutcome::Result::Failed)
+                report_.error("%s", outcome.error.c_str());
             return false;
         }
-        if (result != MemberBuild::Ok) {
-            report_.error("bad member name on manifest line %d", m.line);
-            return false;
-        }
-        std::vector<unsigned char> buffer(kReadPiece);
+        out.patch32(start + kRecordLengthOffset, outcome.recordLength);
+        report_.detail("  %s: %llu bytes, record of %u", jobs_[job].member->dosName.c_str(),
+                       static_cast<unsigned long long>(outcome.size), outcome.recordLength);
+        return !out.failed();
+    }
+
+    // The bytes of the writer's member as the workers hand them over, until it is complete.
+    bool takeRecord(ArchiveFileWriter& out) {
+        std::vector<unsigned char> piece;
         for (;;) {
-            if (interruptSignal()) return false;
-            std::size_t count = 0;
-            if (!file.read(buffer.data(), buffer.size(), count, error)) {
-                report_.error("cannot read member file %s (manifest line %d): %s",
-                              m.hostPath.c_str(), m.line, error.c_str());
-                return false;
-            }
-            if (count == 0) break;
-            writer.write(buffer.data(), count);
-            report_.progress().add(count);
+            const OrderedJobs::Next next = pipeline_->next(piece);
+            // The progress counts what every worker has read.
+            report_.progress().at(readBytes_);
+            if (next == OrderedJobs::Next::End) return true;
+            if (next == OrderedJobs::Next::Stopped) return false;
+            out.put(piece.data(), piece.size());
+            if (out.failed() || interruptSignal()) return false;
         }
-        std::uint32_t recordLength = 0;
-        result = writer.finish(recordLength);
-        if (result == MemberBuild::SizeChanged) {
-            report_.error("%s (manifest line %d) changed size while it was read",
-                          m.hostPath.c_str(), m.line);
-            return false;
-        }
-        if (result != MemberBuild::Ok) {
-            report_.error("%s (manifest line %d) cannot be stored: its record would be 4 GiB or "
-                          "more",
-                          m.hostPath.c_str(), m.line);
-            return false;
-        }
-        out.patch32(start + kRecordLengthOffset, recordLength);
-        report_.detail("  %s: %llu bytes, record of %u", m.dosName.c_str(),
-                       static_cast<unsigned long long>(size), recordLength);
-        return true;
     }
 
     // The check of `vlmpack test DISK...` on what was made: a set the installer cannot
@@ -324,9 +372,11 @@ class Builder {
             report_.progress().item("making " + shown(name + ".img"));
             std::string error, summary;
             if (writeDiskImage(staged(name), disk->number, o_.imageKb, staged(name + ".img"),
-                               shown(name + ".img"), error, summary))
+                               shown(name + ".img"), hasFixedTime_ ? &fixedTime_ : nullptr, error,
+                               summary)) {
                 made_.push_back(summary);
-            else {
+                if (!stamp(name + ".img")) sound = false;
+            } else {
                 report_.error("%s", error.c_str());
                 sound = false;
             }
@@ -341,6 +391,15 @@ class Builder {
     std::uint64_t totalBytes_ = 0;
     std::size_t archives_ = 0;
     std::vector<std::string> made_; // a line for each archive and image made
+    std::vector<MemberJob> jobs_;   // every member, in the order written
+    std::size_t nextJob_ = 0;
+    // With several jobs: what each member's work came to, the bytes the workers have read,
+    // and the workers (last, so that they end before anything else goes).
+    std::vector<MemberOutcome> outcomes_;
+    std::atomic<std::uint64_t> readBytes_{0};
+    bool hasFixedTime_ = false;
+    std::int64_t fixedTime_ = 0;
+    std::unique_ptr<OrderedJobs> pipeline_;
 };
 
 } // namespace

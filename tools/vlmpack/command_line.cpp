@@ -9,7 +9,18 @@ namespace vlm::pack {
 
 namespace {
 
-enum class Option { Help, Version, Quiet, Verbose, Fast, Best, Images, AllowIncomplete, Force };
+enum class Option {
+    Help,
+    Version,
+    Quiet,
+    Verbose,
+    Fast,
+    Best,
+    Images,
+    AllowIncomplete,
+    Force,
+    Jobs
+};
 
 constexpr unsigned bit(Command c) {
     return 1u << static_cast<unsigned>(c);
@@ -35,7 +46,19 @@ constexpr OptionSpec kOptions[] = {
     {"images", 0, true, bit(Command::Build), Option::Images},
     {"allow-incomplete", 0, false, bit(Command::Build), Option::AllowIncomplete},
     {"force", 'f', false, bit(Command::Build) | bit(Command::Extract), Option::Force},
+    {"jobs", 'j', true, bit(Command::Build), Option::Jobs},
 };
+
+// A job count: a plain decimal number from 1 to kMaxJobs; 0 when the text is none.
+unsigned jobCount(const std::string& text) {
+    if (text.empty() || text.size() > 4) return 0;
+    unsigned n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    return n <= kMaxJobs ? n : 0;
+}
 
 struct CommandSpec {
     const char* word;
@@ -77,7 +100,7 @@ class Reader {
             } else if (arg.compare(0, 2, "--") == 0) {
                 stop = longOption(arg, i, argc, argv);
             } else {
-                stop = shortOptions(arg);
+                stop = shortOptions(arg, i, argc, argv);
             }
             if (stop) return *stop;
         }
@@ -110,13 +133,27 @@ class Reader {
         return apply(*spec, "--" + name, value);
     }
 
-    std::optional<Parsed> shortOptions(const std::string& arg) {
+    // A short option that takes a value takes the rest of its word (-j4, -qj4), or else
+    // the next word (-j 4).
+    std::optional<Parsed> shortOptions(const std::string& arg, int& i, int argc,
+                                       const char* const* argv) {
         for (std::size_t k = 1; k < arg.size(); ++k) {
             const OptionSpec* spec = nullptr;
             for (const OptionSpec& s : kOptions)
                 if (s.shortName != 0 && s.shortName == arg[k]) spec = &s;
             if (!spec) return fail(std::string("invalid option -- '") + arg[k] + "'");
-            if (auto stop = apply(*spec, std::string("-") + arg[k], "")) return stop;
+            std::string value;
+            if (spec->takesValue) {
+                if (k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                } else {
+                    if (i + 1 >= argc || !argv[i + 1])
+                        return fail(std::string("option requires an argument -- '") + arg[k] + "'");
+                    value = argv[++i];
+                }
+                k = arg.size();
+            }
+            if (auto stop = apply(*spec, std::string("-") + spec->shortName, value)) return stop;
         }
         return std::nullopt;
     }
@@ -151,6 +188,11 @@ class Reader {
             break;
         case Option::Force:
             in_.force = true;
+            break;
+        case Option::Jobs:
+            in_.jobs = jobCount(value);
+            if (in_.jobs == 0)
+                return fail(value + " is no job count (1 to " + std::to_string(kMaxJobs) + ")");
             break;
         }
         return std::nullopt;
@@ -232,6 +274,8 @@ void printUsage(std::FILE* out) {
         "  --allow-incomplete  keep a set the installer cannot finish (a partial set on\n"
         "                 purpose): its problems are warnings\n"
         "  -f, --force    replace an OUTDIR that exists and is not empty\n"
+        "  -j, --jobs=N   compress N members at once (1 to 256; the default is the number\n"
+        "                 of CPUs this process may run on); the disks are the same\n"
         "extract options:\n"
         "  -f, --force    replace files that exist in DIR\n"
         "The disk set is built beside OUTDIR and put in its place only when it is complete\n"

@@ -23,7 +23,11 @@ struct Invocation {
     unsigned imageKb = 0;         // build --images SIZE; 0 for none
     bool allowIncomplete = false; // build: a set the installer cannot finish is kept
     bool force = false;           // build: replace OUTDIR; extract: replace files
+    unsigned jobs = 0;            // build -j: members compressed at once; 0 when not given
 };
+
+// The most jobs -j takes.
+constexpr unsigned kMaxJobs = 256;
 
 enum class Parsed {
     Run,        // the command in the invocation

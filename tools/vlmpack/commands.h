@@ -20,6 +20,7 @@ struct BuildOptions {
     unsigned imageKb = 0;         // not 0: each disk also as OUTDIR/diskN.img of that many KB
     bool allowIncomplete = false; // the disk-set check's problems are warnings
     bool replace = false;         // an OUTDIR with something in it is replaced
+    unsigned jobs = 1;            // members compressed at once; 1 on the main thread alone
 };
 int buildCommand(const BuildOptions& options, Report& report);
 

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ bool passesThroughLink(const std::string& base, const std::string& relative);
 // The host file's time of last change as a local date and time.
 bool fileDateTime(const std::string& path, dos::DateTime& out);
 bool setFileDateTime(const std::string& path, const dos::DateTime& when);
+// Sets a host file's (or directory's) times of last access and change to `seconds` since
+// 1970 (UTC).
+bool setFileTime(const std::string& path, std::int64_t seconds);
 // The directory part of a path ("." when it has none).
 std::string directoryOf(const std::string& path);
 std::string joinPath(const std::string& dir, const std::string& name);

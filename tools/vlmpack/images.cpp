@@ -68,8 +68,8 @@ unsigned imageSizeKb(const char* text) {
 }
 
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imageName, const std::string& shown, std::string& error,
-                    std::string& summary) {
+                    const std::string& imageName, const std::string& shown,
+                    const std::int64_t* fixedTime, std::string& error, std::string& summary) {
     // A relative path is made to begin with "./", so that the tools never read it as an
     // option.
     const std::string imagePath =
@@ -82,7 +82,17 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
     }
     ::unlink(imagePath.c_str());
     const std::string label = "DISK " + std::to_string(diskNumber);
-    if (!runProgram({"mkfs.fat", "-C", "-n", label, imagePath, std::to_string(sizeKb)}, why)) {
+    std::vector<std::string> make = {"mkfs.fat", "-C", "-n", label};
+    if (fixedTime) {
+        // --invariant fixes the label's time (and a serial number, replaced by -i after it).
+        char serial[16];
+        const std::uint32_t id = static_cast<std::uint32_t>(*fixedTime) ^
+                                 (static_cast<std::uint32_t>(diskNumber) * 0x9E3779B9u);
+        std::snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(id));
+        make.insert(make.end(), {"--invariant", "-i", serial});
+    }
+    make.insert(make.end(), {imagePath, std::to_string(sizeKb)});
+    if (!runProgram(make, why)) {
         error = "cannot make " + shown + ": " + why;
         ::unlink(imagePath.c_str());
         return false;

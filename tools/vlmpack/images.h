@@ -6,6 +6,7 @@
 #include "platform/images/image_disk.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ unsigned imageSizeKb(const char* text);
 // Writes the files of the disk directory `diskDir` into a new FAT12 image of `sizeKb` KB
 // at `imagePath`, labelled "DISK n", and names it `shown` in what it prints. A disk whose
 // files do not fit is named with the room needed and the room there is, and no image is
-// left. False with the reason in `error`.
+// left. False with the reason in `error`. The files keep their times. With `fixedTime`
+// (seconds since 1970), the volume serial number follows from it and the disk number, and
+// the label's time is mkfs.fat's fixed one, so that the same files make the same image.
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imagePath, const std::string& shown, std::string& error,
-                    std::string& summary);
+                    const std::string& imagePath, const std::string& shown,
+                    const std::int64_t* fixedTime, std::string& error, std::string& summary);
 
 // The files of a disk that the installer reads: its archives (*.vlm) and the readme archive,
 // by name, sorted without regard to case.

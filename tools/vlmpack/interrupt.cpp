@@ -1,5 +1,6 @@
 #include "interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -8,8 +9,10 @@ namespace vlm::pack {
 
 namespace {
 
-// Written by the handler only.
-volatile std::sig_atomic_t caught = 0;
+// Written by the handler only, read by the main thread and the workers of a build: a
+// lock-free atomic, which a handler may store to.
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void note(int signal) {
     caught = signal;

@@ -4,8 +4,10 @@
 #include "host_files.h"
 #include "images.h"
 #include "interrupt.h"
+#include "ordered_jobs.h"
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +26,8 @@ int run(const Invocation& in, Report& report) {
         options.imageKb = in.imageKb;
         options.allowIncomplete = in.allowIncomplete;
         options.replace = in.force;
+        // By default as many jobs as the CPUs the process may run on.
+        options.jobs = in.jobs ? in.jobs : std::min(usableCores(), kMaxJobs);
         return buildCommand(options, report);
     }
     case Command::List:

@@ -48,9 +48,9 @@ TEST_F(DisplayMemoryTest, EachMissingPartOfTheDisplayIsFatal) {
 }
 
 TEST_F(DisplayMemoryTest, AReadmeThatCannotBeRegisteredIsFatal) {
-    registerReadme("C:\\VELMORA\\readme\\first.txt");
-    expectEveryShortageFatal([] { registerReadme("C:\\VELMORA\\readme\\second.txt"); });
-    EXPECT_EQ(readmeCount, 1);
+    readmes.registerReadme("C:\\VELMORA\\readme\\first.txt");
+    expectEveryShortageFatal([this] { readmes.registerReadme("C:\\VELMORA\\readme\\second.txt"); });
+    EXPECT_EQ(readmes.readmeCount, 1);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ class ScrollBarTest : public PointerTest {
                 shown.push_back(pos);
         return shown;
     }
-    int answer(ScrollBar& bar, Event& event) {
+    Reply answer(ScrollBar& bar, Event& event) {
         std::uint16_t buttons = eventQueue().lastButtons;
         return bar.handleEvent(event, buttons);
     }
@@ -131,8 +131,9 @@ TEST_F(ScrollBarTest, MoveThumbModes) {
 TEST_F(ScrollBarTest, ArrowPressAnswersAndQueuesThePressAgain) {
     ScrollBar bar(nullptr, layout(), true, false);
     struct Case {
-        int row, expected;
-    } cases[] = {{kRow, kScrollFirstArrow}, {kLastRow, kScrollSecondArrow}};
+        int row;
+        Reply expected;
+    } cases[] = {{kRow, Reply::firstArrow()}, {kLastRow, Reply::secondArrow()}};
     for (const Case& c : cases) {
         Event press = pointer(1, c.row);
         EXPECT_EQ(answer(bar, press), c.expected);
@@ -144,7 +145,7 @@ TEST_F(ScrollBarTest, ArrowPressAnswersAndQueuesThePressAgain) {
         // The button comes up: the repeat stops on the next look.
         Event again = eventQueue().getEvent(kAllEvents, 1);
         later(0, c.row);
-        EXPECT_EQ(answer(bar, again), kAnswerIgnored);
+        EXPECT_EQ(answer(bar, again), Reply::ignored());
         EXPECT_EQ(bar.repeatArmed, 0);
         eventQueue().getEvent(kAllEvents, 1); // the release
     }
@@ -153,28 +154,28 @@ TEST_F(ScrollBarTest, ArrowPressAnswersAndQueuesThePressAgain) {
 TEST_F(ScrollBarTest, HoldingAnArrowRepeatsAfterEachTimedDelay) {
     ScrollBar bar(nullptr, layout(), true, false);
     Event press = pointer(1, kRow);
-    ASSERT_EQ(answer(bar, press), kScrollFirstArrow);
+    ASSERT_EQ(answer(bar, press), Reply::firstArrow());
     for (int i = 0; i < 3; ++i) {
         Event again = eventQueue().getEvent(kAllEvents, 1);
         const int waits = machine.waits();
-        EXPECT_EQ(answer(bar, again), kScrollFirstArrow) << "repeat " << i;
+        EXPECT_EQ(answer(bar, again), Reply::firstArrow()) << "repeat " << i;
         // The delay is one timed wait, never a run of looks.
         EXPECT_EQ(machine.waits(), waits + 1);
     }
     Event again = eventQueue().getEvent(kAllEvents, 1);
     later(0, kRow);
     std::uint16_t buttons = 0xFF;
-    EXPECT_EQ(bar.handleEvent(again, buttons), kAnswerIgnored);
+    EXPECT_EQ(bar.handleEvent(again, buttons), Reply::ignored());
     EXPECT_EQ(buttons, 0); // the queue's buttons when the delay was cut short
 }
 
 TEST_F(ScrollBarTest, KeyDuringArrowRepeatIsHandedBack) {
     ScrollBar bar(nullptr, layout(), true, false);
     Event press = pointer(1, kLastRow);
-    ASSERT_EQ(answer(bar, press), kScrollSecondArrow);
+    ASSERT_EQ(answer(bar, press), Reply::secondArrow());
     Event again = eventQueue().getEvent(kAllEvents, 1);
     laterKey('x');
-    EXPECT_EQ(answer(bar, again), kAnswerIgnored);
+    EXPECT_EQ(answer(bar, again), Reply::ignored());
     EXPECT_EQ(again.kind, kKeyEvent);
     EXPECT_EQ(again.code, 'x');
 }
@@ -183,9 +184,9 @@ TEST_F(ScrollBarTest, TrackPressThenReleaseAnswersThePressedCell) {
     ScrollBar bar(nullptr, layout(), true, false);
     Event press = pointer(1, kRow + 10); // position 9 of 19: 50 percent
     later(0, kRow + 10);
-    EXPECT_EQ(answer(bar, press), kScrollPosition + 50);
-    EXPECT_EQ(dragMoved, 0);
-    EXPECT_EQ(dragStarted, 0);
+    EXPECT_EQ(answer(bar, press), Reply::position(50));
+    EXPECT_EQ(bar.dragMoved, 0);
+    EXPECT_EQ(bar.dragStarted, 0);
     EXPECT_EQ(bar.dragging, 0);
     EXPECT_EQ(bar.thumbPos, 9);
     EXPECT_EQ(press.code, kLeftReleased); // the caller sees the release
@@ -199,8 +200,8 @@ TEST_F(ScrollBarTest, DraggingMovesAVisibleThumbAndReportsWhereItEnded) {
     later(1, kRow + 6);
     later(1, kRow + 10);
     later(0, kRow + 10); // let go soon after the last move
-    EXPECT_EQ(answer(bar, press), kScrollPosition + 50);
-    EXPECT_EQ(dragMoved, 1);
+    EXPECT_EQ(answer(bar, press), Reply::position(50));
+    EXPECT_EQ(bar.dragMoved, 1);
     EXPECT_EQ(bar.thumbPos, 9);
     EXPECT_EQ(shownThumbs(), std::vector<int>{9});
     EXPECT_EQ(bar.dragging, 0);
@@ -210,7 +211,7 @@ TEST_F(ScrollBarTest, LeavingTheBarsRowsEndsTheDragAsAReleaseWould) {
     ScrollBar bar(nullptr, layout(), true, false);
     Event press = pointer(1, kRow + 10);
     later(1, kLastRow + 1);
-    EXPECT_EQ(answer(bar, press), kScrollPosition + 50);
+    EXPECT_EQ(answer(bar, press), Reply::position(50));
     EXPECT_EQ(bar.dragging, 0);
 }
 
@@ -219,18 +220,18 @@ TEST_F(ScrollBarTest, SidewaysMoveOffTheColumnKeepsDragging) {
     Event press = pointer(1, kRow + 2);
     later(1, kRow + 19, kCol - 5); // off the column, still within the bar's rows
     later(0, kRow + 19, kCol - 5);
-    EXPECT_EQ(answer(bar, press), kScrollPosition + 100);
+    EXPECT_EQ(answer(bar, press), Reply::position(100));
 }
 
 TEST_F(ScrollBarTest, EscapeRightPressAndBreakCancelADrag) {
     struct Case {
         const char* name;
         std::function<void(MemoryHost&)> step;
-        int expected;
+        Reply expected;
     } cases[] = {
-        {"escape", [](MemoryHost& m) { m.pushKey(0x011B); }, kAnswerCancelled},
-        {"right press", [](MemoryHost& m) { m.setMouse(3, kRow + 10, kCol); }, kAnswerCancelled},
-        {"break", [](MemoryHost& m) { m.pressBreak(); }, kAnswerTimer},
+        {"escape", [](MemoryHost& m) { m.pushKey(0x011B); }, Reply::cancelled()},
+        {"right press", [](MemoryHost& m) { m.setMouse(3, kRow + 10, kCol); }, Reply::cancelled()},
+        {"break", [](MemoryHost& m) { m.pressBreak(); }, Reply::noInput()},
     };
     for (const Case& c : cases) {
         ScrollBar bar(nullptr, layout(), true, false);
@@ -241,7 +242,7 @@ TEST_F(ScrollBarTest, EscapeRightPressAndBreakCancelADrag) {
         EXPECT_EQ(bar.dragging, 0) << c.name;
         EXPECT_EQ(bar.thumbPos, 9) << c.name;
         EXPECT_EQ(shownThumbs(), std::vector<int>{9}) << c.name;
-        EXPECT_EQ(dragStarted, 0) << c.name;
+        EXPECT_EQ(bar.dragStarted, 0) << c.name;
         EXPECT_TRUE(machine.mousePointerShown()) << c.name;
         eventQueue().flush(kAllEvents);
         pointer(0, 0, 0);
@@ -254,21 +255,21 @@ TEST_F(ScrollBarTest, OtherKeysDuringADragArePassedOver) {
     laterKey('x');
     laterKey(0x4800);
     later(0, kRow + 10);
-    EXPECT_EQ(answer(bar, press), kScrollPosition + 50);
+    EXPECT_EQ(answer(bar, press), Reply::position(50));
 }
 
 TEST_F(ScrollBarTest, EventsNotForTheBar) {
     ScrollBar bar(nullptr, layout(), true, false);
     Event key(kKeyEvent, 'a', 0, 0, 0);
-    EXPECT_EQ(answer(bar, key), kAnswerIgnored);
+    EXPECT_EQ(answer(bar, key), Reply::ignored());
     Event escape(kKeyEvent, kKeyEscape, 0, 0, 0);
-    EXPECT_EQ(answer(bar, escape), kAnswerCancelled);
+    EXPECT_EQ(answer(bar, escape), Reply::cancelled());
     Event timer(kTimerEvent, 0, 0, 0, 0);
-    EXPECT_EQ(answer(bar, timer), kAnswerTimer);
+    EXPECT_EQ(answer(bar, timer), Reply::noInput());
     Event elsewhere = pointer(1, 10, 20);
-    EXPECT_EQ(answer(bar, elsewhere), kAnswerIgnored);
+    EXPECT_EQ(answer(bar, elsewhere), Reply::ignored());
     Event release = pointer(0, 10, 20);
-    EXPECT_EQ(answer(bar, release), kAnswerIgnored);
+    EXPECT_EQ(answer(bar, release), Reply::ignored());
     EXPECT_EQ(bar.dragging, 0);
     EXPECT_TRUE(machine.mousePointerShown());
 }
@@ -278,27 +279,27 @@ TEST_F(ScrollBarTest, TheWidgetInterfaceAnswersTheSame) {
     Interactor& widget = bar;
     const Event press = pointer(1, kRow);
     std::uint16_t buttons = 1;
-    EXPECT_EQ(widget.handleEvent(press, buttons), kScrollFirstArrow);
+    EXPECT_EQ(widget.handleEvent(press, buttons), Reply::firstArrow());
     EXPECT_EQ(&widget.area, &bar.region);
 }
 
-TEST_F(ScrollBarTest, HorizontalBarAnswersItsOwnCodes) {
+TEST_F(ScrollBarTest, HorizontalBarAnswersItsArrowsAndItsTrack) {
     ScrollBar bar(nullptr, layout(20, 10, 12), false, false); // 10 positions
     Event left = pointer(1, 20, 10);
-    EXPECT_EQ(answer(bar, left), kScrollFirstArrowH);
+    EXPECT_EQ(answer(bar, left), Reply::firstArrow());
     Event again = eventQueue().getEvent(kAllEvents, 1);
     later(0, 20, 10);
-    EXPECT_EQ(answer(bar, again), kAnswerIgnored); // let go: the repeat stops
-    eventQueue().getEvent(kAllEvents, 1);          // the release
+    EXPECT_EQ(answer(bar, again), Reply::ignored()); // let go: the repeat stops
+    eventQueue().getEvent(kAllEvents, 1);            // the release
     Event right = pointer(1, 20, 21);
-    EXPECT_EQ(answer(bar, right), kScrollSecondArrowH);
+    EXPECT_EQ(answer(bar, right), Reply::secondArrow());
     Event held = eventQueue().getEvent(kAllEvents, 1);
     later(0, 20, 21);
-    EXPECT_EQ(answer(bar, held), kAnswerIgnored);
+    EXPECT_EQ(answer(bar, held), Reply::ignored());
     eventQueue().getEvent(kAllEvents, 1);
     Event track = pointer(1, 20, 20); // position 9 of 10
     later(0, 20, 20);
-    EXPECT_EQ(answer(bar, track), kScrollPositionH + 100);
+    EXPECT_EQ(answer(bar, track), Reply::position(100));
 }
 
 } // namespace

@@ -36,8 +36,8 @@ class ViewerEventsTest : public TextTest {
         TextTest::TearDown();
     }
 
-    int handle(Event event) { return handleViewerEvent(*bar, event, *viewer); }
-    int press(int row, int col = kBarCol) {
+    ViewerAnswer handle(Event event) { return handleViewerEvent(*bar, event, *viewer); }
+    ViewerAnswer press(int row, int col = kBarCol) {
         machine.setMouse(1, row, col);
         Event event = eventQueue().getEvent(kAllEvents, 1);
         return handleViewerEvent(*bar, event, *viewer);
@@ -64,22 +64,23 @@ class ViewerEventsTest : public TextTest {
 };
 
 TEST_F(ViewerEventsTest, LettersDAndRInEitherCaseAskForTheOtherView) {
-    for (int letter : {'d', 'D', 'r', 'R'}) EXPECT_EQ(handle(key(letter)), kViewerSwitch) << letter;
+    for (int letter : {'d', 'D', 'r', 'R'})
+        EXPECT_EQ(handle(key(letter)), ViewerAnswer::Switch) << letter;
     EXPECT_EQ(viewer->currentLine, 1);
 }
 
 TEST_F(ViewerEventsTest, OtherEventsAndKeys) {
     struct Case {
         Event event;
-        int expected;
+        ViewerAnswer expected;
     } cases[] = {
-        {key(kKeyEscape), kViewerEscape},
-        {key('x'), kAnswerIgnored},
-        {key(0x3B00), kAnswerIgnored},
-        {key(kKeyEnter), kAnswerIgnored},
-        {Event(kBreakEvent, 0, 0, 0, 0), kAnswerIgnored},
-        {Event(kTimerEvent, 0, 0, 0, 0), 0},
-        {Event(0x10, 0, 0, 0, 0), 0},
+        {key(kKeyEscape), ViewerAnswer::Escape},
+        {key('x'), ViewerAnswer::Ignored},
+        {key(0x3B00), ViewerAnswer::Ignored},
+        {key(kKeyEnter), ViewerAnswer::Ignored},
+        {Event(kBreakEvent, 0, 0, 0, 0), ViewerAnswer::Ignored},
+        {Event(kTimerEvent, 0, 0, 0, 0), ViewerAnswer::Handled},
+        {Event(0x10, 0, 0, 0, 0), ViewerAnswer::Handled},
     };
     for (const Case& c : cases) EXPECT_EQ(handle(c.event), c.expected) << c.event.code;
     EXPECT_EQ(viewer->currentLine, 1);
@@ -96,7 +97,7 @@ TEST_F(ViewerEventsTest, NavigationKeysMoveAndSetTheThumb) {
         {kKeyDown, 22, 3},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(handle(key(s.code)), 0) << std::hex << s.code;
+        EXPECT_EQ(handle(key(s.code)), ViewerAnswer::Handled) << std::hex << s.code;
         EXPECT_EQ(viewer->currentLine, s.line) << std::hex << s.code;
         EXPECT_EQ(bar->thumbPos, s.thumb) << std::hex << s.code;
         EXPECT_EQ(shownThumbs(), std::vector<int>{s.thumb}) << std::hex << s.code;
@@ -117,7 +118,7 @@ TEST_F(ViewerEventsTest, EachEventSetsTheWantedColumnUnlessALineStepKeptIt) {
 
 TEST_F(ViewerEventsTest, ClickOnTheTrackBelowTheThumbPagesDown) {
     later(0, kTop + 13);
-    EXPECT_EQ(press(kTop + 13), 0);
+    EXPECT_EQ(press(kTop + 13), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 21);
     EXPECT_EQ(shown(*viewer, 0), numbered(21));
     EXPECT_EQ(shownThumbs(), std::vector<int>{3});
@@ -126,7 +127,7 @@ TEST_F(ViewerEventsTest, ClickOnTheTrackBelowTheThumbPagesDown) {
 TEST_F(ViewerEventsTest, ClickOnTheTrackAboveTheThumbPagesUp) {
     handle(key(kCtrlPageDown));
     later(0, kTop + 3);
-    EXPECT_EQ(press(kTop + 3), 0);
+    EXPECT_EQ(press(kTop + 3), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 81);
     EXPECT_EQ(shownThumbs(), std::vector<int>{14});
 }
@@ -134,7 +135,7 @@ TEST_F(ViewerEventsTest, ClickOnTheTrackAboveTheThumbPagesUp) {
 TEST_F(ViewerEventsTest, ClickOnTheThumbLeavesTheTextWhereItIs) {
     const std::string before = shown(*viewer, 0);
     later(0, kTop + 1);
-    EXPECT_EQ(press(kTop + 1), 0);
+    EXPECT_EQ(press(kTop + 1), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 1);
     EXPECT_EQ(shown(*viewer, 0), before);
     EXPECT_EQ(shownThumbs(), std::vector<int>{0});
@@ -143,11 +144,11 @@ TEST_F(ViewerEventsTest, ClickOnTheThumbLeavesTheTextWhereItIs) {
 TEST_F(ViewerEventsTest, ArrowsStepOneLine) {
     viewer->goToLine(50);
     viewer->redrawFrom(0);
-    EXPECT_EQ(press(kTop), 0);
+    EXPECT_EQ(press(kTop), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 49);
     EXPECT_EQ(shown(*viewer, 0), numbered(49));
     letGo();
-    EXPECT_EQ(press(kBottom), 0);
+    EXPECT_EQ(press(kBottom), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 50);
     letGo();
 }
@@ -156,11 +157,11 @@ TEST_F(ViewerEventsTest, DraggingTheThumbJumpsToItsPercentage) {
     later(1, kTop + 6);
     later(1, kTop + 10);
     later(0, kTop + 10); // position 9: 50 percent
-    EXPECT_EQ(press(kTop + 3), 0);
+    EXPECT_EQ(press(kTop + 3), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 50);
     EXPECT_EQ(shown(*viewer, 0), numbered(50));
-    EXPECT_EQ(dragStarted, 0);
-    EXPECT_EQ(dragMoved, 0);
+    EXPECT_EQ(bar->dragStarted, 0);
+    EXPECT_EQ(bar->dragMoved, 0);
     EXPECT_EQ(shownThumbs(), std::vector<int>{9});
 }
 
@@ -168,24 +169,24 @@ TEST_F(ViewerEventsTest, DraggingTheThumbToTheBottomGoesToTheEnd) {
     later(1, kTop + 6);
     later(1, kBottom - 1);
     later(0, kBottom - 1);
-    EXPECT_EQ(press(kTop + 3), 0);
+    EXPECT_EQ(press(kTop + 3), ViewerAnswer::Handled);
     EXPECT_EQ(viewer->currentLine, 101);
     EXPECT_EQ(viewer->cursorRow, 1);
     EXPECT_EQ(shown(*viewer, 0), numbered(100));
 }
 
 TEST_F(ViewerEventsTest, MouseEventsNotForTheBarRedrawTheThumb) {
-    EXPECT_EQ(press(10, 20), kAnswerIgnored);
+    EXPECT_EQ(press(10, 20), ViewerAnswer::Ignored);
     EXPECT_EQ(shownThumbs(), std::vector<int>{0});
     EXPECT_EQ(viewer->currentLine, 1);
 }
 
 TEST_F(ViewerEventsTest, AKeyThatCutsAnArrowRepeatShortIsHandedToTheCaller) {
     viewer->goToLine(50);
-    ASSERT_EQ(press(kTop), 0);
+    ASSERT_EQ(press(kTop), ViewerAnswer::Handled);
     Event again = eventQueue().getEvent(kAllEvents, 1); // the press queued again
     machine.queueStep([](MemoryHost& m) { m.pushKey('r'); });
-    EXPECT_EQ(handleViewerEvent(*bar, again, *viewer), kAnswerIgnored);
+    EXPECT_EQ(handleViewerEvent(*bar, again, *viewer), ViewerAnswer::Ignored);
     EXPECT_EQ(again.kind, kKeyEvent);
     EXPECT_EQ(again.code, 'r');
 }
@@ -205,7 +206,7 @@ TEST_F(ViewerEventsDeathTest, AJumpBeyondTheLastLineStopsTheProgram) {
     ScrollBar* b = bar;
     machine.queueStep([b](MemoryHost& m) {
         b->thumbPos = 60;
-        dragMoved = 1;
+        b->dragMoved = 1;
         m.setMouse(1, kBottom + 1, kBarCol);
     });
     EXPECT_EXIT(press(kTop + 5), testing::ExitedWithCode(1),

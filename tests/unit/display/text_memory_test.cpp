@@ -34,10 +34,10 @@ class ViewerMemoryTest : public TextTest {
         EXPECT_EQ(viewer.appendLine("more"), 0);
         for (int code : {0x4800, 0x5000, 0x4900, 0x5100, 0x8400, 0x7600}) {
             Event event = key(code);
-            EXPECT_EQ(handleViewerEvent(bar, event, viewer), 0) << code;
+            EXPECT_EQ(handleViewerEvent(bar, event, viewer), ViewerAnswer::Handled) << code;
         }
         Event letter = key('r');
-        EXPECT_EQ(handleViewerEvent(bar, letter, viewer), kViewerSwitch);
+        EXPECT_EQ(handleViewerEvent(bar, letter, viewer), ViewerAnswer::Switch);
         EXPECT_EQ(screenDump(), before);
         EXPECT_EQ(machine.beeps(), beeps);
         EXPECT_EQ(viewer.failed, 1);

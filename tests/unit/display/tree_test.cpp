@@ -25,8 +25,7 @@ const std::string kHeading = "      Velmora Directory Structure";
 class TreeTest : public DisplayTest {
   protected:
     void start(const char* destination, int depth) {
-        destinationDepth = static_cast<std::uint16_t>(depth);
-        EXPECT_EQ(startDirTree(destination), 0);
+        EXPECT_EQ(tree.startDirTree(destination, static_cast<std::uint16_t>(depth)), 0);
     }
     // The names along the first-child chain below a node.
     static std::vector<std::string> chain(const DirTree& node) {
@@ -43,17 +42,19 @@ class TreeTest : public DisplayTest {
     }
     // Draws the tree afresh and gives the tree viewer's lines.
     Lines draw(InstallDisplay& d) {
-        EXPECT_EQ(drawDirTree(d, &dirTreeRoot, 2), 0);
+        EXPECT_EQ(tree.drawDirTree(d), 0);
         return documentLines(*d.treeViewer);
     }
+
+    DirectoryTree tree;
 };
 
 TEST_F(TreeTest, TheDestinationStandsAsAChainBelowTheDriveRoot) {
     start("C:\\VELMORA", 1);
-    EXPECT_STREQ(dirTreeRoot.name, "C");
-    EXPECT_EQ(dirTreeRoot.parent, nullptr);
-    EXPECT_EQ(chain(dirTreeRoot), (std::vector<std::string>{"VELMORA"}));
-    EXPECT_EQ(dirTreeRoot.children[0]->parent, &dirTreeRoot);
+    EXPECT_STREQ(tree.root.name, "C");
+    EXPECT_EQ(tree.root.parent, nullptr);
+    EXPECT_EQ(chain(tree.root), (std::vector<std::string>{"VELMORA"}));
+    EXPECT_EQ(tree.root.children[0]->parent, &tree.root);
 }
 
 TEST_F(TreeTest, RecordingAddsOnlyDirectoriesNotYetInTheTree) {
@@ -73,9 +74,9 @@ TEST_F(TreeTest, RecordingAddsOnlyDirectoriesNotYetInTheTree) {
         {"C:\\VELMORA\\ONE\\TWO\\THREE", 0},
         {"C:\\VELMORA\\ONE\\TWO\\FOUR", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(recordDirectory(c.path), c.gained) << c.path;
-    const DirTree& velmora = *dirTreeRoot.children[0];
-    EXPECT_EQ(childNames(dirTreeRoot), (std::vector<std::string>{"VELMORA"}));
+    for (const Case& c : cases) EXPECT_EQ(tree.recordDirectory(c.path), c.gained) << c.path;
+    const DirTree& velmora = *tree.root.children[0];
+    EXPECT_EQ(childNames(tree.root), (std::vector<std::string>{"VELMORA"}));
     EXPECT_EQ(childNames(velmora), (std::vector<std::string>{"BIN", "bin", "ONE"}));
     const DirTree& one = *velmora.children[2];
     EXPECT_EQ(chain(one), (std::vector<std::string>{"TWO", "THREE"}));
@@ -85,15 +86,15 @@ TEST_F(TreeTest, RecordingAddsOnlyDirectoriesNotYetInTheTree) {
 
 TEST_F(TreeTest, AChainOfNewDirectoriesIsCreatedInOneCall) {
     start("C:\\VELMORA", 1);
-    EXPECT_EQ(recordDirectory("C:\\VELMORA\\ONE\\TWO\\THREE"), 1);
-    EXPECT_EQ(chain(dirTreeRoot), (std::vector<std::string>{"VELMORA", "ONE", "TWO", "THREE"}));
+    EXPECT_EQ(tree.recordDirectory("C:\\VELMORA\\ONE\\TWO\\THREE"), 1);
+    EXPECT_EQ(chain(tree.root), (std::vector<std::string>{"VELMORA", "ONE", "TWO", "THREE"}));
 }
 
 TEST_F(TreeTest, ANameLongerThanANodeHoldsIsCutTheSameWayEachTime) {
     start("C:\\VELMORA", 1);
-    EXPECT_EQ(recordDirectory("C:\\VELMORA\\ABCDEFGHIJKLMNOPQ"), 1);
-    EXPECT_EQ(recordDirectory("C:\\VELMORA\\ABCDEFGHIJKLMNOPQ"), 0);
-    EXPECT_STREQ(dirTreeRoot.children[0]->children[0]->name, "ABCDEFGHIJKLM");
+    EXPECT_EQ(tree.recordDirectory("C:\\VELMORA\\ABCDEFGHIJKLMNOPQ"), 1);
+    EXPECT_EQ(tree.recordDirectory("C:\\VELMORA\\ABCDEFGHIJKLMNOPQ"), 0);
+    EXPECT_STREQ(tree.root.children[0]->children[0]->name, "ABCDEFGHIJKLM");
 }
 
 TEST_F(TreeTest, LongDestinationsAreShortenedBeforeTheirParent) {
@@ -112,20 +113,20 @@ TEST_F(TreeTest, LongDestinationsAreShortenedBeforeTheirParent) {
     };
     for (const Case& c : cases) {
         start(c.destination, c.depth);
-        EXPECT_STREQ(dirTreeRoot.name, c.root) << c.destination;
-        EXPECT_EQ(chain(dirTreeRoot), c.chain) << c.destination;
-        EXPECT_EQ(shortenAt, c.shortenAt) << c.destination;
+        EXPECT_STREQ(tree.root.name, c.root) << c.destination;
+        EXPECT_EQ(chain(tree.root), c.chain) << c.destination;
+        EXPECT_EQ(tree.shortenAt, c.shortenAt) << c.destination;
     }
 }
 
 TEST_F(TreeTest, AShortenedTreeRecordsAndDrawsBelowItsPointsRoot) {
     InstallDisplay& d = display("D:\\WORK\\VELMORA");
     start("D:\\WORK\\VELMORA", 2);
-    EXPECT_EQ(recordDirectory("D:\\WORK\\VELMORA"), 0);
-    EXPECT_EQ(recordDirectory("D:\\WORK\\VELMORA\\BIN"), 1);
-    EXPECT_EQ(recordDirectory("D:\\WORK\\VELMORA\\BIN"), 0);
-    EXPECT_EQ(recordDirectory("D:\\XY"), 0); // too short to lie below the root
-    EXPECT_EQ(recordDirectory("D:\\OTHER\\VELMORA\\BIN"), 0);
+    EXPECT_EQ(tree.recordDirectory("D:\\WORK\\VELMORA"), 0);
+    EXPECT_EQ(tree.recordDirectory("D:\\WORK\\VELMORA\\BIN"), 1);
+    EXPECT_EQ(tree.recordDirectory("D:\\WORK\\VELMORA\\BIN"), 0);
+    EXPECT_EQ(tree.recordDirectory("D:\\XY"), 0); // too short to lie below the root
+    EXPECT_EQ(tree.recordDirectory("D:\\OTHER\\VELMORA\\BIN"), 0);
     // The root line has no colon.
     EXPECT_EQ(draw(d), (Lines{kHeading, "...WORK", kCorner + "VELMORA", kGap + kCorner + "BIN"}));
 }
@@ -133,8 +134,8 @@ TEST_F(TreeTest, AShortenedTreeRecordsAndDrawsBelowItsPointsRoot) {
 TEST_F(TreeTest, SubdirectoriesStayInTheOrderTheyWereRecorded) {
     InstallDisplay& d = display();
     start("C:\\VELMORA", 1);
-    recordDirectory("C:\\VELMORA\\LIB");
-    recordDirectory("C:\\VELMORA\\BIN");
+    tree.recordDirectory("C:\\VELMORA\\LIB");
+    tree.recordDirectory("C:\\VELMORA\\BIN");
     EXPECT_EQ(draw(d), (Lines{kHeading, "C:", kCorner + "VELMORA", kGap + kTee + "LIB",
                               kGap + kCorner + "BIN"}));
 }
@@ -143,9 +144,9 @@ TEST_F(TreeTest, TheExampleTreeIsDrawnExactly) {
     InstallDisplay& d = display();
     appendText(d, " help text\n");
     start("C:\\VELMORA", 1);
-    recordDirectory("C:\\VELMORA\\BIN");
-    recordDirectory("C:\\VELMORA\\LIB\\SMALL");
-    recordDirectory("C:\\VELMORA\\LIB\\LARGE");
+    tree.recordDirectory("C:\\VELMORA\\BIN");
+    tree.recordDirectory("C:\\VELMORA\\LIB\\SMALL");
+    tree.recordDirectory("C:\\VELMORA\\LIB\\LARGE");
     const Lines expected{kHeading,
                          "C:",
                          kCorner + "VELMORA",
@@ -154,7 +155,7 @@ TEST_F(TreeTest, TheExampleTreeIsDrawnExactly) {
                          kGap + kGap + kTee + "SMALL",
                          kGap + kGap + kCorner + "LARGE"};
     EXPECT_EQ(draw(d), expected); // the help text is gone
-    EXPECT_EQ(treeDrawState, 2 + 5);
+    EXPECT_EQ(tree.treeDrawState, 2 + 5);
     // Each root call draws afresh.
     EXPECT_EQ(draw(d), expected);
     // Shown on the screen as the viewer draws it.
@@ -168,9 +169,9 @@ TEST_F(TreeTest, TheExampleTreeIsDrawnExactly) {
 TEST_F(TreeTest, ALevelWithMoreSiblingsBelowCarriesAVerticalLine) {
     InstallDisplay& d = display();
     start("C:\\VELMORA", 1);
-    recordDirectory("C:\\VELMORA\\BIN\\X\\Y");
-    recordDirectory("C:\\VELMORA\\BIN\\Z");
-    recordDirectory("C:\\VELMORA\\LIB");
+    tree.recordDirectory("C:\\VELMORA\\BIN\\X\\Y");
+    tree.recordDirectory("C:\\VELMORA\\BIN\\Z");
+    tree.recordDirectory("C:\\VELMORA\\LIB");
     EXPECT_EQ(draw(d), (Lines{kHeading, "C:", kCorner + "VELMORA", kGap + kTee + "BIN",
                               kGap + kBar + kTee + "X", kGap + kBar + kBar + kCorner + "Y",
                               kGap + kBar + kCorner + "Z", kGap + kCorner + "LIB"}));
@@ -179,25 +180,25 @@ TEST_F(TreeTest, ALevelWithMoreSiblingsBelowCarriesAVerticalLine) {
 TEST_F(TreeTest, FourLevelsBelowTheRootLineAreDrawn) {
     InstallDisplay& d = display();
     start("C:\\VELMORA", 1);
-    recordDirectory("C:\\VELMORA\\A\\B\\C");
+    tree.recordDirectory("C:\\VELMORA\\A\\B\\C");
     EXPECT_EQ(draw(d), (Lines{kHeading, "C:", kCorner + "VELMORA", kGap + kCorner + "A",
                               kGap + kGap + kCorner + "B", kGap + kGap + kGap + kCorner + "C"}));
-    EXPECT_NE(treeDrawState, -1);
+    EXPECT_NE(tree.treeDrawState, -1);
 }
 
 TEST_F(TreeTest, ATreeTooDeepGivesWayToTheMessageForTheRestOfTheRun) {
     InstallDisplay& d = display();
     start("C:\\VELMORA", 1);
-    recordDirectory("C:\\VELMORA\\A\\B\\C");
-    recordDirectory("C:\\VELMORA\\Z");
+    tree.recordDirectory("C:\\VELMORA\\A\\B\\C");
+    tree.recordDirectory("C:\\VELMORA\\Z");
     draw(d);
-    EXPECT_EQ(recordDirectory("C:\\VELMORA\\A\\B\\C\\D"), 1);
+    EXPECT_EQ(tree.recordDirectory("C:\\VELMORA\\A\\B\\C\\D"), 1);
     const Lines message{"", "", "  Sorry.Tree too complicated", "  to draw in space available."};
     EXPECT_EQ(draw(d), message);
-    EXPECT_EQ(treeDrawState, -1);
+    EXPECT_EQ(tree.treeDrawState, -1);
     EXPECT_STREQ(d.pendingLine, "");
     // Later drawings leave the message as it is.
-    recordDirectory("C:\\VELMORA\\NEW");
+    tree.recordDirectory("C:\\VELMORA\\NEW");
     EXPECT_EQ(draw(d), message);
     d.treeViewer->goToStart();
     EXPECT_EQ(textAt(4, 3, 26), "Sorry.Tree too complicated");
@@ -222,8 +223,7 @@ TEST_F(TreeTest, MakePathOverAFileCreatesNothing) {
 using TreeDeathTest = TreeTest;
 
 TEST_F(TreeDeathTest, ADepthThePathDoesNotHaveStopsWithTheAssertion) {
-    destinationDepth = 2;
-    EXPECT_EXIT(startDirTree("C:\\VELMORA"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(tree.startDirTree("C:\\VELMORA", 2), ::testing::ExitedWithCode(1),
                 "Assertion failed: counter, file tree, line 46");
 }
 
@@ -232,7 +232,7 @@ TEST_F(TreeDeathTest, ANodeWithoutMemoryIsFatal) {
     EXPECT_EXIT(
         {
             failAllocationsAfter(1); // the copy of the path, then no node
-            recordDirectory("C:\\VELMORA\\BIN");
+            tree.recordDirectory("C:\\VELMORA\\BIN");
         },
         ::testing::ExitedWithCode(1), "");
 }

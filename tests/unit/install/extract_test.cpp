@@ -4,11 +4,14 @@
 #include "support/install_fixture.h"
 
 #include "archive/version_text.h"
+#include "display/readme_registry.h"
 #include "display/text.h"
+#include "display/tree.h"
 #include "options/format_kb.h"
 #include "support/read_only.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vlm::test {
 namespace {
@@ -43,18 +46,29 @@ class ExtractTest : public InstallTest {
 
     // Calls extractMember until it reports the end of the archive (or a failed copy);
     // returns every result.
+    // Without a display the archive is the readme archive, whose files go into readmes.
     std::vector<int> extractAll(const char* destination = kDestination,
                                 InstallDisplay* display = nullptr) {
         std::vector<int> results;
         for (int i = 0; i < 100; ++i) {
-            const int r = extraction->extractMember(destination, installed, status, display);
+            const int r = extraction->extractMember(destination, installed, status, display, *tree,
+                                                    display ? nullptr : readmes.get());
             results.push_back(r);
             if (r != kMemberDone) break;
         }
         return results;
     }
 
+    // A new run: a new extraction with its archive in hand, tree and readme registry.
+    void freshRun() {
+        InstallTest::freshRun();
+        tree = std::make_unique<DirectoryTree>();
+        readmes = std::make_unique<ReadmeRegistry>();
+    }
+
     int unexpectedWaits = 0;
+    std::unique_ptr<DirectoryTree> tree = std::make_unique<DirectoryTree>();
+    std::unique_ptr<ReadmeRegistry> readmes = std::make_unique<ReadmeRegistry>();
 };
 
 using Results = std::vector<int>;
@@ -317,8 +331,9 @@ TEST_F(ExtractTest, YesToTheHeaderQuestionAbortsTheInstallation) {
     bytes[35] ^= 0xFF;
     useArchive(bytes);
     answer('y');
-    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
 }
 
 // ---- names and files on the destination as DOS has them ----
@@ -519,8 +534,9 @@ TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
 TEST_F(ExtractTest, YesToTheDataQuestionDeletesTheFileAndAbortsTheInstallation) {
     useArchive(archiveWithBadData());
     answer('y');
-    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
 }
 
@@ -642,8 +658,9 @@ TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
             std::exit(3);
         m.pushKey(kKeyWordEscape);
     });
-    EXPECT_EXIT(extraction->extractMember(kDestination, installed, status, nullptr),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
 }
 
 // ---- a member is under its name only when it is whole ----
@@ -726,7 +743,8 @@ TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
                 {
                     if (c.escapeWaits) machine.pushKey(kKeyWordEscape);
                     for (std::uint16_t key : c.keys) answer(key);
-                    extraction->extractMember(kDestination, installed, status, nullptr);
+                    extraction->extractMember(kDestination, installed, status, nullptr, *tree,
+                                              readmes.get());
                 },
                 ::testing::ExitedWithCode(1), "");
             closeArchive();
@@ -799,7 +817,9 @@ TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
 
 TEST_F(ExtractTest, NameAndProgressBlocksInTheStatusWindow) {
     useArchive(archiveOf(0, 1, {{"SUB\\BIG.DAT", noise(20000, 4)}}));
-    EXPECT_EQ(extraction->extractMember(kDestination, installed, status, nullptr), 1);
+    EXPECT_EQ(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        1);
     // The first block with the name, then one after every 4096 bytes: 4096, 8192, 12288, 16384.
     const std::string row = machine.rowText(18).substr(43, 35);
     EXPECT_EQ(row.substr(0, 12), "BIG.DAT\xFE\xFE\xFE\xFE\xFE");
@@ -831,10 +851,10 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
                           {"README\\SECOND.TXT", text("two\n")},
                           {"README\\THIRD.TXT", text("three\n")}}));
     EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 1, 1, 0}));
-    ASSERT_EQ(readmeCount, 3);
-    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
-    EXPECT_STREQ(readmeNames[1], "SECOND.TXT");
-    EXPECT_STREQ(readmeNames[2], "THIRD.TXT");
+    ASSERT_EQ(readmes->readmeCount, 3);
+    EXPECT_STREQ(readmes->readmeNames[0], "FIRST.TXT");
+    EXPECT_STREQ(readmes->readmeNames[1], "SECOND.TXT");
+    EXPECT_STREQ(readmes->readmeNames[2], "THIRD.TXT");
     EXPECT_EQ(readFile("c/VELMORA/README/FIRST.TXT"), text("old one\n"));
     EXPECT_EQ(extraction->filesNotInstalled, 0); // the user's own choice
     EXPECT_EQ(unexpectedWaits, 0);
@@ -848,8 +868,8 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
     useArchive(archiveOf(0, 0, {{"README\\FIRST.TXT", text("one\n")}}), "SECOND.VLM");
     EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 0}));
     undoWriteProtect(host("c/VELMORA/README/FIRST.TXT"));
-    ASSERT_EQ(readmeCount, 1);
-    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
+    ASSERT_EQ(readmes->readmeCount, 1);
+    EXPECT_STREQ(readmes->readmeNames[0], "FIRST.TXT");
     EXPECT_EQ(extraction->filesNotInstalled, 1);
 }
 
@@ -861,8 +881,8 @@ TEST_F(ExtractTest, ADamagedReadmeIsNotRegistered) {
     answer('n');
     useArchive(bytes);
     EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 0}));
-    ASSERT_EQ(readmeCount, 1);
-    EXPECT_STREQ(readmeNames[0], "GOOD.TXT");
+    ASSERT_EQ(readmes->readmeCount, 1);
+    EXPECT_STREQ(readmes->readmeNames[0], "GOOD.TXT");
     EXPECT_EQ(filesUnder("c/VELMORA"), std::vector<std::string>{"README/GOOD.TXT"});
 }
 
@@ -870,41 +890,42 @@ TEST_F(ExtractTest, ReadmeArchiveRegistersEveryFile) {
     useArchive(archiveOf(
         0, 0, {{"README\\FIRST.TXT", text("one\n")}, {"README\\SECOND.TXT", text("two\n")}}));
     EXPECT_EQ(extractAll(kDestination, nullptr), (Results{1, 1, 0}));
-    ASSERT_EQ(readmeCount, 2);
-    EXPECT_STREQ(readmeNames[0], "FIRST.TXT");
-    EXPECT_STREQ(readmeNames[1], "SECOND.TXT");
+    ASSERT_EQ(readmes->readmeCount, 2);
+    EXPECT_STREQ(readmes->readmeNames[0], "FIRST.TXT");
+    EXPECT_STREQ(readmes->readmeNames[1], "SECOND.TXT");
 }
 
 TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     makeDirectory("c/WINDOWS");
-    startDirTree(kDestination);
+    tree->startDirTree(kDestination, 1);
     archive->archiveOptionMask = 1;
     useArchive(archiveOf(1, 1, {{"SYSTEM\\X.DLL", text("x")}}));
     EXPECT_EQ(extractAll("C:\\WINDOWS"), (Results{1, 0}));
     EXPECT_EQ(readFile("c/WINDOWS/SYSTEM/X.DLL"), text("x"));
     // The tree still holds the destination chain alone; the same path is new to it.
-    EXPECT_EQ(recordDirectory("C:\\WINDOWS\\SYSTEM"), 1);
+    EXPECT_EQ(tree->recordDirectory("C:\\WINDOWS\\SYSTEM"), 1);
 
     closeArchive();
     archive->archiveOptionMask = 2;
     useArchive(archiveOf(2, 2, {{"BIN\\Y.EXE", text("y")}}), "B.VLM");
     EXPECT_EQ(extractAll(), (Results{1, 0}));
-    EXPECT_EQ(recordDirectory("C:\\VELMORA\\BIN"), 0);
+    EXPECT_EQ(tree->recordDirectory("C:\\VELMORA\\BIN"), 0);
 }
 
 TEST_F(ExtractTest, NewDirectoryRedrawsTheShownTreeWhereTheUserWas) {
-    startDirTree(kDestination);
+    tree->startDirTree(kDestination, 1);
     InstallDisplay display(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight, kDisplayWidth,
-                           displayScheme, kDestination, true);
-    for (int k = 0; k < 12; ++k) recordDirectory(("C:\\VELMORA\\D" + std::to_string(k)).c_str());
-    drawDirTree(display, &dirTreeRoot, 2);
-    TextViewer& tree = *display.treeViewer;
-    tree.goToLine(9);
+                           displayScheme, kDestination, true, *readmes);
+    for (int k = 0; k < 12; ++k)
+        tree->recordDirectory(("C:\\VELMORA\\D" + std::to_string(k)).c_str());
+    tree->drawDirTree(display);
+    TextViewer& treeViewer = *display.treeViewer;
+    treeViewer.goToLine(9);
     useArchive(archiveOf(0, 1, {{"NEWDIR\\F.TXT", text("f")}, {"D3\\G.TXT", text("g")}}));
     EXPECT_EQ(extractAll(kDestination, &display), (Results{1, 1, 0}));
-    EXPECT_EQ(tree.currentLine, 9);
+    EXPECT_EQ(treeViewer.currentLine, 9);
     EXPECT_TRUE(screenShows("\\NEWDIR"));
-    EXPECT_EQ(readmeCount, 0); // with a display nothing is a readme
+    EXPECT_EQ(readmes->readmeCount, 0); // with a display nothing is a readme
 }
 
 TEST_F(ExtractTest, ShowInstalledSizeWritesOverTheWindow) {

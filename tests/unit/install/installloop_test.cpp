@@ -103,6 +103,24 @@ class InstallLoopTest : public InstallTest {
         }
     }
 
+    // The last wait of the run: the letter R opens the readme menu, whose items are noted
+    // before Escape cancels it, and Escape ends the run.
+    void readmeMenuAtTheEnd(std::vector<std::string>& items) {
+        at('r');
+        at(kKeyWordEscape, [this, &items] {
+            constexpr char kFrameSide = char(0xBA), kFrameCorner = char(0xC8);
+            for (int row = kReadmeMenuTop + 1; row < 25; ++row) {
+                const std::string text = machine.rowText(row);
+                if (text[kReadmeMenuLeft] == kFrameCorner) break; // the lower frame line
+                const std::size_t end = text.find(kFrameSide, kReadmeMenuLeft + 1);
+                std::string item = text.substr(kReadmeMenuLeft + 2, end - kReadmeMenuLeft - 2);
+                item.erase(item.find_last_not_of(' ') + 1);
+                items.push_back(item);
+            }
+        });
+        at(kKeyWordEscape);
+    }
+
     // Archives needed by the selection: n of them with masks inside it.
     int needed() const { return selectionArchives(config.selection); }
 
@@ -200,13 +218,17 @@ TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
     makeDirectory("c/VELMORA/LIB");
     std::strcpy(config.destinationPath, "C:\\VELMORA\\LIB");
     config.destinationDepth = 2;
-    destinationDepth = 0;
     makeDisks({Disk{{"readme.z", readme()}}});
     at(kAnyKey); // commence
     at(kKeyWordEscape);
     run();
-    EXPECT_EQ(destinationDepth, 2);
-    EXPECT_STREQ(dirTreeRoot.name, "...VELMORA");
+    ASSERT_EQ(screens.size(), 2u);
+    // The tree shown at the end: its root line is the shortened destination, with the last
+    // directory below it.
+    const std::string& shown = screens[1];
+    const std::size_t rootLine = shown.find("\n" + std::string(1, char(0xB3)) + "...VELMORA ");
+    ASSERT_NE(rootLine, std::string::npos) << shown;
+    EXPECT_NE(shown.find("\\LIB", rootLine), std::string::npos) << shown;
 }
 
 // The option summary beside the display highlights the lines the record says.
@@ -290,14 +312,19 @@ TEST_F(InstallLoopTest, ReadmeArchiveIsInstalledFromTheDiskThatHoldsIt) {
         at(kAnyKey);                        // commence
         at(kAnyKey, [this] { insert(2); }); // next disk
         if (!onSecond) at(kAnyKey);         // the warning
-        at(kKeyWordEscape);
+        std::vector<std::string> menu;
+        if (onSecond)
+            readmeMenuAtTheEnd(menu);
+        else
+            at(kKeyWordEscape);
         run();
-        ASSERT_EQ(screens.size(), onSecond ? 3u : 4u);
+        ASSERT_EQ(screens.size(), onSecond ? 5u : 4u);
         EXPECT_EQ(statuses[0], "Press|any key to commence installation|");
         for (std::size_t i = 0; i + 2 < screens.size(); ++i)
             EXPECT_FALSE(contains(screens[i], "Unable to open file")) << i;
         EXPECT_EQ(exists("c/VELMORA/README/INTRO.TXT"), onSecond);
-        EXPECT_EQ(readmeCount, onSecond ? 1 : 0);
+        EXPECT_EQ(menu,
+                  onSecond ? std::vector<std::string>{"INTRO.TXT"} : std::vector<std::string>{});
         if (onSecond) {
             EXPECT_EQ(readFile("c/VELMORA/README/INTRO.TXT"), text("Welcome.\n"));
             EXPECT_TRUE(contains(screens[2], "[ to  Readme  click  here ]"));
@@ -319,10 +346,11 @@ TEST_F(InstallLoopTest, ReadmeWithoutMagicIsReadFromOffsetFour) {
     old[0] = 'O';
     makeDisks({Disk{{"readme.z", old}}});
     at(kAnyKey);
-    at(kKeyWordEscape);
+    std::vector<std::string> menu;
+    readmeMenuAtTheEnd(menu);
     run();
     EXPECT_EQ(readFile("c/VELMORA/README/OLD.TXT"), text("old\n"));
-    EXPECT_EQ(readmeCount, 1);
+    EXPECT_EQ(menu, std::vector<std::string>{"OLD.TXT"});
 }
 
 TEST_F(InstallLoopTest, ArchiveMetAgainWarnsAndScansTheDriveAfresh) {

@@ -75,7 +75,7 @@ TEST_F(DialogueTest, FinalYesFillsTheRecordAndTheEstimateFollowsEveryAnswer) {
     ASSERT_NE(row1, nullptr);
     EXPECT_TRUE(row1->shows("This option requires 5208 Kb."));
     EXPECT_EQ(required(*row1), " 160 Kb");
-    EXPECT_EQ(available(*row1), trim(availableText));
+    EXPECT_EQ(available(*row1), trim(dialogue.drives.availableText));
     const std::pair<int, const char*> shown[] = {{2, " 5368 Kb"}, {3, " 5368 Kb"},
                                                  {6, " 5368 Kb"}, {7, " 5368 Kb"},
                                                  {8, " 6208 Kb"}, {10, " 6208 Kb"}};
@@ -95,7 +95,7 @@ TEST_F(DialogueTest, FinalYesFillsTheRecordAndTheEstimateFollowsEveryAnswer) {
     EXPECT_EQ(last->at(dos16Line, 57, 19), "DOS 16-bit compiler");
     EXPECT_EQ(last->attrs[dos16Line][57], last->attrs[debuggerLine][57]);
     EXPECT_NE(last->attrs[dos16Line][57], last->attrs[dos32Line][57]);
-    EXPECT_EQ(summarySet.value(), (1u << 3) | (1u << 9));
+    EXPECT_EQ(config.summarySet.value(), (1u << 3) | (1u << 9));
 }
 
 TEST_F(DialogueTest, TheQuestionTitleSitsOnTheHelpFrameInItsAttribute) {
@@ -148,10 +148,10 @@ TEST_F(DialogueTest, WindowsSettingsFollowTheWindowsQuestionOncePerPass) {
     ASSERT_TRUE(run());
     EXPECT_EQ(config.selection, kCpu | OPT_WINDOWS | SEL_WINDOWS_DIR | SEL_CONFIRMED);
     EXPECT_EQ(config.requiredKb, 160 + 1952);
-    EXPECT_EQ(autoOpen, 0);
-    EXPECT_EQ(updateProgramManager, 1);
-    EXPECT_STREQ(windowsDirectory, "C:\\WINDOWS");
-    EXPECT_EQ(windowsPending, 0);
+    EXPECT_EQ(config.autoOpen, 0);
+    EXPECT_EQ(config.updateProgramManager, 1);
+    EXPECT_STREQ(config.windowsDirectory, "C:\\WINDOWS");
+    EXPECT_EQ(dialogue.pass.windowsPending, 0);
     const Screen* windows = find(titleOf(5));
     const Screen* reopen = find("Load last file automatically");
     const Screen* runtime = find(titleOf(6));
@@ -174,20 +174,21 @@ TEST_F(DialogueTest, TheRecordCarriesEveryChoiceTheStepsAfterTheDialogueUse) {
     keys({'y'});
     // An editor text the Windows stage keeps (it asks for them only without sdkpaint.exe).
     const char icons[] = "C:\\PAINT\\ICONS.EXE";
-    editorPaths[kEditorIcon] = static_cast<char*>(allocate(sizeof icons));
-    std::memcpy(editorPaths[kEditorIcon], icons, sizeof icons);
+    char*& kept = dialogue.windows.editorPaths[kEditorIcon];
+    kept = static_cast<char*>(allocate(sizeof icons));
+    std::memcpy(kept, icons, sizeof icons);
     ASSERT_TRUE(run());
     EXPECT_STREQ(config.windowsDirectory, "C:\\WINDOWS");
     EXPECT_NE(config.clusterBytes, 0);
-    EXPECT_EQ(config.clusterBytes, clusterBytes);
-    EXPECT_EQ(config.summarySet.value(), summarySet.value());
+    EXPECT_EQ(config.clusterBytes, dialogue.drives.clusterBytes);
+    EXPECT_EQ(config.summarySet.value(), dialogue.summarySet.value());
     EXPECT_NE(config.summarySet.value(), 0);
     EXPECT_EQ(config.autoOpen, 0);
     EXPECT_EQ(config.updateProgramManager, 1);
     EXPECT_STREQ(config.editorPaths[kEditorBitmap], "");
     EXPECT_STREQ(config.editorPaths[kEditorIcon], icons);
     EXPECT_STREQ(config.editorPaths[kEditorCursor], "");
-    for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
+    for (char* path : dialogue.windows.editorPaths) EXPECT_EQ(path, nullptr);
 }
 
 TEST_F(DialogueTest, ShortageAnsweredYesRestartsThePassFromTheDrives) {
@@ -299,7 +300,7 @@ TEST_F(DialogueTest, NoToTheFinalAndToExitReselectsWithEverythingCleared) {
     EXPECT_TRUE(exitQuestion->shows("(Choose 'N' to reselect options)"));
     EXPECT_EQ(config.selection, kCpu | SEL_CONFIRMED);
     EXPECT_EQ(config.requiredKb, 160);
-    EXPECT_EQ(summarySet.value(), 0);
+    EXPECT_EQ(config.summarySet.value(), 0);
     // The model menu of the second pass shows no check mark.
     const Screen* models = find("Libraries to Install", indexOf(exitQuestion));
     ASSERT_NE(models, nullptr);
@@ -352,7 +353,7 @@ TEST_F(DialogueTest, InsertModeInsertsInTheOfferedBaseDirectory) {
     options("nnnnnnnnn", 'y');
     ASSERT_TRUE(run());
     EXPECT_STREQ(config.destinationPath, "c:\\tools\\velmora");
-    EXPECT_STREQ(baseDirectory, "\\tools\\velmora");
+    EXPECT_STREQ(dialogue.drives.baseDirectory, "\\tools\\velmora");
 }
 
 TEST_F(DialogueTest, TheSourceDriveIsAskedBeforeTheDestinationWithABeepEach) {

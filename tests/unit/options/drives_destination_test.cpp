@@ -25,11 +25,11 @@ TEST_F(DestinationTest, PathIsLetterColonBackslashAndBaseDirectoryWithItsDepth) 
         {"abcdefgh\\abcdefgh\\abcdefgh.abc", 'z', "z:\\abcdefgh\\abcdefgh\\abcdefgh.abc", 3},
     };
     for (const auto& c : cases) {
-        std::strcpy(baseDirectory, c.base);
+        std::strcpy(drives.baseDirectory, c.base);
         InstallConfig config{};
         std::memset(config.destinationPath, 'X', sizeof config.destinationPath);
         config.destinationDepth = 99;
-        buildDestinationPath(config, c.letter);
+        drives.buildDestinationPath(config, c.letter);
         EXPECT_STREQ(config.destinationPath, c.path);
         EXPECT_EQ(config.destinationDepth, c.depth) << c.path;
     }
@@ -67,11 +67,11 @@ TEST_F(DestinationTest, AFileOfThatNameWarnsAndIsNoDirectory) {
 TEST_F(DestinationTest, PrepareRefusesABaseDirectoryThatNamesAFile) {
     fs::create_directories(root / "C" / "windows");
     makeFile(root / "C" / "windows" / "win.ini");
-    std::strcpy(baseDirectory, "\\windows\\win.ini");
+    std::strcpy(drives.baseDirectory, "\\windows\\win.ini");
     InstallConfig config{};
     std::uint32_t free = 7;
     atNextWait({' '});
-    EXPECT_FALSE(prepareDestination(config, 'c', free));
+    EXPECT_FALSE(drives.prepareDestination(config, 'c', free));
     EXPECT_EQ(free, 7u) << "the space is not read";
 }
 
@@ -105,37 +105,37 @@ TEST_F(DestinationTest, SpaceOfADriveOfSetCapacityAndItsClusterSize) {
     ::setenv("VLMSETUP_DRIVE_SIZE_D", "1048576", 1);
     dos::initDrives();
     makeFile(root / "D" / "one"); // one byte used
-    const std::uint32_t free = readDestinationSpace(4);
+    const std::uint32_t free = drives.readDestinationSpace(4);
     EXPECT_EQ(free, 1048575u);
-    EXPECT_STREQ(availableText, " 1023 Kb");
-    EXPECT_EQ(clusterBytes, dos::clusterSize(4));
-    EXPECT_GT(clusterBytes, 0);
+    EXPECT_STREQ(drives.availableText, " 1023 Kb");
+    EXPECT_EQ(drives.clusterBytes, dos::clusterSize(4));
+    EXPECT_GT(drives.clusterBytes, 0);
 }
 
 TEST_F(DestinationTest, PrepareCreatesTheDirectoryAndReadsTheSpace) {
     ::setenv("VLMSETUP_DRIVE_SIZE_D", "2097152", 1);
     dos::initDrives();
-    std::strcpy(baseDirectory, "velmora");
+    std::strcpy(drives.baseDirectory, "velmora");
     InstallConfig config{};
     std::uint32_t free = 0;
-    ASSERT_TRUE(prepareDestination(config, 'd', free));
+    ASSERT_TRUE(drives.prepareDestination(config, 'd', free));
     EXPECT_STREQ(config.destinationPath, "d:\\velmora");
     EXPECT_EQ(config.destinationDepth, 1);
     EXPECT_TRUE(fs::is_directory(root / "D" / "velmora"));
     EXPECT_EQ(free, 2097152u);
-    EXPECT_STREQ(availableText, " 2048 Kb");
+    EXPECT_STREQ(drives.availableText, " 2048 Kb");
 }
 
 TEST_F(DestinationTest, PrepareAnswersFalseWhenTheDirectoryCannotBeCreated) {
     makeFile(root / "C" / "no");
-    std::strcpy(baseDirectory, "\\no\\velmora");
-    std::strcpy(availableText, "kept");
+    std::strcpy(drives.baseDirectory, "\\no\\velmora");
+    std::strcpy(drives.availableText, "kept");
     InstallConfig config{};
     std::uint32_t free = 7;
     atNextWait({' '});
-    EXPECT_FALSE(prepareDestination(config, 'c', free));
+    EXPECT_FALSE(drives.prepareDestination(config, 'c', free));
     EXPECT_EQ(free, 7u) << "the space is not read";
-    EXPECT_STREQ(availableText, "kept");
+    EXPECT_STREQ(drives.availableText, "kept");
 }
 
 TEST_F(DestinationTest, AnInaccessibleDriveEndsWithDriveAccessError) {
@@ -144,7 +144,7 @@ TEST_F(DestinationTest, AnInaccessibleDriveEndsWithDriveAccessError) {
             if (screenShows("Drive access Error")) std::fprintf(stderr, "fatal window shown\n");
         },
         {kWordEscape});
-    EXPECT_EXIT(readDestinationSpace(5), ::testing::ExitedWithCode(1), "fatal window shown");
+    EXPECT_EXIT(drives.readDestinationSpace(5), ::testing::ExitedWithCode(1), "fatal window shown");
 }
 
 TEST(FormatKb, BlankKilobytesTruncatedAndKb) {

@@ -11,10 +11,11 @@ constexpr int kFieldRow = 13, kFieldCol = 17;
 
 class EditDirectoryTest : public StageTest {
   protected:
-    void edit() { editDirectory(baseDirectory, kBaseDirectoryPrompt, 1); }
+    void edit() { editDirectory(drives.baseDirectory, kBaseDirectoryPrompt, 1); }
 };
 
 TEST_F(EditDirectoryTest, ShowsHelpPromptAndFieldAndGivesTheScreenBack) {
+    ASSERT_STREQ(drives.baseDirectory, kInitialBase) << "as a new dialogue has it";
     paintPattern();
     setConsoleAttr(0x07);
     const std::string before = screenDump();
@@ -32,7 +33,7 @@ TEST_F(EditDirectoryTest, ShowsHelpPromptAndFieldAndGivesTheScreenBack) {
         },
         {kWordEnter});
     edit();
-    EXPECT_STREQ(baseDirectory, "\\velmora") << "trailing blanks dropped";
+    EXPECT_STREQ(drives.baseDirectory, "\\velmora") << "trailing blanks dropped";
     EXPECT_EQ(machine.beeps(), 1);
     EXPECT_EQ(machine.lastBeepDivisor(), kPromptBeepDivisor);
     EXPECT_EQ(getConsoleAttr(), 0x07);
@@ -49,7 +50,7 @@ TEST_F(EditDirectoryTest, ARejectedPathIsEditedAgainAsTyped) {
         },
         {kWordCtrlEnd, 'v', 'l', 'm', kWordEnter});
     edit();
-    EXPECT_STREQ(baseDirectory, "\\vlm");
+    EXPECT_STREQ(drives.baseDirectory, "\\vlm");
     EXPECT_EQ(machine.beeps(), 1) << "the beep comes once, not for every edit";
 }
 
@@ -67,14 +68,14 @@ TEST_F(EditDirectoryTest, InsertModeHasRoomInThePaddedText) {
         },
         {kWordEnter});
     edit();
-    EXPECT_STREQ(baseDirectory, "\\dev\\velmora");
+    EXPECT_STREQ(drives.baseDirectory, "\\dev\\velmora");
     EXPECT_EQ(machine.beeps(), 1) << "only the prompt's beep: no key was refused";
 }
 
 TEST_F(EditDirectoryTest, LeadingBlanksAreRemovedBeforeTheCheck) {
     keys({kWordHome, ' ', kWordEnter});
     edit();
-    EXPECT_STREQ(baseDirectory, "velmora");
+    EXPECT_STREQ(drives.baseDirectory, "velmora");
 }
 
 TEST_F(EditDirectoryTest, EscapeAsksTheExitQuestionAndNoGoesOnEditingTheSameText) {
@@ -90,7 +91,7 @@ TEST_F(EditDirectoryTest, EscapeAsksTheExitQuestionAndNoGoesOnEditingTheSameText
         },
         {kWordEnter});
     edit();
-    EXPECT_STREQ(baseDirectory, "\\xelmora");
+    EXPECT_STREQ(drives.baseDirectory, "\\xelmora");
 }
 
 TEST_F(EditDirectoryTest, YesToTheExitQuestionEndsTheProgram) {

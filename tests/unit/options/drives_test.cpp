@@ -19,15 +19,15 @@ class DriveMenuTest : public StageTest {
 };
 
 TEST_F(DriveMenuTest, ProgramStartHasEveryDriveEntryDisabledUntilAPassEnablesThem) {
-    EXPECT_EQ(driveMenuSet.value(), 0u);
-    EXPECT_EQ(extraDriveMenuSet.value(), 0u);
-    enableDriveMenus();
-    EXPECT_EQ(driveMenuSet.value(), 0xFFFFFFFFu);
-    EXPECT_EQ(extraDriveMenuSet.value(), 0xFFFFFFFFu);
+    EXPECT_EQ(drives.driveMenuSet.value(), 0u);
+    EXPECT_EQ(drives.extraDriveMenuSet.value(), 0u);
+    drives.enableDriveMenus();
+    EXPECT_EQ(drives.driveMenuSet.value(), 0xFFFFFFFFu);
+    EXPECT_EQ(drives.extraDriveMenuSet.value(), 0xFFFFFFFFu);
 }
 
 TEST_F(DriveMenuTest, SourceAMakesAAndBDimForTheDestination) {
-    enableDriveMenus();
+    drives.enableDriveMenus();
     atNextWait(
         [&] {
             EXPECT_TRUE(screenShows("Press enter or click with mouse"));
@@ -35,7 +35,7 @@ TEST_F(DriveMenuTest, SourceAMakesAAndBDimForTheDestination) {
             for (int item = 1; item <= 5; ++item) EXPECT_NE(firstMenuAttr(6, item), kDimAttr);
         },
         {'a'});
-    EXPECT_EQ(askDrive(kSourcePrompt), 1);
+    EXPECT_EQ(drives.askDrive(kSourcePrompt), 1);
     EXPECT_EQ(machine.beeps(), 1);
     EXPECT_EQ(machine.lastBeepDivisor(), kPromptBeepDivisor);
     EXPECT_FALSE(screenShows("Press enter")) << "every box is gone after the question";
@@ -48,12 +48,12 @@ TEST_F(DriveMenuTest, SourceAMakesAAndBDimForTheDestination) {
             EXPECT_NE(firstMenuAttr(9, 3), kDimAttr);
         },
         {'A', 'b', 'c'}); // the dim letters are not taken
-    EXPECT_EQ(askDrive(kDestinationPrompt), 3);
-    EXPECT_EQ(driveMenuSet.value(), 0xFFFFFFF8u) << "A:, B: and the source C: are off";
+    EXPECT_EQ(drives.askDrive(kDestinationPrompt), 3);
+    EXPECT_EQ(drives.driveMenuSet.value(), 0xFFFFFFF8u) << "A:, B: and the source C: are off";
 }
 
 TEST_F(DriveMenuTest, ADriveOfTheSecondMenuIsDimThereForTheDestination) {
-    enableDriveMenus();
+    drives.enableDriveMenus();
     atNextWait({'E'});
     atNextWait(
         [&] {
@@ -62,9 +62,9 @@ TEST_F(DriveMenuTest, ADriveOfTheSecondMenuIsDimThereForTheDestination) {
             EXPECT_EQ(textAt(22, 12, 2), "Z:");
         },
         {'f'});
-    EXPECT_EQ(askDrive(kSourcePrompt), 6);
-    EXPECT_EQ(extraDriveMenuSet.value(), 0xFFFFFFFDu);
-    EXPECT_EQ(driveMenuSet.value(), 0xFFFFFFFCu) << "the E:- Z: entry stays choosable";
+    EXPECT_EQ(drives.askDrive(kSourcePrompt), 6);
+    EXPECT_EQ(drives.extraDriveMenuSet.value(), 0xFFFFFFFDu);
+    EXPECT_EQ(drives.driveMenuSet.value(), 0xFFFFFFFCu) << "the E:- Z: entry stays choosable";
 
     atNextWait([&] { EXPECT_NE(firstMenuAttr(9, 5), kDimAttr); }, {'e'});
     atNextWait(
@@ -74,11 +74,11 @@ TEST_F(DriveMenuTest, ADriveOfTheSecondMenuIsDimThereForTheDestination) {
             EXPECT_NE(extraMenuAttr(9, 7), kDimAttr);
         },
         {'F', 'G'});
-    EXPECT_EQ(askDrive(kDestinationPrompt), 7);
+    EXPECT_EQ(drives.askDrive(kDestinationPrompt), 7);
 }
 
 TEST_F(DriveMenuTest, EscapeInTheSecondMenuAsksAgainFromTheFirstWithoutTheExitQuestion) {
-    enableDriveMenus();
+    drives.enableDriveMenus();
     atNextWait({'E'});
     atNextWait({kWordEscape});
     atNextWait(
@@ -89,38 +89,38 @@ TEST_F(DriveMenuTest, EscapeInTheSecondMenuAsksAgainFromTheFirstWithoutTheExitQu
             EXPECT_TRUE(screenShows("E:- Z: ..."));
         },
         {'D'});
-    EXPECT_EQ(askDrive(kSourcePrompt), 4);
+    EXPECT_EQ(drives.askDrive(kSourcePrompt), 4);
     EXPECT_EQ(machine.beeps(), 1) << "one beep per drive, not per showing";
-    EXPECT_EQ(extraDriveMenuSet.value(), 0xFFFFFFFFu);
+    EXPECT_EQ(drives.extraDriveMenuSet.value(), 0xFFFFFFFFu);
 }
 
-TEST_F(DriveMenuTest, SelectDriveAnswersMinusTwoAfterEscapeInTheSecondMenu) {
-    enableDriveMenus();
+TEST_F(DriveMenuTest, SelectDriveAsksAgainAfterEscapeInTheSecondMenu) {
+    drives.enableDriveMenus();
     keys({'E', kWordEscape});
-    EXPECT_EQ(selectDrive(promptTexts[kSourcePrompt], 7, 6), kAnswerCancelled);
+    EXPECT_EQ(drives.selectDrive(promptTexts[kSourcePrompt], 7, 6), std::nullopt);
     EXPECT_FALSE(screenShows("Press enter")) << "the Press enter box goes too";
 }
 
 TEST_F(DriveMenuTest, EscapeInTheFirstMenuAsksTheExitQuestionAndNoAsksAgain) {
-    enableDriveMenus();
+    drives.enableDriveMenus();
     atNextWait({kWordEscape});
     atNextWait([&] { EXPECT_TRUE(screenShows("want to exit")); }, {'N'});
     atNextWait([&] { EXPECT_FALSE(screenShows("want to exit")); }, {'C'});
-    EXPECT_EQ(askDrive(kSourcePrompt), 3);
+    EXPECT_EQ(drives.askDrive(kSourcePrompt), 3);
 }
 
 TEST_F(DriveMenuTest, YesToTheExitQuestionEndsTheProgram) {
-    enableDriveMenus();
+    drives.enableDriveMenus();
     keys({kWordEscape, 'Y'});
-    EXPECT_EXIT(askDrive(kSourcePrompt), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(drives.askDrive(kSourcePrompt), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(DriveMenuTest, ScreenIsGivenBackAfterTheQuestion) {
     paintPattern();
     const std::string before = screenDump();
-    enableDriveMenus();
+    drives.enableDriveMenus();
     keys({'E', 'Z'});
-    EXPECT_EQ(askDrive(kSourcePrompt), 26);
+    EXPECT_EQ(drives.askDrive(kSourcePrompt), 26);
     EXPECT_EQ(screenDump(), before);
 }
 

@@ -14,17 +14,16 @@ constexpr int kBarAttr = 0x7C, kDimAttr = 0x17;
 
 class ModelsTest : public StageTest {
   protected:
-    void SetUp() override {
-        StageTest::SetUp();
-        initialMenuItem = 0;
-    }
     // The marks of entries 4 to 8 as the menu texts hold them ('*' for a check mark).
-    static std::string marks() {
+    std::string marks() const {
+        const MenuItems& items = models.menuItems();
         std::string m;
         for (int e = kModelFirstEntry; e < kModelFirstEntry + 5; ++e)
-            m += modelMenu.texts[e - 1][0] == kCheckMark ? '*' : modelMenu.texts[e - 1][0];
+            m += items.texts[e - 1][0] == kCheckMark ? '*' : items.texts[e - 1][0];
         return m;
     }
+    MenuResult chooseModels() { return models.chooseModels(pass); }
+    void runModelSelection() { models.runModelSelection(pass); }
     // The same as the screen shows them while the menu is up.
     std::string shownMarks() const {
         std::string m;
@@ -51,7 +50,7 @@ TEST_F(ModelsTest, MenuShowsHeadingAndSeparatorDimAndEveryModelUnmarked) {
             EXPECT_TRUE(barOn(3)) << "the bar skips the two lines that cannot be chosen";
         },
         {'e'});
-    EXPECT_EQ(chooseModels(), kModelAccept);
+    EXPECT_EQ(chooseModels(), MenuResult::chosen(kModelAccept));
 }
 
 TEST_F(ModelsTest, PicksToggleAndAllMarksEveryModel) {
@@ -68,36 +67,36 @@ TEST_F(ModelsTest, PicksToggleAndAllMarksEveryModel) {
         {"LAL", kAllModels & ~SEL_MODEL_LARGE, "*** *"},
     };
     for (const auto& c : cases) {
-        workingSelection = OPT_DOS16;
-        lastModelChoice = 0;
+        pass.workingSelection = OPT_DOS16;
+        models.lastModelChoice = MenuResult::cancelled();
         for (const char* k = c.keys; *k; ++k) machine.pushKey(static_cast<std::uint16_t>(*k));
         machine.pushKey('E');
         runModelSelection();
-        EXPECT_EQ(workingSelection, OPT_DOS16 | c.models) << c.keys;
+        EXPECT_EQ(pass.workingSelection, OPT_DOS16 | c.models) << c.keys;
         EXPECT_EQ(marks(), c.marks) << c.keys;
-        EXPECT_EQ(lastModelChoice, kModelAccept);
-        EXPECT_EQ(initialMenuItem, 0);
+        EXPECT_EQ(models.lastModelChoice, MenuResult::chosen(kModelAccept));
+        EXPECT_EQ(models.initialMenuItem, 0);
     }
 }
 
 TEST_F(ModelsTest, AcceptingWithNoModelIsAllowed) {
     keys({'E'});
     runModelSelection();
-    EXPECT_EQ(workingSelection, 0u);
+    EXPECT_EQ(pass.workingSelection, 0u);
 }
 
 TEST_F(ModelsTest, ASecondAllInARowIsIgnoredAndTheMenuStaysUp) {
     keys({'A'});
-    EXPECT_EQ(chooseModels(), kModelAll);
+    EXPECT_EQ(chooseModels(), MenuResult::chosen(kModelAll));
     keys({'A'});
     atNextWait(
         [&] {
             EXPECT_TRUE(screenShows("All memory models")) << "still the same menu";
-            EXPECT_EQ(lastModelChoice, kModelAll);
+            EXPECT_EQ(models.lastModelChoice, MenuResult::chosen(kModelAll));
         },
         {'S'});
-    EXPECT_EQ(chooseModels(), kModelFirstEntry);
-    EXPECT_EQ(workingSelection, kAllModels & ~SEL_MODEL_SMALL);
+    EXPECT_EQ(chooseModels(), MenuResult::chosen(kModelFirstEntry));
+    EXPECT_EQ(pass.workingSelection, kAllModels & ~SEL_MODEL_SMALL);
     EXPECT_EQ(marks(), " ****");
     EXPECT_FALSE(screenShows("All memory models")) << "the menu is gone";
 }
@@ -107,7 +106,7 @@ TEST_F(ModelsTest, EachShowingOpensOnThePreviousPick) {
     atNextWait([&] { EXPECT_TRUE(barOn(5)) << "the bar waits on Medium"; }, {'c'});
     atNextWait([&] { EXPECT_TRUE(barOn(6)); }, {'E'});
     runModelSelection();
-    EXPECT_EQ(workingSelection, SEL_MODEL_MEDIUM | SEL_MODEL_COMPACT);
+    EXPECT_EQ(pass.workingSelection, SEL_MODEL_MEDIUM | SEL_MODEL_COMPACT);
 }
 
 TEST_F(ModelsTest, EscapeAndNoChangesNothingAndTheMenuOpensOnAChoosableEntry) {
@@ -121,14 +120,14 @@ TEST_F(ModelsTest, EscapeAndNoChangesNothingAndTheMenuOpensOnAChoosableEntry) {
         },
         {'E'});
     runModelSelection();
-    EXPECT_EQ(workingSelection, SEL_MODEL_VIRTUAL);
+    EXPECT_EQ(pass.workingSelection, SEL_MODEL_VIRTUAL);
 }
 
-TEST_F(ModelsTest, EscapeAnswersMinusTwoAfterANo) {
+TEST_F(ModelsTest, EscapeAnswersCancelledAfterANo) {
     keys({kWordEscape, 'N'});
-    EXPECT_EQ(chooseModels(), kAnswerCancelled);
-    EXPECT_EQ(lastModelChoice, std::uint16_t(-2));
-    EXPECT_EQ(workingSelection, 0u);
+    EXPECT_EQ(chooseModels(), MenuResult::cancelled());
+    EXPECT_EQ(models.lastModelChoice, MenuResult::cancelled());
+    EXPECT_EQ(pass.workingSelection, 0u);
 }
 
 TEST_F(ModelsTest, YesToTheExitQuestionEndsTheProgram) {
@@ -140,21 +139,21 @@ TEST_F(ModelsTest, ANewPassShowsNoMarks) {
     keys({'A', 'E'});
     runModelSelection();
     ASSERT_EQ(marks(), "*****");
-    workingSelection = 0; // a new pass
+    pass.workingSelection = 0; // a new pass
     atNextWait([&] { EXPECT_EQ(shownMarks(), "     "); }, {'E'});
     runModelSelection();
-    EXPECT_EQ(workingSelection, 0u);
+    EXPECT_EQ(pass.workingSelection, 0u);
     EXPECT_EQ(marks(), "     ");
 }
 
 TEST_F(ModelsTest, AllAfterANewPassMarksAgain) {
     keys({'A', 'E'});
     runModelSelection();
-    workingSelection = 0;
-    // lastModelChoice is 9 now, so All is taken at once.
+    pass.workingSelection = 0;
+    // The last choice is 9 now, so All is taken at once.
     keys({'A', 'E'});
     runModelSelection();
-    EXPECT_EQ(workingSelection, kAllModels);
+    EXPECT_EQ(pass.workingSelection, kAllModels);
 }
 
 TEST_F(ModelsTest, ScreenIsGivenBack) {

@@ -28,9 +28,9 @@ class Pass {
     std::int32_t answer(int bit, bool yes) {
         const std::int32_t figure = estimate.figure(bit);
         if (figure == 0) return 0;
-        int code = 0;
-        if (yes) code = (bit == 2 || bit == 4) ? 2 : 1;
-        estimate.accept(bit, code);
+        OptionAnswer given = OptionAnswer::No;
+        if (yes) given = (bit == 2 || bit == 4) ? OptionAnswer::YesCommon : OptionAnswer::Yes;
+        estimate.accept(bit, given);
         return figure;
     }
 
@@ -65,7 +65,7 @@ TEST(OptionEstimate, StaysEqualToTheSelectionCostAfterEveryAnswer) {
                 }
                 // The final question adds nothing.
                 const std::int32_t before = pass.required;
-                pass.estimate.accept(12, 1);
+                pass.estimate.accept(12, OptionAnswer::Yes);
                 EXPECT_EQ(pass.required, before);
                 EXPECT_TRUE(pass.selection & SEL_CONFIRMED);
             }
@@ -164,7 +164,7 @@ TEST(OptionEstimate, AcceptedOptionsMarkTheirSummaryLines) {
 
 TEST(OptionEstimate, ANoLeavesSelectionEstimateAndSummaryAlone) {
     Pass pass(kCpu386 | SEL_MODEL_SMALL);
-    pass.estimate.accept(2, 0);
+    pass.estimate.accept(2, OptionAnswer::No);
     EXPECT_EQ(pass.selection, kCpu386 | SEL_MODEL_SMALL);
     EXPECT_EQ(pass.required, BASE_KB);
     EXPECT_EQ(pass.summary.value(), 0);

@@ -19,8 +19,8 @@ class WindowsSettingsTest : public StageTest {
   protected:
     void SetUp() override {
         StageTest::SetUp();
-        workingSelection = OPT_WINDOWS;
-        windowsPending = 1;
+        pass.workingSelection = OPT_WINDOWS;
+        pass.windowsPending = 1;
         makeFile(root / "D" / "TOOLS" / "SDKPAINT.EXE");
         fs::create_directories(root / "C" / "WIN");
     }
@@ -42,8 +42,8 @@ class WindowsSettingsTest : public StageTest {
             {static_cast<std::uint16_t>(programManager)});
     }
     void expectStageDone() {
-        EXPECT_EQ(workingSelection, OPT_WINDOWS | SEL_WINDOWS_DIR);
-        EXPECT_EQ(windowsPending, 0);
+        EXPECT_EQ(pass.workingSelection, OPT_WINDOWS | SEL_WINDOWS_DIR);
+        EXPECT_EQ(pass.windowsPending, 0);
         EXPECT_FALSE(machine.stepsLeft()) << "every scripted wait was used";
     }
     std::string field() const { return textAt(kFieldRow, kFieldCol, 30); }
@@ -53,11 +53,11 @@ TEST_F(WindowsSettingsTest, WinIniOnPathGivesTheDirectoryWithoutAQuestion) {
     makeFile(root / "C" / "WIN.INI");
     ::setenv("PATH", "C:\\;D:\\TOOLS", 1);
     answerQuestions('N', 'Y');
-    askWindowsSettings();
-    EXPECT_STREQ(windowsDirectory, "C:") << "the root element gives the drive alone";
-    EXPECT_EQ(autoOpen, 0);
-    EXPECT_EQ(updateProgramManager, 1);
-    for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
+    windows.askWindowsSettings(pass);
+    EXPECT_STREQ(windows.windowsDirectory, "C:") << "the root element gives the drive alone";
+    EXPECT_EQ(windows.autoOpen, 0);
+    EXPECT_EQ(windows.updateProgramManager, 1);
+    for (char* path : windows.editorPaths) EXPECT_EQ(path, nullptr);
     expectStageDone();
 }
 
@@ -78,11 +78,11 @@ TEST_F(WindowsSettingsTest, ADirectoryWithoutADriveIsAskedAgainWithoutAWarning) 
         },
         "c:\\win");
     answerQuestions('Y', 'N');
-    askWindowsSettings();
-    EXPECT_STREQ(windowsDirectory, "c:\\win");
+    windows.askWindowsSettings(pass);
+    EXPECT_STREQ(windows.windowsDirectory, "c:\\win");
     EXPECT_FALSE(fs::exists(root / "C" / "WIN" / "$$")) << "the test file is removed";
-    EXPECT_EQ(autoOpen, 1);
-    EXPECT_EQ(updateProgramManager, 0);
+    EXPECT_EQ(windows.autoOpen, 1);
+    EXPECT_EQ(windows.updateProgramManager, 0);
     expectStageDone();
 }
 
@@ -97,8 +97,8 @@ TEST_F(WindowsSettingsTest, ADirectoryThatCannotBeWrittenWarnsAndAsksAgain) {
         },
         "c:\\win");
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    EXPECT_STREQ(windowsDirectory, "c:\\win");
+    windows.askWindowsSettings(pass);
+    EXPECT_STREQ(windows.windowsDirectory, "c:\\win");
     EXPECT_FALSE(fs::exists(root / "C" / "nope"));
     expectStageDone();
 }
@@ -110,8 +110,8 @@ TEST_F(WindowsSettingsTest, AFoundDirectoryTooLongForTheTextIsAskedFor) {
     replaceAtNextWait([&] { EXPECT_TRUE(screenShows("Unable to locate the MS WINDOWS")); },
                       "c:\\win");
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    EXPECT_STREQ(windowsDirectory, "c:\\win");
+    windows.askWindowsSettings(pass);
+    EXPECT_STREQ(windows.windowsDirectory, "c:\\win");
     expectStageDone();
 }
 
@@ -159,13 +159,13 @@ TEST_F(EditorPathsTest, AcceptingTheDefaultThreeTimesGivesThreeCopies) {
         },
         {kWordEnter});
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    for (char* path : editorPaths) {
+    windows.askWindowsSettings(pass);
+    for (char* path : windows.editorPaths) {
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, kDefaultEditorPath);
     }
-    EXPECT_NE(editorPaths[0], editorPaths[1]) << "each is a copy of its own";
-    EXPECT_NE(editorPaths[1], editorPaths[2]);
+    EXPECT_NE(windows.editorPaths[0], windows.editorPaths[1]) << "each is a copy of its own";
+    EXPECT_NE(windows.editorPaths[1], windows.editorPaths[2]);
     EXPECT_TRUE(cursorHidden());
     EXPECT_EQ(screenDump(), before) << "every box is gone";
     expectStageDone();
@@ -183,11 +183,11 @@ TEST_F(EditorPathsTest, AnEmptyTextIsTakenAndAPathWithoutADriveIsAskedAgain) {
         "d:\\paint\\icons.exe");
     atNextWait([&] { EXPECT_EQ(editorField(2, 18), "d:\\paint\\icons.exe"); }, {kWordEnter});
     answerQuestions('Y', 'N');
-    askWindowsSettings();
-    ASSERT_NE(editorPaths[0], nullptr);
-    EXPECT_STREQ(editorPaths[0], "");
-    EXPECT_STREQ(editorPaths[1], "d:\\paint\\icons.exe");
-    EXPECT_STREQ(editorPaths[2], "d:\\paint\\icons.exe");
+    windows.askWindowsSettings(pass);
+    ASSERT_NE(windows.editorPaths[0], nullptr);
+    EXPECT_STREQ(windows.editorPaths[0], "");
+    EXPECT_STREQ(windows.editorPaths[1], "d:\\paint\\icons.exe");
+    EXPECT_STREQ(windows.editorPaths[2], "d:\\paint\\icons.exe");
     expectStageDone();
 }
 
@@ -197,28 +197,28 @@ TEST_F(EditorPathsTest, AnInvalidPathWithADriveIsAskedAgain) {
     atNextWait({kWordEnter});
     atNextWait({kWordEnter});
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    for (char* path : editorPaths) EXPECT_STREQ(path, "c:\\b.exe");
+    windows.askWindowsSettings(pass);
+    for (char* path : windows.editorPaths) EXPECT_STREQ(path, "c:\\b.exe");
 }
 
 TEST_F(EditorPathsTest, AnotherPassReplacesTheEarlierPaths) {
-    for (char*& path : editorPaths) path = owned("old");
+    for (char*& path : windows.editorPaths) path = owned("old");
     keys({kWordEnter}); // the first prompt: typed ahead
     atNextWait({kWordEnter});
     atNextWait({kWordEnter});
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    for (char* path : editorPaths) EXPECT_STREQ(path, kDefaultEditorPath);
+    windows.askWindowsSettings(pass);
+    for (char* path : windows.editorPaths) EXPECT_STREQ(path, kDefaultEditorPath);
 }
 
 TEST_F(WindowsSettingsTest, SdkpaintOnPathLeavesTheEditorPathsAsTheyAre) {
     makeFile(root / "C" / "WIN.INI");
     ::setenv("PATH", "C:\\;D:\\TOOLS", 1);
-    editorPaths[kEditorIcon] = owned("kept");
+    windows.editorPaths[kEditorIcon] = owned("kept");
     answerQuestions('Y', 'Y');
-    askWindowsSettings();
-    EXPECT_EQ(editorPaths[kEditorBitmap], nullptr);
-    EXPECT_STREQ(editorPaths[kEditorIcon], "kept");
+    windows.askWindowsSettings(pass);
+    EXPECT_EQ(windows.editorPaths[kEditorBitmap], nullptr);
+    EXPECT_STREQ(windows.editorPaths[kEditorIcon], "kept");
 }
 
 TEST_F(WindowsSettingsTest, OutOfMemoryForTheFoundDirectoryEndsTheProgram) {
@@ -227,7 +227,7 @@ TEST_F(WindowsSettingsTest, OutOfMemoryForTheFoundDirectoryEndsTheProgram) {
     EXPECT_EXIT(
         {
             failAllocationsAfter(0);
-            askWindowsSettings();
+            windows.askWindowsSettings(pass);
         },
         ::testing::ExitedWithCode(1), "");
 }

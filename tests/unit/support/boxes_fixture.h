@@ -2,6 +2,7 @@
 // of these widgets back at their start values.
 #pragma once
 
+#include "support/answers.h"
 #include "support/program_values.h"
 #include "support/ui_fixture.h"
 #include "ui/menu.h"
@@ -37,10 +38,7 @@ class BoxesTest : public UiTest {
         resetProgramValues();
         UiTest::TearDown();
     }
-    static void resetProgramValues() {
-        resetExitValues();
-        initialMenuItem = 0;
-    }
+    static void resetProgramValues() { resetExitValues(); }
     // The text of a whole screen row, trailing spaces kept.
     std::string row(int r) const { return textAt(r, 0, 80); }
     bool screenShows(const std::string& text) const {

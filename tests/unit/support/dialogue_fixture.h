@@ -6,10 +6,6 @@
 
 #include "options/dialogue.h"
 #include "options/dialogue_screen.h"
-#include "options/drives.h"
-#include "options/models.h"
-#include "options/selection_state.h"
-#include "options/windows_settings.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
@@ -17,7 +13,6 @@
 #include "support/temp_drive.h"
 #include "ui/console.h"
 #include "ui/event.h"
-#include "ui/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -89,20 +84,7 @@ class DialogueTest : public ::testing::Test {
 
     static void resetProgramValues() {
         resetExitValues();
-        initialMenuItem = 0;
         installerTitle = nullptr;
-        std::strcpy(baseDirectory, "\\velmora                      ");
-        std::strcpy(windowsDirectory, "c:\\windows                    ");
-        lastModelChoice = 0;
-        workingSelection = 0;
-        windowsPending = 0;
-        summarySet = BitSet16(3);
-        driveMenuSet = BitSet32(0);
-        extraDriveMenuSet = BitSet32(0);
-        for (char*& path : editorPaths) {
-            release(path);
-            path = nullptr;
-        }
     }
 
     // Hands the keys over one per wait, each after a copy of the screen.
@@ -134,10 +116,12 @@ class DialogueTest : public ::testing::Test {
         keys({static_cast<std::uint16_t>(final)});
     }
 
-    // Runs the dialogue; false (with a test failure) when it asked for more keys.
+    // Runs the dialogue and takes its results over; false (with a test failure) when it
+    // asked for more keys.
     bool run() {
         try {
-            runOptionDialogue(config);
+            dialogue.run(config);
+            dialogue.handOverResults(config);
         } catch (const OutOfKeys&) {
             ADD_FAILURE() << "the dialogue waited for a key the test did not give; "
                           << screens.size() << " keys were used";
@@ -173,6 +157,8 @@ class DialogueTest : public ::testing::Test {
     SavedEnvironment environment_{
         [](std::string_view name) { return isDriveVariable(name) || name == "PATH"; }};
     MemoryHost machine;
+    // The dialogue the test runs, as the program starts it.
+    OptionDialogue dialogue;
     InstallConfig config{};
     std::vector<Screen> screens;
 };

@@ -1,12 +1,14 @@
-// A fresh in-memory machine with a temporary drive C: for each install display test, the
-// readme registry and the reader state back at their start values.
+// A fresh in-memory machine with a temporary drive C: for each install display test, with a
+// readme registry of its own.
 #pragma once
 
 #include "display/installdisplay.h"
+#include "display/readme_registry.h"
 #include "display/scrollbar.h"
 #include "display/text.h"
 #include "display/tree.h"
 #include "platform/dos/dos.h"
+#include "support/answers.h"
 #include "support/host_files.h"
 #include "support/temp_drive.h"
 #include "support/ui_fixture.h"
@@ -42,19 +44,12 @@ class DisplayTest : public UiTest {
         environment_.save();
         setenv("VLMSETUP_DRIVE_C", root_.c_str(), 1);
         dos::initDrives();
-        clearReadmeRegistry();
-        releaseDirTree();
         monochromeDisplay = 0;
-        dragStarted = dragMoved = 0;
         eventQueue(); // the pointer is shown, as during the run
     }
     void TearDown() override {
         display_.reset();
-        clearReadmeRegistry();
-        releaseDirTree();
-        destinationDepth = 0;
         monochromeDisplay = 0;
-        dragStarted = dragMoved = 0;
         removeTempDirectory(root_);
         environment_.restore();
         dos::initDrives();
@@ -65,7 +60,7 @@ class DisplayTest : public UiTest {
     InstallDisplay& display(const char* rootPath = kDestination) {
         display_ =
             std::make_unique<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight,
-                                             kDisplayWidth, displayScheme, rootPath, true);
+                                             kDisplayWidth, displayScheme, rootPath, true, readmes);
         return *display_;
     }
     void closeDisplay() { display_.reset(); }
@@ -77,7 +72,7 @@ class DisplayTest : public UiTest {
     // A readme file extracted and registered, as the readme archive leaves it.
     void addReadme(const std::string& name, const std::string& text) {
         writeFile(kReadmeHostDir + "/" + name, text);
-        registerReadme(("C:\\VELMORA\\readme\\" + name).c_str());
+        readmes.registerReadme(("C:\\VELMORA\\readme\\" + name).c_str());
     }
     bool hostExists(const std::string& relative) const {
         return std::filesystem::exists(std::filesystem::path(root_) / relative);
@@ -103,6 +98,8 @@ class DisplayTest : public UiTest {
     std::string titleLine() const { return textAt(1, 0, 42); }
 
     std::string root_;
+    // The readme files the display offers.
+    ReadmeRegistry readmes;
     std::unique_ptr<InstallDisplay> display_;
 
   private:

@@ -105,8 +105,6 @@ class InstallTest : public ::testing::Test {
         extraction.reset();
         archive.reset();
         releaseDecoder(decoder);
-        clearReadmeRegistry();
-        releaseDirTree();
         closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
@@ -123,10 +121,7 @@ class InstallTest : public ::testing::Test {
         archive = std::make_unique<ArchiveInHand>();
         extraction = std::make_unique<Extraction>(decoder, *archive, kClusterBytes);
         decoder.blockSumFailed = 0;
-        destinationDepth = 1;
         resetExitValues();
-        clearReadmeRegistry();
-        releaseDirTree();
     }
 
     // ---- host files (paths relative to the temporary root, "c/VELMORA/X.TXT") ----

@@ -1,8 +1,8 @@
-// A toolkit test with the mouse pointer shown, as during the run, and no drag of a scroll
-// bar under way.
+// A toolkit test with the mouse pointer shown, as during the run.
 #pragma once
 
 #include "display/scrollbar.h"
+#include "support/answers.h"
 #include "support/ui_fixture.h"
 
 namespace vlm::test {
@@ -12,11 +12,6 @@ class PointerTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         eventQueue();
-        dragStarted = dragMoved = 0;
-    }
-    void TearDown() override {
-        dragStarted = dragMoved = 0;
-        UiTest::TearDown();
     }
 };
 

@@ -1,6 +1,6 @@
 // A fresh in-memory machine for the stages of the option dialogue: drives C:, D: and F:
-// are temporary host directories, PATH is unset unless a test sets it, and the program-wide
-// values of the stages are back at their start values.
+// are temporary host directories, PATH is unset unless a test sets it, and each stage's
+// object, and the state of the pass they share, are new.
 #pragma once
 
 #include "options/drives.h"
@@ -9,6 +9,7 @@
 #include "options/windows_settings.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
+#include "support/answers.h"
 #include "support/boxes_fixture.h"
 #include "support/temp_drive.h"
 
@@ -41,33 +42,13 @@ class StageTest : public BoxesTest {
             ::setenv((std::string("VLMSETUP_DRIVE_") + letter).c_str(), (root / letter).c_str(), 1);
         }
         dos::initDrives();
-        resetStageValues();
     }
     void TearDown() override {
-        resetStageValues();
         environment_.restore();
         dos::initDrives();
         removeTempDirectory(root);
         BoxesTest::TearDown();
     }
-    static void resetStageValues() {
-        std::strcpy(baseDirectory, kInitialBase);
-        std::strcpy(windowsDirectory, kInitialWindows);
-        driveMenuSet = BitSet32(0);
-        extraDriveMenuSet = BitSet32(0);
-        clusterBytes = 0;
-        availableText[0] = '\0';
-        workingSelection = 0;
-        windowsPending = 0;
-        lastModelChoice = 0;
-        for (char*& path : editorPaths) {
-            release(path);
-            path = nullptr;
-        }
-        autoOpen = 0;
-        updateProgramManager = 0;
-    }
-
     // At the next wait for input with nothing typed: run the check, then type the keys.
     void atNextWait(std::function<void()> check, std::initializer_list<std::uint16_t> keys) {
         std::vector<std::uint16_t> list(keys);
@@ -108,6 +89,11 @@ class StageTest : public BoxesTest {
     }
 
     fs::path root;
+    // The stages as a new dialogue has them, and the pass they work on.
+    DriveChoice drives;
+    ModelMenu models;
+    WindowsSettings windows;
+    SelectionState pass;
 
   private:
     SavedEnvironment environment_{

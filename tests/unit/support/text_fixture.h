@@ -6,7 +6,17 @@
 #include "support/pointer_fixture.h"
 
 #include <cstdio>
+#include <ostream>
 #include <string>
+
+namespace vlm {
+
+inline void PrintTo(ViewerAnswer answer, std::ostream* out) {
+    static const char* const names[] = {"Handled", "Escape", "Switch", "Ignored"};
+    *out << names[static_cast<int>(answer)];
+}
+
+} // namespace vlm
 
 namespace vlm::test {
 

@@ -67,13 +67,13 @@ TEST_F(MessageWindowTest, ShadowIsPutBackOnDestruction) {
 TEST_F(MessageWindowTest, AnswersKeysAndPressesOnly) {
     MessageWindow box(nullptr, 2, 3, messageScheme, "Hello");
     std::uint16_t context = 0;
-    EXPECT_EQ(box.handleEvent(keyEvent('x'), context), 0);
-    EXPECT_EQ(box.handleEvent(keyEvent(kKeyEscape), context), 0);
-    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 20, 70), context), 0);
-    EXPECT_EQ(box.handleEvent(mouseEvent(kRightPressed, 3, 4), context), 0);
-    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftReleased, 3, 4), context), kAnswerIgnored);
-    EXPECT_EQ(box.handleEvent(mouseEvent(kMouseMoved, 3, 4), context), kAnswerIgnored);
-    EXPECT_EQ(box.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), kAnswerIgnored);
+    EXPECT_EQ(box.handleEvent(keyEvent('x'), context), Reply::dismissed());
+    EXPECT_EQ(box.handleEvent(keyEvent(kKeyEscape), context), Reply::dismissed());
+    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 20, 70), context), Reply::dismissed());
+    EXPECT_EQ(box.handleEvent(mouseEvent(kRightPressed, 3, 4), context), Reply::dismissed());
+    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftReleased, 3, 4), context), Reply::ignored());
+    EXPECT_EQ(box.handleEvent(mouseEvent(kMouseMoved, 3, 4), context), Reply::ignored());
+    EXPECT_EQ(box.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), Reply::ignored());
 }
 
 TEST_F(MessageWindowTest, WithoutSaveUnderMemoryNothingIsDrawn) {

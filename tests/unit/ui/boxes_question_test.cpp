@@ -16,24 +16,26 @@ class QuestionBoxTest : public BoxesTest {
     int labelAttr(int col) const { return machine.attrAt(kLabelRow, col); }
 };
 
+constexpr Answer kYes = Answer::Yes, kNo = Answer::No;
+
 struct KeyCase {
     const char* name;
     std::vector<std::uint16_t> keys;
-    int answer;
+    Answer answer;
 };
 
 TEST_F(QuestionBoxTest, KeysAnswerAsTheDefaultButtonAndTheLettersSay) {
     const KeyCase cases[] = {
-        {"Enter in a fresh box", {kWordEnter}, 1},
-        {"Right then Enter", {kWordRight, kWordEnter}, 0},
-        {"Right, Left, Enter", {kWordRight, kWordLeft, kWordEnter}, 1},
-        {"Right twice then Enter", {kWordRight, kWordRight, kWordEnter}, 0},
-        {"Left while YES is the default", {kWordLeft, kWordEnter}, 1},
-        {"Y", {'Y'}, 1},
-        {"y after Right", {kWordRight, 'y'}, 1},
-        {"N", {'N'}, 0},
-        {"n", {'n'}, 0},
-        {"other letters and keys are ignored", {'x', 'q', kWordUp, ' ', 'n'}, 0},
+        {"Enter in a fresh box", {kWordEnter}, kYes},
+        {"Right then Enter", {kWordRight, kWordEnter}, kNo},
+        {"Right, Left, Enter", {kWordRight, kWordLeft, kWordEnter}, kYes},
+        {"Right twice then Enter", {kWordRight, kWordRight, kWordEnter}, kNo},
+        {"Left while YES is the default", {kWordLeft, kWordEnter}, kYes},
+        {"Y", {'Y'}, kYes},
+        {"y after Right", {kWordRight, 'y'}, kYes},
+        {"N", {'N'}, kNo},
+        {"n", {'n'}, kNo},
+        {"other letters and keys are ignored", {'x', 'q', kWordUp, ' ', 'n'}, kNo},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,11 +65,11 @@ TEST_F(QuestionBoxTest, DrawsTextFrameAndButtonsWithYesHighlighted) {
 TEST_F(QuestionBoxTest, ArrowsMoveTheHighlightBetweenTheButtons) {
     QuestionBox box(nullptr, kTop, kLeft, "Go on ?", questionScheme);
     std::uint16_t context = 0;
-    EXPECT_EQ(box.handleEvent(keyEvent(kKeyRight), context), kAnswerUsedUp);
+    EXPECT_EQ(box.handleEvent(keyEvent(kKeyRight), context), Reply::handled());
     EXPECT_EQ(box.choice, 1);
     EXPECT_EQ(labelAttr(kYesCol), 0x43);
     EXPECT_EQ(labelAttr(kNoCol + 1), 0x7B);
-    EXPECT_EQ(box.handleEvent(keyEvent(kKeyLeft), context), kAnswerUsedUp);
+    EXPECT_EQ(box.handleEvent(keyEvent(kKeyLeft), context), Reply::handled());
     EXPECT_EQ(box.choice, 0);
     EXPECT_EQ(labelAttr(kYesCol + 2), 0x7B);
     EXPECT_EQ(labelAttr(kNoCol), 0x43);
@@ -85,21 +87,24 @@ TEST_F(QuestionBoxTest, MonochromeButtonsHighlightIn70) {
 
 TEST_F(QuestionBoxTest, LeftPressesOnTheButtonsAnswer) {
     struct {
-        int row, col, answer;
-    } presses[] = {{6, 18, 1}, {8, 24, 1}, {7, 21, 1}, {6, 28, 0}, {8, 33, 0}, {7, 30, 0}};
+        int row, col;
+        Answer answer;
+    } presses[] = {{6, 18, kYes}, {8, 24, kYes}, {7, 21, kYes},
+                   {6, 28, kNo},  {8, 33, kNo},  {7, 30, kNo}};
     for (auto& p : presses) {
         SCOPED_TRACE(testing::Message() << p.row << "," << p.col);
         QuestionBox box(nullptr, kTop, kLeft, "Go on ?", questionScheme);
         std::uint16_t context = 0;
-        EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, p.row, p.col), context), p.answer);
+        EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, p.row, p.col), context),
+                  Reply::answered(p.answer));
     }
 }
 
 TEST_F(QuestionBoxTest, RightPressIsUsedUpWithoutAnAnswer) {
     QuestionBox box(nullptr, kTop, kLeft, "Go on ?", questionScheme);
     std::uint16_t context = 0;
-    EXPECT_EQ(box.handleEvent(mouseEvent(kRightPressed, 7, 20), context), kAnswerUsedUp);
-    EXPECT_EQ(box.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), kAnswerUsedUp);
+    EXPECT_EQ(box.handleEvent(mouseEvent(kRightPressed, 7, 20), context), Reply::handled());
+    EXPECT_EQ(box.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), Reply::handled());
 }
 
 TEST_F(QuestionBoxTest, APressOnNeitherButtonWaitsForTheNextKeyOrPress) {
@@ -107,12 +112,12 @@ TEST_F(QuestionBoxTest, APressOnNeitherButtonWaitsForTheNextKeyOrPress) {
     std::uint16_t context = 0;
     // Between the button columns, and outside the box: the box takes the next input itself.
     machine.pushKey('y');
-    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 7, 26), context), 1);
+    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 7, 26), context), Reply::answered(kYes));
     machine.pushKey('n');
-    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 20, 70), context), 0);
+    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftPressed, 20, 70), context), Reply::answered(kNo));
     // A release inside YES is not a press: it waits too.
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftReleased, 7, 20), context), 1);
+    EXPECT_EQ(box.handleEvent(mouseEvent(kLeftReleased, 7, 20), context), Reply::answered(kYes));
 }
 
 TEST_F(QuestionBoxTest, ThroughTheQueueMotionAndReleasesArePassedOverUntilAPress) {
@@ -121,7 +126,7 @@ TEST_F(QuestionBoxTest, ThroughTheQueueMotionAndReleasesArePassedOverUntilAPress
     machine.queueStep([](MemoryHost& m) { m.setMouse(0, 20, 70); });
     machine.queueStep([](MemoryHost& m) { m.setMouse(0, 12, 40); });
     machine.queueStep([](MemoryHost& m) { m.setMouse(1, 7, 30); }); // on NO
-    EXPECT_EQ(runQuestion(box), 0);
+    EXPECT_EQ(runQuestion(box), kNo);
     EXPECT_FALSE(machine.stepsLeft());
 }
 
@@ -142,7 +147,7 @@ TEST_F(QuestionBoxTest, EscapeOpensTheExitQuestionAndNoReturnsToTheSameState) {
         EXPECT_EQ(exitQuestionAllowed, 1);
         m.pushKey(kWordEnter);
     });
-    EXPECT_EQ(runQuestion(box), 0) << "NO stayed the default";
+    EXPECT_EQ(runQuestion(box), kNo) << "NO stayed the default";
     EXPECT_EQ(box.choice, 1);
     EXPECT_FALSE(machine.stepsLeft());
     // Apart from the moved highlight the screen is as before the Escape.
@@ -164,7 +169,7 @@ TEST_F(QuestionBoxTest, EscapeInsideTheExitQuestionLeavesItOnTheScreen) {
         m.pushKey('N');
     });
     machine.queueStep([](MemoryHost& m) { m.pushKey('Y'); });
-    EXPECT_EQ(runQuestion(box), 1);
+    EXPECT_EQ(runQuestion(box), kYes);
     EXPECT_FALSE(machine.stepsLeft());
 }
 
@@ -176,7 +181,7 @@ TEST_F(QuestionBoxTest, WithoutExitQuestionAllowedEscapeIsIgnored) {
         EXPECT_FALSE(screenShows("Are you sure you"));
         m.pushKey('n');
     });
-    EXPECT_EQ(runQuestion(box), 0);
+    EXPECT_EQ(runQuestion(box), kNo);
 }
 
 TEST_F(QuestionBoxTest, ShadowIsCastAndPutBack) {
@@ -233,15 +238,15 @@ TEST_F(QuestionBoxTest, ButtonAnswersAndCountsPresses) {
     Button button(nullptr, 10, 10, "OK", menuScheme, false, true);
     ASSERT_EQ(button.status, 0);
     std::uint16_t context = 0;
-    EXPECT_EQ(button.handleEvent(Event(kTimerEvent, 0, 0, 0, 0), context), kAnswerTimer);
-    EXPECT_EQ(button.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), kAnswerTimer);
-    EXPECT_EQ(button.handleEvent(mouseEvent(kRightPressed, 30, 70), context), kAnswerCancelled);
-    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 11, 12), context), 1);
-    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 12, 15), context), 2);
-    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 12, 16), context), kAnswerIgnored);
-    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftReleased, 11, 12), context), kAnswerIgnored);
-    EXPECT_EQ(button.handleEvent(keyEvent(kKeyEscape), context), kAnswerEscape);
-    EXPECT_EQ(button.handleEvent(keyEvent(kKeyEnter), context), kAnswerIgnored);
+    EXPECT_EQ(button.handleEvent(Event(kTimerEvent, 0, 0, 0, 0), context), Reply::noInput());
+    EXPECT_EQ(button.handleEvent(Event(kBreakEvent, 0, 0, 0, 0), context), Reply::noInput());
+    EXPECT_EQ(button.handleEvent(mouseEvent(kRightPressed, 30, 70), context), Reply::cancelled());
+    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 11, 12), context), Reply::pressed(1));
+    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 12, 15), context), Reply::pressed(2));
+    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftPressed, 12, 16), context), Reply::ignored());
+    EXPECT_EQ(button.handleEvent(mouseEvent(kLeftReleased, 11, 12), context), Reply::ignored());
+    EXPECT_EQ(button.handleEvent(keyEvent(kKeyEscape), context), Reply::answered(Answer::Escape));
+    EXPECT_EQ(button.handleEvent(keyEvent(kKeyEnter), context), Reply::ignored());
     EXPECT_EQ(button.clicks, 2);
 }
 

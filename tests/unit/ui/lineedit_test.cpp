@@ -77,7 +77,7 @@ TEST_F(LineEditTest, RedrawShowsTextAndBlanksInTheConsoleAttribute) {
     LineEditor editor(5, 0);
     auto text = buffer("ab", 5);
     machine.pushKey(kWordEnter);
-    ASSERT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), kEditNext);
+    ASSERT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), EditAnswer::Next);
     EXPECT_EQ(field(5), "ab   ");
     for (int c = kCol; c < kCol + 5; ++c) EXPECT_EQ(machine.attrAt(kRow, c), 0x1E);
     EXPECT_EQ(machine.charAt(kRow, kCol + 5), 'A' + (kRow + kCol + 5) % 26)
@@ -86,7 +86,7 @@ TEST_F(LineEditTest, RedrawShowsTextAndBlanksInTheConsoleAttribute) {
 
     auto full = buffer("abcde", 5);
     machine.pushKey(kWordEnter);
-    ASSERT_EQ(editor.edit(kRow, kCol, full.data(), 1, 0), kEditNext);
+    ASSERT_EQ(editor.edit(kRow, kCol, full.data(), 1, 0), EditAnswer::Next);
     EXPECT_EQ(field(6), "abcde ") << "at least one blank after the text";
 }
 
@@ -95,7 +95,7 @@ TEST_F(LineEditTest, WithoutRedrawNothingIsDrawnAndTheCursorGoesToStart) {
     const std::string before = screenDump();
     ScriptedEditor editor(10, 0, {kWordEnterKey});
     auto text = buffer("abcd", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 0, 3), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 0, 3), EditAnswer::Confirmed);
     EXPECT_EQ(screenDump(), before);
     EXPECT_EQ(editor.positions, std::vector<int>{3});
     EXPECT_EQ(machine.cursorRow(), kRow);
@@ -108,7 +108,7 @@ TEST_F(LineEditTest, OverwriteReplacesThenAppendsUpToMaxLenThenBeeps) {
     auto text = buffer("abc", 5);
     type("xyzuvw!");
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "xyzuv");
     EXPECT_EQ(field(6), "xyzuv ");
     EXPECT_EQ(machine.beeps(), 2);
@@ -125,7 +125,7 @@ TEST_F(LineEditTest, InsertModeFullFieldBeepsWhileDeleteAndBackspaceWork) {
     machine.pushKey('z');         // full again: beep
     machine.pushKey(kWordBackspace);
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "abde");
     EXPECT_EQ(field(6), "abde  ") << "the freed cell is blanked";
     EXPECT_EQ(machine.beeps(), 2);
@@ -137,7 +137,7 @@ TEST_F(LineEditTest, InsertingMovesTheRestRight) {
     auto text = buffer("abc", 8);
     type("xy");
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "axybc");
     EXPECT_EQ(field(8), "axybc   ");
     EXPECT_EQ(machine.beeps(), 0);
@@ -153,7 +153,7 @@ TEST_F(LineEditTest, BackspaceInOverwriteLeavesASpaceTrimmedOnConfirm) {
                          EXPECT_EQ(field(4), "ab  ");
                      },
                      [&] { EXPECT_STREQ(text.data(), "a  "); }};
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), EditAnswer::Confirmed);
     EXPECT_STREQ(text.data(), "a");
     EXPECT_EQ(editor.length, 1);
     EXPECT_EQ(editor.positions, (std::vector<int>{3, 2, 1}));
@@ -166,7 +166,7 @@ TEST_F(LineEditTest, BackspaceAndDeleteAtTheirEndsDoNothingSilently) {
     machine.pushKey(kWordEnd);
     machine.pushKey(kWordDelete); // at the end
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "ab");
     EXPECT_EQ(machine.beeps(), 0);
 }
@@ -176,7 +176,7 @@ TEST_F(LineEditTest, DeleteInOverwriteModeTypesASpace) {
     auto text = buffer("abc", 10);
     editor.checks = {nullptr, [&] { EXPECT_STREQ(text.data(), "a c"); }, nullptr,
                      [&] { EXPECT_STREQ(text.data(), "a c "); }};
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), EditAnswer::Confirmed);
     EXPECT_EQ(editor.positions, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_STREQ(text.data(), "a c");
 }
@@ -186,7 +186,7 @@ TEST_F(LineEditTest, WordMovesStopAtWordStartsAndBeepAtTheEnds) {
                           {kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlLeft, kKeyCtrlLeft,
                            kKeyCtrlLeft, kWordEnterKey});
     auto text = buffer("ab cd", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Confirmed);
     EXPECT_EQ(editor.positions, (std::vector<int>{0, 3, 5, 5, 3, 0, 0}));
     EXPECT_EQ(machine.beeps(), 2) << "one move past each end";
     EXPECT_STREQ(text.data(), "ab cd");
@@ -195,7 +195,7 @@ TEST_F(LineEditTest, WordMovesStopAtWordStartsAndBeepAtTheEnds) {
 TEST_F(LineEditTest, WordMovesPassRunsOfSpaces) {
     ScriptedEditor editor(20, 0, {kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlLeft, kWordEnterKey});
     auto text = buffer(" a   bc ", 20);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Confirmed);
     EXPECT_EQ(editor.positions, (std::vector<int>{0, 1, 5, 1}));
 }
 
@@ -204,7 +204,7 @@ TEST_F(LineEditTest, MovesThatCannotMoveAndUnknownKeysBeep) {
                           {kKeyLeft, kKeyEnd, kKeyRight, kKeyHome, kKeyHome, kWordF1, kKeyRight,
                            kKeyLeft, kWordEnterKey});
     auto text = buffer("ab", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Confirmed);
     EXPECT_EQ(editor.positions, (std::vector<int>{0, 0, 2, 2, 0, 0, 0, 1, 0}));
     EXPECT_EQ(machine.beeps(), 3) << "Left at 0, Right at the end, F1";
     EXPECT_STREQ(text.data(), "ab");
@@ -215,7 +215,7 @@ TEST_F(LineEditTest, CharactersOutsidePrintableAsciiAreRefused) {
         ScriptedEditor editor(10, 0, {code, kWordEnterKey});
         auto text = buffer("ab", 10);
         const int beepsBefore = machine.beeps();
-        EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditConfirmed);
+        EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), EditAnswer::Confirmed);
         EXPECT_STREQ(text.data(), "ab") << code;
         EXPECT_EQ(machine.beeps(), beepsBefore + 1) << code;
     }
@@ -241,7 +241,7 @@ TEST_F(LineEditTest, CtrlHomeAndCtrlEndDeleteToEitherEnd) {
                          EXPECT_STREQ(text.data(), "cd");
                          EXPECT_EQ(field(7), "cd     ");
                      }};
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), EditAnswer::Confirmed);
     EXPECT_EQ(editor.positions, (std::vector<int>{2, 0, 4, 3, 2, 2}));
     EXPECT_EQ(machine.beeps(), 0);
 }
@@ -252,7 +252,7 @@ TEST_F(LineEditTest, InsertTogglesAndTheModeOutlivesTheEdit) {
     machine.pushKey(kWordInsert);
     machine.pushKey('x');
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "xabc");
     EXPECT_EQ(editor.insertMode, 1);
 
@@ -260,37 +260,38 @@ TEST_F(LineEditTest, InsertTogglesAndTheModeOutlivesTheEdit) {
     machine.pushKey(kWordInsert);
     machine.pushKey('z');
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "yzabc") << "inserted, then overwritten";
     EXPECT_EQ(editor.insertMode, 0);
 }
 
 struct EndingCase {
     int key;
-    int result;
+    EditAnswer result;
 };
 
 TEST_F(LineEditTest, EndingKeysAndTheirResults) {
     for (const EndingCase& c :
-         {EndingCase{kWordEnterKey, kEditConfirmed}, EndingCase{kKeyEnter, kEditNext},
-          EndingCase{kKeyUp, kEditUp}, EndingCase{kKeyDown, kEditNext},
-          EndingCase{-100, kEditConfirmed}, EndingCase{-3, kEditConfirmed},
-          EndingCase{kWordEscapeKey, kEditEscaped}}) {
+         {EndingCase{kWordEnterKey, EditAnswer::Confirmed}, EndingCase{kKeyEnter, EditAnswer::Next},
+          EndingCase{kKeyUp, EditAnswer::Up}, EndingCase{kKeyDown, EditAnswer::Next},
+          EndingCase{-100, EditAnswer::Confirmed}, EndingCase{-3, EditAnswer::Confirmed},
+          EndingCase{kWordEscapeKey, EditAnswer::Escaped}}) {
         ScriptedEditor editor(10, 0, {'x', c.key});
         auto text = buffer("ab  ", 10);
         EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), c.result) << std::hex << c.key;
-        EXPECT_STREQ(text.data(), c.result == kEditEscaped ? "ab  " : "abx") << std::hex << c.key;
+        EXPECT_STREQ(text.data(), c.result == EditAnswer::Escaped ? "ab  " : "abx")
+            << std::hex << c.key;
         EXPECT_EQ(editor.exitPos, 3);
     }
 }
 
-TEST_F(LineEditTest, EnterFromTheKeyboardArrivesAsCharacterCodeAndGives3) {
+TEST_F(LineEditTest, EnterFromTheKeyboardArrivesAsCharacterCodeAndGivesNext) {
     LineEditor editor(10, 0);
     auto text = buffer("ab", 10);
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Next);
     machine.pushKey(kWordUp);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditUp);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Up);
 }
 
 // Keys without a character code, as the keyboard delivers them: those whose key word has
@@ -310,7 +311,7 @@ TEST_F(LineEditTest, KeysWithoutACharacterBeepWhateverTheirKeyWord) {
         machine.pushKey(c.word);
         machine.pushKey('x');
         machine.pushKey(kWordEnter);
-        EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditNext) << c.name;
+        EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), EditAnswer::Next) << c.name;
         EXPECT_STREQ(text.data(), "abx") << c.name;
         EXPECT_EQ(machine.beeps(), beepsBefore + 1) << c.name;
     }
@@ -320,7 +321,7 @@ TEST_F(LineEditTest, MousePressEndsTheEditLikeTheEnterKeyWord) {
     LineEditor editor(10, 0);
     auto text = buffer("abc ", 10);
     machine.setMouse(1, 20, 40);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 1), EditAnswer::Confirmed);
     EXPECT_STREQ(text.data(), "abc");
     EXPECT_EQ(editor.exitPos, 1);
 }
@@ -329,7 +330,7 @@ TEST_F(LineEditTest, TextOfSpacesOnlyBecomesEmpty) {
     LineEditor editor(10, 0);
     auto text = buffer("     ", 10);
     machine.pushKey(kWordEnter);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 2), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "");
     EXPECT_EQ(editor.length, 0);
 }
@@ -337,7 +338,7 @@ TEST_F(LineEditTest, TextOfSpacesOnlyBecomesEmpty) {
 TEST_F(LineEditTest, EscapeKeyWordRestoresTheText) {
     ScriptedEditor editor(10, 1, {'x', kKeyCtrlHome, kKeyCtrlEnd, kWordEscapeKey});
     auto text = buffer("abcdef", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), kEditEscaped);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), EditAnswer::Escaped);
     EXPECT_STREQ(text.data(), "abcdef");
     EXPECT_EQ(editor.length, 6);
     EXPECT_EQ(editor.exitPos, 0);
@@ -362,7 +363,7 @@ TEST_F(LineEditTest, EscapeAskedAndDeclinedBeepsAndEditingGoesOn) {
         m.pushKey('d');
         m.pushKey(kWordEnter);
     });
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "abcd");
     EXPECT_FALSE(machine.stepsLeft());
 }
@@ -376,7 +377,7 @@ TEST_F(LineEditTest, EscapeDeclinedWithAKeyWaitingReadsThatKey) {
         m.pushKey('d');
         m.pushKey(kWordEnter);
     });
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), kEditNext);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 3), EditAnswer::Next);
     EXPECT_STREQ(text.data(), "abcd");
     EXPECT_EQ(machine.beeps(), 0);
 }
@@ -388,7 +389,7 @@ TEST_F(LineEditTest, WithoutBackupItEditsAndEscapeLeavesTheText) {
     EXPECT_EQ(editor.status, 8);
     EXPECT_EQ(editor.backup, nullptr);
     auto text = buffer("abc", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditEscaped);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Escaped);
     EXPECT_STREQ(text.data(), "xbc");
     EXPECT_EQ(editor.exitPos, 1);
 }
@@ -407,13 +408,13 @@ TEST_F(LineEditTest, OverlongTextIsCutAndStartOutsideTheTextIsMovedIn) {
     std::vector<char> text(12, '\0');
     std::strcpy(text.data(), "abcdefghij");
     ScriptedEditor editor(5, 0, {kWordEnterKey});
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 9), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 9), EditAnswer::Confirmed);
     EXPECT_STREQ(text.data(), "abcde");
     EXPECT_EQ(editor.positions, std::vector<int>{5});
 
     ScriptedEditor before(5, 0, {'x', kWordEnterKey});
     auto shortText = buffer("ab", 5);
-    EXPECT_EQ(before.edit(kRow, kCol, shortText.data(), 1, -4), kEditConfirmed);
+    EXPECT_EQ(before.edit(kRow, kCol, shortText.data(), 1, -4), EditAnswer::Confirmed);
     EXPECT_STREQ(shortText.data(), "xb");
 }
 
@@ -428,7 +429,7 @@ class DigitEditor : public ScriptedEditor {
 TEST_F(LineEditTest, AcceptCharAndTranslateKeyDecideWhatIsTyped) {
     DigitEditor editor(10, 0, {'1', 'a', 'o', kWordEnterKey});
     auto text = buffer("", 10);
-    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), kEditConfirmed);
+    EXPECT_EQ(editor.edit(kRow, kCol, text.data(), 1, 0), EditAnswer::Confirmed);
     EXPECT_STREQ(text.data(), "10");
     EXPECT_EQ(machine.beeps(), 1);
 }

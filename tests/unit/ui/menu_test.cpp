@@ -70,16 +70,16 @@ TEST_F(MenuTest, MonochromeKeepsTheSchemesBarColour) {
 TEST_F(MenuTest, UpAndDownWrapOverDimItems) {
     BitSet32 set(kColours);
     Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), 0);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), Reply::handled());
     EXPECT_EQ(menu.current, 6) << "from the first choosable to the last";
     EXPECT_TRUE(rowAttr(6, 0x7C, 0x70));
     EXPECT_TRUE(rowAttr(3, 0x1F, 0x70)) << "bar taken off";
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), 0);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), Reply::handled());
     EXPECT_EQ(menu.current, 3);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), 0);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), Reply::handled());
     EXPECT_EQ(menu.current, 4);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), 4);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEscape), context), kAnswerCancelled);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), Reply::chosen(4));
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEscape), context), Reply::cancelled());
 }
 
 TEST_F(MenuTest, NothingChoosableShowsNoBarAndWaitsForEscape) {
@@ -87,27 +87,29 @@ TEST_F(MenuTest, NothingChoosableShowsNoBarAndWaitsForEscape) {
     Menu menu(nullptr, kTop, kLeft, menuScheme, none, kItems);
     for (int i = 1; i <= 7; ++i) EXPECT_TRUE(rowAttr(i, 0x17, 0x17)) << i;
     EXPECT_FALSE(barAnywhere());
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), 0);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), 0);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), 0);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), Reply::handled());
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), Reply::handled());
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), Reply::handled());
     EXPECT_FALSE(barAnywhere());
     for (std::uint16_t k : {kWordEnter, kWordDown, kWordUp, std::uint16_t('r'), kWordEscape})
         machine.pushKey(k);
-    EXPECT_EQ(menu.run(), kAnswerCancelled);
+    EXPECT_EQ(menu.run(), MenuResult::cancelled());
     EXPECT_EQ(machine.peekKey(), 0);
 }
 
 TEST_F(MenuTest, KeyLettersChooseTheFirstItemInEitherCase) {
     struct {
         std::uint32_t set;
-        int key, answer, current;
+        int key;
+        Reply answer;
+        int current;
     } cases[] = {
-        {kColours, 'g', 4, 4},
-        {kColours, 'G', 4, 4},
-        {kColours, 'r', 3, 3},          // Red before Rose
-        {0x38, 'R', kAnswerIgnored, 4}, // Red not choosable: Rose is not taken either
-        {kColours, 'x', kAnswerIgnored, 3},
-        {0x7C, 0x3B00, kAnswerIgnored, 3}, // F1 has no character: not the keyless "Last"
+        {kColours, 'g', Reply::chosen(4), 4},
+        {kColours, 'G', Reply::chosen(4), 4},
+        {kColours, 'r', Reply::chosen(3), 3}, // Red before Rose
+        {0x38, 'R', Reply::ignored(), 4},     // Red not choosable: Rose is not taken either
+        {kColours, 'x', Reply::ignored(), 3},
+        {0x7C, 0x3B00, Reply::ignored(), 3}, // F1 has no character: not the keyless "Last"
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " set " << c.set);
@@ -122,18 +124,20 @@ TEST_F(MenuTest, KeyLettersChooseTheFirstItemInEitherCase) {
 TEST_F(MenuTest, MousePressesChooseCancelOrAreIgnored) {
     struct {
         const char* name;
-        int code, row, col, answer, active;
+        int code, row, col;
+        Reply answer;
+        int active;
     } cases[] = {
-        {"press on Blue", kLeftPressed, itemRow(5), 15, 5, 1},
-        {"press on the bar's first cell", kLeftPressed, itemRow(4), kBarFirst, 4, 1},
-        {"press on the top frame", kLeftPressed, kTop, 15, kAnswerIgnored, 1},
-        {"press on the left frame", kLeftPressed, itemRow(4), kLeft, kAnswerIgnored, 1},
-        {"press on the right frame", kLeftPressed, itemRow(4), 23, kAnswerIgnored, 1},
-        {"press on a dim item", kLeftPressed, itemRow(2), 15, 0, 1},
-        {"press outside", kLeftPressed, 20, 60, kAnswerCancelled, 0},
-        {"release outside", kLeftReleased, 20, 60, kAnswerIgnored, 1},
-        {"right press inside", kRightPressed, itemRow(4), 15, kAnswerCancelled, 0},
-        {"right release inside", kRightReleased, itemRow(4), 15, kAnswerIgnored, 1},
+        {"press on Blue", kLeftPressed, itemRow(5), 15, Reply::chosen(5), 1},
+        {"press on the bar's first cell", kLeftPressed, itemRow(4), kBarFirst, Reply::chosen(4), 1},
+        {"press on the top frame", kLeftPressed, kTop, 15, Reply::ignored(), 1},
+        {"press on the left frame", kLeftPressed, itemRow(4), kLeft, Reply::ignored(), 1},
+        {"press on the right frame", kLeftPressed, itemRow(4), 23, Reply::ignored(), 1},
+        {"press on a dim item", kLeftPressed, itemRow(2), 15, Reply::handled(), 1},
+        {"press outside", kLeftPressed, 20, 60, Reply::cancelled(), 0},
+        {"release outside", kLeftReleased, 20, 60, Reply::ignored(), 1},
+        {"right press inside", kRightPressed, itemRow(4), 15, Reply::cancelled(), 0},
+        {"right release inside", kRightReleased, itemRow(4), 15, Reply::ignored(), 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +145,8 @@ TEST_F(MenuTest, MousePressesChooseCancelOrAreIgnored) {
         Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems);
         EXPECT_EQ(menu.handleEvent(mouseEvent(c.code, c.row, c.col), context), c.answer);
         EXPECT_EQ(menu.active, c.active);
-        if (c.answer > 0) {
-            EXPECT_EQ(menu.current, c.answer);
+        if (c.answer.is(Reply::Kind::Chosen)) {
+            EXPECT_EQ(menu.current, c.answer.number);
         }
     }
 }
@@ -151,17 +155,17 @@ TEST_F(MenuTest, DraggingMovesTheBarWithoutChoosing) {
     BitSet32 set(kColours);
     Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems);
     std::uint16_t held = 1, free = 0;
-    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(5), 15), held), 0);
+    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(5), 15), held), Reply::handled());
     EXPECT_EQ(menu.current, 5);
     EXPECT_TRUE(rowAttr(5, 0x7C, 0x70));
     EXPECT_TRUE(rowAttr(3, 0x1F, 0x70));
-    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(7), 15), held), 0);
+    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(7), 15), held), Reply::handled());
     EXPECT_EQ(menu.current, 5) << "a dim item does not take the bar";
-    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(4), 15), free), kAnswerIgnored);
+    EXPECT_EQ(menu.handleEvent(mouseEvent(kMouseMoved, itemRow(4), 15), free), Reply::ignored());
     EXPECT_EQ(menu.current, 5) << "motion without the left button";
-    EXPECT_EQ(menu.handleEvent(mouseEvent(kLeftReleased, itemRow(5), 15), free), 0);
+    EXPECT_EQ(menu.handleEvent(mouseEvent(kLeftReleased, itemRow(5), 15), free), Reply::handled());
     EXPECT_EQ(menu.current, 5);
-    EXPECT_EQ(menu.handleEvent(mouseEvent(kLeftPressed, itemRow(6), 15), free), 6);
+    EXPECT_EQ(menu.handleEvent(mouseEvent(kLeftPressed, itemRow(6), 15), free), Reply::chosen(6));
 }
 
 TEST_F(MenuTest, RunFollowsADragThroughTheQueueAndChoosesOnEnter) {
@@ -177,25 +181,25 @@ TEST_F(MenuTest, RunFollowsADragThroughTheQueueAndChoosesOnEnter) {
         m.setMouse(0, itemRow(5), 15);
     });
     machine.queueStep([](MemoryHost& m) { m.pushKey(kWordEnter); });
-    EXPECT_EQ(menu.run(), 5);
+    EXPECT_EQ(menu.run(), MenuResult::chosen(5));
     EXPECT_FALSE(machine.stepsLeft());
 }
 
-TEST_F(MenuTest, InitialMenuItemPlacesTheBar) {
+TEST_F(MenuTest, TheInitialItemPlacesTheBar) {
     struct {
         int initial, current;
         bool bar;
     } cases[] = {{0, 3, true}, {4, 4, true}, {2, 3, true}, {7, 8, false}, {12, 12, false}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.initial);
-        initialMenuItem = static_cast<std::uint16_t>(c.initial);
         BitSet32 set(kColours);
-        Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems);
+        Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kAllMenuRows, c.initial);
         EXPECT_EQ(menu.current, c.current);
         EXPECT_EQ(barAnywhere(), c.bar);
         if (!c.bar) {
-            EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), 0) << "no item to choose";
-            EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), 0);
+            EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), Reply::handled())
+                << "no item to choose";
+            EXPECT_EQ(menu.handleEvent(keyEvent(kKeyDown), context), Reply::handled());
             EXPECT_EQ(menu.current, 3);
             EXPECT_TRUE(rowAttr(3, 0x7C, 0x70));
         }
@@ -203,10 +207,9 @@ TEST_F(MenuTest, InitialMenuItemPlacesTheBar) {
 }
 
 TEST_F(MenuTest, UpFromPastTheLastItemGoesToTheLastChoosable) {
-    initialMenuItem = 7;
     BitSet32 set(kColours);
-    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems);
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), 0);
+    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kAllMenuRows, 7);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyUp), context), Reply::handled());
     EXPECT_EQ(menu.current, 6);
 }
 
@@ -228,7 +231,7 @@ TEST_F(MenuTest, ShadowIsPutBackAndDisplayOnlyHasNone) {
         EXPECT_FALSE(barAnywhere());
         EXPECT_TRUE(rowAttr(3, 0x1F, 0x70)) << "the choosable items stand out";
         EXPECT_TRUE(rowAttr(1, 0x17, 0x17));
-        EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), kAnswerIgnored);
+        EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), Reply::ignored());
     }
     EXPECT_EQ(screenDump(), before);
 }
@@ -319,13 +322,12 @@ TEST_F(ScrollingMenuTest, DownReachesEveryChoosableItemInTurn) {
         EXPECT_EQ(view(menu).barRow, kTexts[menu.current - 1]);
     }
     EXPECT_EQ(seen, (std::vector<int>{4, 5, 6, 3, 4}));
-    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), 4);
+    EXPECT_EQ(menu.handleEvent(keyEvent(kKeyEnter), context), Reply::chosen(4));
 }
 
-TEST_F(ScrollingMenuTest, InitialMenuItemIsScrolledIntoView) {
-    initialMenuItem = 6;
+TEST_F(ScrollingMenuTest, TheInitialItemIsScrolledIntoView) {
     BitSet32 set(kColours);
-    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kShownRows);
+    Menu menu(nullptr, kTop, kLeft, menuScheme, set, kItems, kShownRows, 6);
     EXPECT_TRUE((view(menu) == View{6, 4, true, true, "Rose"}));
     EXPECT_EQ(textAt(kTop + 1, kTextCol, 5), "Green");
 }

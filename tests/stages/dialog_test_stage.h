@@ -1,5 +1,5 @@
-// Stages that show the toolkit's boxes on the real binary, so that end-to-end scripts can
-// drive them (VLMSETUP_TEST_STAGE=NAME):
+// Stages that show the toolkit's boxes in vlmsetup-stages, the installer with the test
+// stages, so that end-to-end scripts can drive them (VLMSETUP_TEST_STAGE=NAME):
 //   question  a question box; the answer is written after the completion screen
 //   menu      a menu with a dim title line and a separator; the chosen item is written
 //   message   a message window and the plain wait; the code that ended it is written

@@ -1,4 +1,4 @@
-#include "app/dialog_test_stage.h"
+#include "dialog_test_stage.h"
 
 #include "containers/bitset.h"
 #include "platform/host.h"
@@ -26,13 +26,13 @@ namespace {
 }
 
 [[noreturn]] void questionStage() {
-    int answer = 0;
+    Answer answer = Answer::No;
     {
         QuestionBox box(nullptr, 5, 20, "  Do you want to run\n       the test ?", questionScheme);
         if (box.boxStatus) fatalOutOfMemory();
         answer = runQuestion(box);
     }
-    finish("Question answered %s\n", answer ? "Yes" : "No");
+    finish("Question answered %s\n", answer == Answer::Yes ? "Yes" : "No");
 }
 
 [[noreturn]] void menuStage() {
@@ -42,13 +42,14 @@ namespace {
         0, 0, menuKey('R', 0), menuKey('G', 0), menuKey('B', 0), menuKey('Y', 3)};
     const MenuItems items{6, texts, keys};
     const BitSet32 choosable(0x3C); // items 3 to 6
-    int chosen = 0;
+    MenuResult chosen;
     {
         Menu menu(nullptr, 4, 10, menuScheme, choosable, items);
         if (menu.status) fatalOutOfMemory();
         chosen = menu.run();
     }
-    finish("Menu chose %s\n", chosen > 0 ? texts[chosen - 1] : "nothing (cancelled)");
+    finish("Menu chose %s\n",
+           chosen.isCancelled() ? "nothing (cancelled)" : texts[chosen.item - 1]);
 }
 
 [[noreturn]] void messageStage() {

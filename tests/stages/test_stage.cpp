@@ -1,4 +1,4 @@
-#include "app/test_stage.h"
+#include "test_stage.h"
 
 #include "platform/host.h"
 

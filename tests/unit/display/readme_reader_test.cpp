@@ -2,6 +2,8 @@
 // indent, runs of spaces, backspace, dropped bytes, and long words.
 #include "support/display_fixture.h"
 
+#include "display/readme_reader.h"
+
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -19,15 +21,14 @@ class ReaderTest : public DisplayTest {
     // Every line the reader makes of the bytes, at the given width, starting afresh as a
     // readme's load does.
     std::vector<std::string> wrap(const std::string& bytes, int width = kWidth) {
-        carryWord[0] = '\0';
-        continuationIndent = 0;
+        reader = ReadmeReader{};
         writeFile("R.TXT", bytes);
         Stream* file = dos::openFile("C:\\R.TXT", "rt");
         EXPECT_NE(file, nullptr);
         std::vector<std::string> lines;
         if (!file) return lines;
         char line[kDisplayLineBytes];
-        while (readWrappedLine(*file, width, line)) {
+        while (reader.readWrappedLine(*file, width, line)) {
             lines.emplace_back(line);
             if (lines.size() > 1000) break; // a reader that makes no progress
         }
@@ -52,6 +53,9 @@ class ReaderTest : public DisplayTest {
                 if (c != ' ') all += c;
         return all;
     }
+
+    // The reader of the last wrap, a fresh one for each.
+    ReadmeReader reader;
 };
 
 TEST_F(ReaderTest, FortyFiveWordsWrapAtTheLastSpaceBeforeTheWidth) {
@@ -121,7 +125,7 @@ TEST_F(ReaderTest, ATabIndentedParagraphKeepsItsIndentOnContinuationLines) {
     EXPECT_EQ(lines[1], "        " + words(5, 8));
     EXPECT_EQ(lines[2], "        " + words(9, 12));
     EXPECT_EQ(lines[3], "next"); // a line break ends the paragraph and its indent
-    EXPECT_EQ(continuationIndent, 0);
+    EXPECT_EQ(reader.continuationIndent, 0);
 }
 
 TEST_F(ReaderTest, TabsGoToTheNextEvenColumnAndTheIndentIsAtMostEight) {

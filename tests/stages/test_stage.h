@@ -1,5 +1,5 @@
-// Stages that drive the machine directly, before the installer's own screens take over:
-// the terminal and script tests run the real binary on them (VLMSETUP_TEST_STAGE=NAME).
+// Stages that drive the machine directly, in place of the installer's own screens: the
+// terminal and script tests run them in vlmsetup-stages (VLMSETUP_TEST_STAGE=NAME).
 #pragma once
 
 namespace vlm {
