@@ -1,14 +1,20 @@
 // Decoders in several threads at once, one decoder and one member's data each: they share
 // nothing but constant tables, so each expands its member exactly as a decoder alone does.
-#include "support/archive_fixture.h"
-
+#include "archive/lzhuf.h"
 #include "archive/lzhuf_encoder.h"
+#include "archive/member_data.h"
 #include "archive/member_writer.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace vlm::test {
 namespace {
+
+using Bytes = std::vector<unsigned char>;
 
 struct Job {
     LzhufDecoder decoder; // its storage given by the thread that starts the others
