@@ -76,8 +76,10 @@ double timeDecoder(LzhufDecoder& decoder, const std::string& archive, const std:
                    std::uint32_t size, bool& sound) {
     Stream* in = openStream(archive, "rb");
     Stream* out = openStream(to, "wb");
+    MemberData data; // the whole file is the member's data
+    data.open(*in, 0, in->length());
     const double start = seconds();
-    resetInput(decoder, *in);
+    resetInput(decoder, data);
     decoder.blockSumFailed = 0;
     expandMember(decoder, size, *out);
     checkFinalSum(decoder);

@@ -8,7 +8,6 @@
 #include "app/version.h"
 #include "archive/version_text.h"
 #include "config/envreset.h"
-#include "install/extract.h"
 #include "install/installloop.h"
 #include "options/dialogue.h"
 #include "options/dialogue_screen.h"
@@ -97,10 +96,10 @@ void showNotice(const char* text) {
 
 } // namespace
 
-void runStages(InstallConfig& config) {
+InstallOutcome runStages(InstallConfig& config) {
     runOptionDialogue(config);
     releaseInstallerTitle();
-    runInstallation(config);
+    return runInstallation(config);
 }
 
 int runInstaller(int argc, char** argv, const Stages& stages) {
@@ -143,7 +142,7 @@ int runInstaller(int argc, char** argv, const Stages& stages) {
     return runSequence(startHost(), line, stages.run);
 }
 
-int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallConfig&)) {
+int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)(InstallConfig&)) {
     // The handler asks its question on the screen, so it goes in once there is one; the
     // version read before passes over a failure silently, as the default answer does.
     installCriticalErrorHandler();
@@ -154,15 +153,15 @@ int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallCo
     openConsole(line);
 
     InstallConfig config{};
-    stages(config);
+    const InstallOutcome outcome = stages(config);
 
-    if (crcErrorSeen) showNotice(kChecksumNotice);
-    if (filesNotInstalled) showNotice(kNotInstalledNotice);
+    if (outcome.crcErrorSeen) showNotice(kChecksumNotice);
+    if (outcome.filesNotInstalled) showNotice(kNotInstalledNotice);
     // The option dialogue always fills the record; stages put in its place may leave it
     // empty, and then there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
     restoreScreen(1);
-    if (filesNotInstalled) consolePuts(kNotInstalledText);
+    if (outcome.filesNotInstalled) consolePuts(kNotInstalledText);
     placeHardwareCursor();
     consoleClose();
     closeEventQueue();

@@ -6,16 +6,17 @@ namespace vlm {
 class Host;
 struct CommandLine;
 struct InstallConfig;
+struct InstallOutcome;
 
 // The stages between the opening of the console and the completion: the option dialogue
-// and the installation loop.
-void runStages(InstallConfig& config);
+// and the installation loop. Answers what the user is to be told after the installation.
+InstallOutcome runStages(InstallConfig& config);
 
 // What runs between the opening of the console and the completion, and whether it uses the
 // drives (then a drive that cannot be used as it is set up stops the run before the screen
 // opens). The installer's are runStages; a test program may put others in their place.
 struct Stages {
-    void (*run)(InstallConfig&) = runStages;
+    InstallOutcome (*run)(InstallConfig&) = runStages;
     bool usesDrives = true;
 };
 
@@ -25,6 +26,6 @@ int runInstaller(int argc, char** argv, const Stages& stages = Stages{});
 // The run from the opening of the console to the completion screen, on the given machine
 // and with the given stages (the title is built and the command line read before).
 // Returns exit status 0.
-int runSequence(Host& machine, const CommandLine& line, void (*stages)(InstallConfig&));
+int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)(InstallConfig&));
 
 } // namespace vlm

@@ -1,5 +1,7 @@
 #include "app/version.h"
 
+#include "archive/archive.h"
+
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/exits.h"
@@ -18,11 +20,10 @@ std::int32_t readProductVersion(const char* argv0) {
     if (dos::findFirst(prefix + "*.vlm", 0, found) != 0) return 0;
     Stream* archive = openFileOrStop((prefix + found.name).c_str(), "rb");
     if (!archive) return 0;
-    unsigned char field[4];
-    std::int32_t version = 0;
-    if (archive->seek(14, 0) == 0 && archive->read(field, 4) == 4)
-        version = static_cast<std::int32_t>(field[0] | field[1] << 8 | field[2] << 16 |
-                                            static_cast<std::uint32_t>(field[3]) << 24);
+    // The version stamp of the archive's first member.
+    std::uint32_t stamp = 0;
+    const std::int32_t version =
+        readFirstMemberVersion(*archive, stamp) ? static_cast<std::int32_t>(stamp) : 0;
     archive->close();
     destroy(archive);
     return version;

@@ -1,5 +1,7 @@
 #include "archive/archive.h"
 
+#include <algorithm>
+
 namespace vlm {
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 std::uint32_t get32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void put16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
 }
 
 void put32(unsigned char* p, std::uint32_t v) {
@@ -41,16 +52,15 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
 } // namespace
 
 void decodeArchiveHeader(const unsigned char in[kArchiveHeaderBytes], ArchiveHeader& header) {
-    header.magic = get32(in);
-    header.optionMask = get32(in + 4);
-    header.archiveNumber = static_cast<std::uint16_t>(in[8] | in[9] << 8);
+    header.magic = get32(in + ArchiveHeader::kMagicAt);
+    header.optionMask = get32(in + ArchiveHeader::kOptionMaskAt);
+    header.archiveNumber = get16(in + ArchiveHeader::kArchiveNumberAt);
 }
 
 void encodeArchiveHeader(const ArchiveHeader& header, unsigned char out[kArchiveHeaderBytes]) {
-    put32(out, header.magic);
-    put32(out + 4, header.optionMask);
-    out[8] = static_cast<unsigned char>(header.archiveNumber);
-    out[9] = static_cast<unsigned char>(header.archiveNumber >> 8);
+    put32(out + ArchiveHeader::kMagicAt, header.magic);
+    put32(out + ArchiveHeader::kOptionMaskAt, header.optionMask);
+    put16(out + ArchiveHeader::kArchiveNumberAt, header.archiveNumber);
 }
 
 bool readArchiveHeader(Stream& archive, ArchiveHeader& header) {
@@ -60,24 +70,42 @@ bool readArchiveHeader(Stream& archive, ArchiveHeader& header) {
     return true;
 }
 
+int readArchiveHeaderPart(Stream& archive, ArchiveHeader& header) {
+    unsigned char bytes[kArchiveHeaderBytes] = {};
+    const std::size_t got = archive.read(bytes, sizeof bytes);
+    decodeArchiveHeader(bytes, header);
+    return static_cast<int>(got);
+}
+
 void decodeMemberHeader(const unsigned char in[kMemberFixedBytes], MemberHeader& header) {
-    header.size = get32(in);
-    header.versionStamp = get32(in + 4);
-    header.recordLength = get32(in + 8);
-    header.modificationTime = static_cast<std::int32_t>(get32(in + 12));
+    header.size = get32(in + MemberHeader::kSizeAt);
+    header.versionStamp = get32(in + MemberHeader::kVersionStampAt);
+    header.recordLength = get32(in + MemberHeader::kRecordLengthAt);
+    header.modificationTime =
+        static_cast<std::int32_t>(get32(in + MemberHeader::kModificationTimeAt));
 }
 
 void encodeMemberHeader(const MemberHeader& header, unsigned char out[kMemberFixedBytes]) {
-    put32(out, header.size);
-    put32(out + 4, header.versionStamp);
-    put32(out + 8, header.recordLength);
-    put32(out + 12, static_cast<std::uint32_t>(header.modificationTime));
+    put32(out + MemberHeader::kSizeAt, header.size);
+    put32(out + MemberHeader::kVersionStampAt, header.versionStamp);
+    put32(out + MemberHeader::kRecordLengthAt, header.recordLength);
+    put32(out + MemberHeader::kModificationTimeAt,
+          static_cast<std::uint32_t>(header.modificationTime));
 }
 
 bool readMemberHeader(Stream& archive, MemberHeader& header) {
     unsigned char bytes[kMemberFixedBytes];
     if (archive.read(bytes, sizeof bytes) != sizeof bytes) return false;
     decodeMemberHeader(bytes, header);
+    return true;
+}
+
+bool readFirstMemberVersion(Stream& archive, std::uint32_t& versionStamp) {
+    unsigned char field[4];
+    if (archive.seek(kArchiveHeaderBytes + MemberHeader::kVersionStampAt, 0) != 0 ||
+        archive.read(field, sizeof field) != sizeof field)
+        return false;
+    versionStamp = get32(field);
     return true;
 }
 
@@ -94,11 +122,13 @@ MemberRead readMemberRecord(Stream& archive, long long archiveLength, MemberReco
     record = MemberRecord{};
     record.position = archive.tell();
     const bool complete = readMemberHeader(archive, record.header);
-    if (!complete || endsMemberList(record.position, archiveLength, record.header))
+    if (record.position + kMemberFixedBytes > archiveLength ||
+        (complete && record.header.size == kEndOfMembersSize))
         return MemberRead::EndOfList;
+    if (!complete) return MemberRead::FixedPartCut;
     unsigned char field[4];
     if (archive.read(field, kNameLengthBytes) != kNameLengthBytes) return MemberRead::Truncated;
-    record.nameLength = static_cast<std::int16_t>(field[0] | field[1] << 8);
+    record.nameLength = static_cast<std::int16_t>(get16(field));
     record.nameBytes = nameByteCount(record.nameLength);
     if (record.nameBytes < 0) return MemberRead::NegativeNameLength;
     if (archive.read(record.name, static_cast<std::size_t>(record.nameBytes)) !=
@@ -110,6 +140,8 @@ MemberRead readMemberRecord(Stream& archive, long long archiveLength, MemberReco
         record.storedHeaderSum == headerSum(record.header.size, record.header.modificationTime,
                                             record.name, record.nameBytes);
     record.dataPosition = archive.tell();
+    const long long recordEnd = record.position + record.header.recordLength;
+    record.dataEnd = std::max(record.dataPosition, std::min(recordEnd, archiveLength));
     return MemberRead::Member;
 }
 

@@ -11,8 +11,8 @@
 namespace vlm {
 
 constexpr std::uint32_t kArchiveMagic = 0x01ABBBD6;
-constexpr int kArchiveHeaderBytes = 10;
-constexpr int kMemberFixedBytes = 16;
+// A readme archive without the magic number has its members after the first 4 bytes.
+constexpr int kMagicBytes = 4;
 constexpr int kNameLengthBytes = 2;
 constexpr int kHeaderSumBytes = 4;
 // A size field of this value ends the member list.
@@ -23,7 +23,14 @@ constexpr int kMaxNameBytes = kNameLengthModulus - 1;
 // The modification time is stored this many seconds ahead of the local date and time.
 constexpr std::int32_t kTimeOffsetSeconds = 25200;
 
+// The first bytes of every distribution archive. The offsets of its fields are the one
+// place its layout is written down; decodeArchiveHeader and encodeArchiveHeader use them.
 struct ArchiveHeader {
+    static constexpr int kMagicAt = 0;         // 4 bytes
+    static constexpr int kOptionMaskAt = 4;    // 4 bytes
+    static constexpr int kArchiveNumberAt = 8; // 2 bytes
+    static constexpr int kBytes = 10;          // the first member record follows
+
     std::uint32_t magic = 0;
     std::uint32_t optionMask = 0;
     std::uint16_t archiveNumber = 0;
@@ -32,23 +39,41 @@ struct ArchiveHeader {
     // Bit 0: the members go into the Windows directory.
     bool installsInWindowsDirectory() const { return (optionMask & 1u) != 0; }
 };
+constexpr int kArchiveHeaderBytes = ArchiveHeader::kBytes;
 
 void decodeArchiveHeader(const unsigned char in[kArchiveHeaderBytes], ArchiveHeader& header);
 void encodeArchiveHeader(const ArchiveHeader& header, unsigned char out[kArchiveHeaderBytes]);
 // Reads the header at the stream's position. False when fewer than 10 bytes are there.
 bool readArchiveHeader(Stream& archive, ArchiveHeader& header);
+// Reads as much of the header as the archive holds, as the installer reads it: the fields
+// of bytes that are not there are 0, so that a magic number cut short is none. Answers the
+// count of header bytes read (0 to 10); the stream stands after them.
+int readArchiveHeaderPart(Stream& archive, ArchiveHeader& header);
 
+// The fixed part at the start of every member record, followed by the name length (2
+// bytes), the name (its length modulo 50), the header sum (4 bytes) and the data.
 struct MemberHeader {
+    static constexpr int kSizeAt = 0;              // 4 bytes
+    static constexpr int kVersionStampAt = 4;      // 4 bytes
+    static constexpr int kRecordLengthAt = 8;      // 4 bytes
+    static constexpr int kModificationTimeAt = 12; // 4 bytes
+    static constexpr int kBytes = 16;              // the name length follows
+
     std::uint32_t size = 0;            // expanded length; 0: no data part
     std::uint32_t versionStamp = 0;    // product version of the member
     std::uint32_t recordLength = 0;    // bytes from this record to the next
     std::int32_t modificationTime = 0; // seconds, see memberDateTime
 };
+constexpr int kMemberFixedBytes = MemberHeader::kBytes;
 
 void decodeMemberHeader(const unsigned char in[kMemberFixedBytes], MemberHeader& header);
 void encodeMemberHeader(const MemberHeader& header, unsigned char out[kMemberFixedBytes]);
 // Reads the 16 fixed bytes. False when fewer are there.
 bool readMemberHeader(Stream& archive, MemberHeader& header);
+
+// The version stamp of an archive's first member (offset 14 of the archive), as the entry
+// reads the product's version: false when the archive is too short to hold it.
+bool readFirstMemberVersion(Stream& archive, std::uint32_t& versionStamp);
 
 // The member list ends when the fixed bytes at `position` do not fit in the archive, or when
 // the size field is 65535.
@@ -78,18 +103,30 @@ struct MemberRecord {
     std::uint32_t storedHeaderSum = 0;
     bool headerSumMatches = false;
     long long dataPosition = 0; // first byte after the header sum
+    // The end of the member's data: of the record by its record length, and no further
+    // than the archive (never before dataPosition). The decoder reads nothing beyond it.
+    long long dataEnd = 0;
 };
 
 enum class MemberRead {
     Member,             // a record was read; the stream stands at its data
-    EndOfList,          // an end record, or fewer than 16 bytes left
+    EndOfList,          // an end record, or the fixed part does not fit in the archive
+    FixedPartCut,       // the stream ends inside the fixed part although archiveLength
+                        // says it fits (a local copy cut short)
     NegativeNameLength, // the name length field is negative
     Truncated,          // the archive ends inside the name or the header sum
 };
 
 // Reads the header part of the record at the stream's position. archiveLength is the length
-// of the whole stream (of the copy, for a local copy).
+// the archive is taken to have: the stream's own, or for a local copy the length of the
+// floppy's file (ten bytes more than the copy's).
 MemberRead readMemberRecord(Stream& archive, long long archiveLength, MemberRecord& record);
+
+// Where the record after a member begins once its data has been read to `dataRead` (the
+// position after its final sum): after the pad byte that follows a final sum of 0.
+inline long long recordAfterData(long long dataRead, std::uint32_t finalSum) {
+    return dataRead + (finalSum == 0 ? 1 : 0);
+}
 
 // The local copy of an archive holds its bytes from offset 10 on: position p in the copy
 // is position p + 10 in the archive.

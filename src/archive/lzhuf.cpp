@@ -7,17 +7,12 @@
 
 namespace vlm {
 
-LzhufDecoder lzhufDecoder;
-
 // The window, and the model in the layout the decoder works on; the plain layout serves
 // while the model is built and rebuilt.
 struct DecoderStorage {
     unsigned char ringBuffer[RING_SIZE];
     HuffmanModel plain;
     PackedHuffmanModel model;
-    // The rest of the current block of compressed bytes, read ahead in one piece; eight
-    // spare bytes let the bit window be loaded whole.
-    unsigned char lookahead[BLOCK_SIZE + 8];
 };
 
 namespace {
@@ -59,16 +54,14 @@ struct BlockEnd {
     bool ended;
 };
 
-// A complete block: reads its stored sum and compares it. Kept out of line, and apart from
-// the input state, so that the state can stay in registers.
-__attribute__((noinline)) BlockEnd readBlockSum(Stream& source, std::uint32_t sum) {
-    std::uint32_t stored = 0;
-    bool ended = false;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int c = source.getc();
-        if (c < 0) ended = true;
-        stored |= static_cast<std::uint32_t>(c & 0xFF) << shift;
-    }
+// A complete block: reads its stored sum and compares it; a byte beyond the end of the data
+// reads as 0xFF. Kept out of line, and apart from the input state, so that the state can
+// stay in registers.
+__attribute__((noinline)) BlockEnd readBlockSum(MemberData& source, std::uint32_t sum) {
+    unsigned char field[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const bool ended = source.read(field, sizeof field) < sizeof field;
+    const std::uint32_t stored = std::uint32_t{field[0]} | std::uint32_t{field[1]} << 8 |
+                                 std::uint32_t{field[2]} << 16 | std::uint32_t{field[3]} << 24;
     return BlockEnd{stored, stored != sum, ended};
 }
 
@@ -82,17 +75,17 @@ inline std::uint64_t load8(const unsigned char* p) {
 // written back to the decoder when the expansion ends. The bit buffer is kept
 // left-aligned in 32 bits: its top 16 bits are bitBuffer.
 //
-// The byte source reads the rest of the current block ahead into `ahead`; a byte counts as
-// fetched only when the bit readers would have taken it, so the block count, the block sum
-// and the last byte are those of fetching byte by byte, and the bytes read ahead but not
-// fetched are given back to the archive when the expansion ends. While eight bytes are
-// ahead, a whole symbol is decoded from a 64-bit window over the bit buffer and those bytes
-// (see takeBits); near the end of a block and at the end of the file the readers fetch
-// byte by byte.
+// The byte source looks at the rest of the current block in the member's data (`ahead`); a
+// byte counts as fetched only when the bit readers would have taken it, so the block count,
+// the block sum and the last byte are those of fetching byte by byte, and only the bytes
+// fetched are taken from the data when the expansion ends (the rest stay there for the
+// final sum). While eight bytes are ahead, a whole symbol is decoded from a 64-bit window
+// over the bit buffer and those bytes (see takeBits); near the end of a block and at the
+// end of the data the readers fetch byte by byte.
 struct Input {
     LzhufDecoder& decoder;
-    Stream& source;
-    unsigned char* const ahead;
+    MemberData& source;
+    const unsigned char* ahead = nullptr;
     std::uint32_t bits;
     unsigned count;
     unsigned pos = 0;   // bytes of `ahead` fetched
@@ -102,15 +95,12 @@ struct Input {
     int last;
     std::uint32_t stored;
     bool failed;
-    bool ended = false;     // the byte source has met the end of the archive
-    bool readShort = false; // a read ahead stopped at the end of the archive
-    const bool readAhead;
+    bool ended = false; // the byte source has met the end of the data
 
-    Input(LzhufDecoder& d, unsigned char* buffer)
-        : decoder(d), source(*d.archive), ahead(buffer), bits(std::uint32_t{d.bitBuffer} << 16),
-          count(d.bitCount), base(static_cast<std::uint16_t>(d.blockByteCount)),
-          baseSum(d.blockSum), last(d.lastInputByte), stored(d.storedSum),
-          failed(d.blockSumFailed != 0), readAhead(!source.textMode()) {}
+    explicit Input(LzhufDecoder& d)
+        : decoder(d), source(*d.input), bits(std::uint32_t{d.bitBuffer} << 16), count(d.bitCount),
+          base(static_cast<std::uint16_t>(d.blockByteCount)), baseSum(d.blockSum),
+          last(d.lastInputByte), stored(d.storedSum), failed(d.blockSumFailed != 0) {}
 
     std::uint32_t fetchedSum() const {
         std::uint32_t sum = baseSum;
@@ -126,18 +116,17 @@ struct Input {
         decoder.lastInputByte = static_cast<std::int16_t>(last);
         decoder.storedSum = stored;
         if (failed) decoder.blockSumFailed = 1;
-        // Give back what was read ahead; the seek also clears an end-of-file state that
-        // only the read ahead met.
-        if (avail > pos || (readShort && !ended))
-            source.seek(-static_cast<long long>(avail - pos), 1);
+        source.take(pos);
     }
 
     // The byte source when nothing is ahead: the block sum when the block is complete,
-    // then the rest of the block read ahead, or a single byte where that gives nothing.
+    // then a look at the rest of the block; at the end of the data every fetch gives -1,
+    // which counts as a byte of 255.
     __attribute__((noinline)) int nextByteSlow() {
         unsigned blockBytes = base + avail;
         pos = avail;
         std::uint32_t sum = fetchedSum();
+        source.take(avail);
         if (blockBytes >= BLOCK_SIZE) {
             const BlockEnd end = readBlockSum(source, sum);
             stored = end.stored;
@@ -148,21 +137,13 @@ struct Input {
         }
         base = blockBytes;
         baseSum = sum;
-        pos = avail = 0;
-        if (readAhead) {
-            const std::size_t wanted = BLOCK_SIZE - blockBytes;
-            avail = static_cast<unsigned>(source.read(ahead, wanted));
-            if (avail < wanted) readShort = true;
-            if (avail > 0) {
-                std::memset(ahead + avail, 0, 8);
-                return ahead[pos++];
-            }
-        }
-        const int c = source.getc();
-        if (c < 0) ended = true;
+        pos = 0;
+        avail = static_cast<unsigned>(source.look(BLOCK_SIZE - blockBytes, ahead));
+        if (avail > 0) return ahead[pos++];
+        ended = true;
         base = blockBytes + 1;
-        baseSum = sum + (static_cast<unsigned>(c) & 0xFF);
-        return c;
+        baseSum = sum + 0xFF;
+        return -1;
     }
 
     int nextByte() {
@@ -416,7 +397,7 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
-    Input in(decoder, storage.lookahead);
+    Input in(decoder);
     // Appends a match of `length` bytes at distance d + 1 to the window.
     const auto copy = [&](unsigned d, unsigned length) {
         unsigned start = (r - d - 1) & (RING_SIZE - 1);
@@ -512,13 +493,13 @@ void releaseDecoder(LzhufDecoder& decoder) {
     decoder.storage = nullptr;
 }
 
-void resetInput(LzhufDecoder& decoder, Stream& archive) {
+void resetInput(LzhufDecoder& decoder, MemberData& input) {
     decoder.bitBuffer = 0;
     decoder.bitCount = 0;
     decoder.blockByteCount = 0;
     decoder.blockSum = 0;
     decoder.storedSum = 0;
-    decoder.archive = &archive;
+    decoder.input = &input;
 }
 
 std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, Stream& output,
@@ -535,15 +516,22 @@ std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, NullSink& 
 }
 
 void checkFinalSum(LzhufDecoder& decoder) {
-    Stream& archive = *decoder.archive;
-    archive.ungetc(decoder.lastInputByte);
+    MemberData& input = *decoder.input;
+    // The final sum begins with the byte fetched beyond the stream, which the bit readers
+    // took from the data; at the end of the data there was none (-1).
     unsigned char field[4] = {};
-    const std::size_t got = archive.read(field, 4);
+    std::size_t got = 0;
+    if (decoder.lastInputByte >= 0) {
+        field[0] = static_cast<unsigned char>(decoder.lastInputByte);
+        got = 1 + input.read(field + 1, 3);
+    } else {
+        got = input.read(field, 4);
+    }
     decoder.storedSum =
         static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
         static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24;
-    // The final sum covers every byte fetched since the last block sum except the one handed
-    // back; at the end of the file that byte was -1 and entered the sum as 255.
+    // The final sum covers every byte fetched since the last block sum except its own first
+    // one; at the end of the data that byte was -1 and entered the sum as 255.
     const std::int32_t handedBack = decoder.lastInputByte % 256;
     if (got != 4 || decoder.storedSum + static_cast<std::uint32_t>(handedBack) != decoder.blockSum)
         decoder.blockSumFailed = 1;

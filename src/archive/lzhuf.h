@@ -1,14 +1,18 @@
-// The LZHUF decoder: expands the framed compressed data of one archive member, read from
-// the decoder's archive stream, checking the block sum after every 4096 compressed bytes.
+// The LZHUF decoder: expands the framed compressed data of one archive member, taken from
+// the member's data (MemberData, bounded by its record), checking the block sum after every
+// 4096 compressed bytes.
 //
-// Per member: resetInput (before the member header is read), then for a member of non-zero
-// size expandMember and checkFinalSum; blockSumFailed tells the caller whether any sum failed.
-// Once the archive ends inside a member's data the expansion stops after the symbol in
-// progress and the member counts as a checksum failure, so a damaged size field cannot make
-// it write without end.
+// Per member: resetInput, then for a member of non-zero size expandMember and checkFinalSum;
+// blockSumFailed tells the caller whether any sum failed. Once the data ends inside the
+// member the expansion stops after the symbol in progress and the member counts as a
+// checksum failure, so a damaged size field cannot make it write without end.
+//
+// A decoder holds all its state itself (the tables it shares are constants): decoders of
+// their own, each with its own MemberData, may expand members in several threads at once.
 #pragma once
 
 #include "archive/lzhuf_model.h"
+#include "archive/member_data.h"
 #include "platform/stream.h"
 
 #include <cstddef>
@@ -18,9 +22,9 @@ namespace vlm {
 
 struct DecoderStorage; // the window and the model, allocated once
 
-// One decoder: the input state of the member being expanded, the stream the compressed
-// bytes come from and the storage. resetInput clears the input state at the start of every
-// member. The installer has one, lzhufDecoder; vlmpack and the benchmark make their own.
+// One decoder: the input state of the member being expanded, the data the compressed bytes
+// come from and the storage. resetInput clears the input state at the start of every member.
+// Whoever expands members makes one (the installation run, vlmpack, the benchmark).
 struct LzhufDecoder {
     std::uint16_t bitBuffer = 0;     // fetched bits not yet used, next bit is bit 15
     std::uint8_t bitCount = 0;       // valid bits in bitBuffer
@@ -29,20 +33,17 @@ struct LzhufDecoder {
     std::uint32_t storedSum = 0;     // the last block sum or final sum read
     std::int16_t lastInputByte = 0;  // the last value of the byte source (-1 at end of file)
     std::uint8_t blockSumFailed = 0; // set when a sum did not match; the caller clears it
-    Stream* archive = nullptr;       // where the member's compressed bytes are read
+    MemberData* input = nullptr;     // where the member's compressed bytes are read
     DecoderStorage* storage = nullptr;
 };
-
-// The installer's decoder, reading currentArchive.
-extern LzhufDecoder lzhufDecoder;
 
 // Reserves the decoder's storage (a second call keeps the first). Returns false when memory
 // is short; the installation loop then ends the program with fatalOutOfMemory.
 bool allocateDecoder(LzhufDecoder& decoder);
 void releaseDecoder(LzhufDecoder& decoder);
 
-// Clears the input state for a member read from `archive`.
-void resetInput(LzhufDecoder& decoder, Stream& archive);
+// Clears the input state for a member whose data is read from `input`.
+void resetInput(LzhufDecoder& decoder, MemberData& input);
 
 // The two points at which extraction takes part in an expansion: `interrupt` before a
 // symbol whenever the output count is a multiple of 128, `progress` after every symbol with
@@ -61,8 +62,8 @@ struct MemorySink { // bytes beyond the capacity are counted but dropped
 };
 struct NullSink {};
 
-// Expands a member of `size` bytes from the decoder's archive. Returns the count of bytes
-// written: at least size (a last match may run past it), less only when the archive ended
+// Expands a member of `size` bytes from the decoder's input. Returns the count of bytes
+// written: at least size (a last match may run past it), less only when the data ended
 // early. Requires allocateDecoder and resetInput.
 std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, Stream& output,
                            const ExpandHooks* hooks = nullptr);
@@ -71,8 +72,9 @@ std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, MemorySink
 std::uint32_t expandMember(LzhufDecoder& decoder, std::uint32_t size, NullSink& output,
                            const ExpandHooks* hooks = nullptr);
 
-// After expandMember: hands the over-read byte back to the archive, reads the final sum
-// into storedSum and sets blockSumFailed when it does not match.
+// After expandMember: reads the final sum into storedSum, its first byte being the one the
+// bit readers fetched beyond the stream, and sets blockSumFailed when it does not match.
+// The input then stands after the final sum.
 void checkFinalSum(LzhufDecoder& decoder);
 
 } // namespace vlm

@@ -45,7 +45,7 @@ enum class MemberBuild {
 
 // Where the record length lies in a member record; it is known only when the data has
 // been compressed, so the writer of a stream puts it there last.
-constexpr int kRecordLengthOffset = 8;
+constexpr int kRecordLengthOffset = MemberHeader::kRecordLengthAt;
 
 // One member record written as its data comes, so that the data need not be held whole:
 // begin() checks the name and the size and writes the fixed header (with a record length

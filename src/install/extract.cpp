@@ -2,17 +2,15 @@
 
 #include "archive/archive.h"
 #include "archive/lzhuf.h"
-#include "archive/member_name.h"
 #include "archive/version_text.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
 #include "display/readme_registry.h"
 #include "display/text.h"
 #include "display/tree.h"
-#include "install/current_archive.h"
-#include "install/installloop.h"
+#include "install/archive_in_hand.h"
+#include "install/member_reading.h"
 #include "install/member_temporary.h"
-#include "options/dialogue_results.h"
 #include "options/format_kb.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
@@ -27,14 +25,6 @@
 
 namespace vlm {
 
-std::uint32_t memberHeaderPos = 0;
-std::int32_t installedBytes = 0;
-std::uint16_t overwriteAll = 0;
-std::uint32_t lastMemberVersion = 0;
-std::uint32_t progressMark = 0;
-std::uint16_t crcErrorSeen = 0;
-std::uint16_t filesNotInstalled = 0;
-
 namespace {
 
 constexpr int kPathBytes = 128;
@@ -43,6 +33,8 @@ constexpr std::uint32_t kProgressStep = 4096;
 constexpr std::uint32_t kRoundingBlock = 4096;
 // Output buffer of an extracted file; the default one is kept when this cannot be had.
 constexpr std::size_t kOutputBufferBytes = 16384;
+// The answer of a step after which the extraction goes on.
+constexpr int kGoOn = -1;
 
 // Asks a yes/no question of extraction; Yes is the abort ending, No returns.
 void askExitToSystem(const char* text) {
@@ -50,57 +42,6 @@ void askExitToSystem(const char* text) {
     if (box.boxStatus) fatalOutOfMemory();
     if (runQuestion(box) == Answer::No) return;
     abortAtUserRequest();
-}
-
-// A member whose header cannot be trusted: its sum is wrong, its fields cannot be read, or
-// its name would lead outside the directory the archive installs into. The rest of the
-// archive is abandoned after a No.
-int damagedHeader() {
-    askExitToSystem(kHeaderCrcQuestion);
-    crcErrorSeen = 1;
-    return kArchiveFinished;
-}
-
-std::uint32_t littleEndian32(const unsigned char* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
-
-// The name may not name a place of its own choosing (wildcards would also make the
-// existence test by directory search match other files).
-bool nameIsSafe(const unsigned char* name, int nameBytes) {
-    if (checkMemberName(name, nameBytes) != NameCheck::Ok) return false;
-    for (int i = 0; i < nameBytes && name[i] != 0; ++i)
-        if (name[i] == '*' || name[i] == '?') return false;
-    // Nor may a part of it name nothing on DOS (a device such as CON, a character DOS
-    // refuses): no file could be made of the member.
-    return dos::namesFiles(reinterpret_cast<const char*>(name));
-}
-
-struct HookContext {
-    InstallDisplay* display;
-    FrameWindow* statusWindow;
-};
-
-// Every 128 output bytes: pending input goes to the install display (Escape leads to the
-// exit question), so the user can switch views and scroll while a file is written.
-void pollUser(void* context) {
-    if (inputPending()) waitForInput(static_cast<HookContext*>(context)->display, 0);
-}
-
-void showProgress(void* context, std::uint32_t count) {
-    if (count <= progressMark) return;
-    FrameWindow* status = static_cast<HookContext*>(context)->statusWindow;
-    if (status) status->putChar(kProgressBlock);
-    progressMark += kProgressStep;
-}
-
-// The total wraps as the 32-bit field does, whatever a damaged size field holds.
-void addInstalled(std::uint32_t amount) {
-    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) + amount);
-}
-void takeOffInstalled(std::uint32_t amount) {
-    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) - amount);
 }
 
 // The directory part of the path gained a new node: the tree is drawn again and, when it
@@ -115,18 +56,30 @@ void redrawTree(InstallDisplay& display, DirectoryTree& dirTree) {
     }
 }
 
-// Passes over the member after a No to the overwrite question. A record length that does
-// not reach past the header just read is damaged: the rest of the archive is passed over.
-void skipMember(long long afterHeader, std::uint32_t recordLength) {
-    const long long next = static_cast<long long>(memberHeaderPos) + recordLength;
-    const long long length = currentArchive->length();
-    if (next < afterHeader || next >= length)
-        currentArchive->seek(0, 2);
-    else
-        currentArchive->seek(next, 0);
+// The destination and a backslash at the start of path; answers where the name goes. A
+// destination that leaves no room for the longest name ends the program.
+std::size_t startPath(const char* destination, char* path) {
+    std::size_t at = 0;
+    if (destination) {
+        at = std::strlen(destination);
+        if (at + 1 + kMaxNameBytes + 1 > kPathBytes)
+            fatalError("Unable to open file ", destination);
+        std::memcpy(path, destination, at);
+        if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
+    }
+    path[at] = '\0';
+    return at;
 }
 
 } // namespace
+
+// The member being extracted: its record, its path (the destination, a backslash and its
+// name) and the amount it adds to installedBytes.
+struct Extraction::Member {
+    MemberRecord record;
+    char path[kPathBytes];
+    std::uint32_t amount = 0;
+};
 
 std::uint32_t clusterAmount(std::uint32_t size, std::uint32_t cluster) {
     if (size == 0 || cluster == 0) return 0;
@@ -149,45 +102,42 @@ void showInstalledSize(FrameWindow& installedWindow, std::int32_t bytes) {
     installedWindow.puts(text);
 }
 
-int reportChecksumFailure(int atEnd) {
+int Extraction::reportChecksumFailure(int atEnd) {
     if (!atEnd) {
-        if (lzhufDecoder.blockSumFailed == 0) lzhufDecoder.blockSumFailed = 1;
+        if (decoder_.blockSumFailed == 0) decoder_.blockSumFailed = 1;
         return 0;
     }
-    if (lzhufDecoder.blockSumFailed == 0) return 0;
-    if (localCopyInUse) {
-        lzhufDecoder.blockSumFailed = 0;
+    if (decoder_.blockSumFailed == 0) return 0;
+    if (archive_.localCopyInUse) {
+        decoder_.blockSumFailed = 0;
         return kLocalCopyFailed;
     }
     askExitToSystem(kDataCrcQuestion);
-    lzhufDecoder.blockSumFailed = 0;
+    decoder_.blockSumFailed = 0;
     crcErrorSeen = 1;
     return 1;
 }
 
-namespace {
+// The total wraps as the 32-bit field does, whatever a damaged size field holds.
+void Extraction::addInstalled(std::uint32_t amount) {
+    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) + amount);
+}
+void Extraction::takeOffInstalled(std::uint32_t amount) {
+    installedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(installedBytes) - amount);
+}
 
-// The answer of a step after which the extraction goes on.
-constexpr int kGoOn = -1;
-
-// The destination and a backslash at the start of path; answers where the name goes. A
-// destination that leaves no room for the longest name ends the program.
-std::size_t startPath(const char* destination, char* path) {
-    std::size_t at = 0;
-    if (destination) {
-        at = std::strlen(destination);
-        if (at + 1 + kMaxNameBytes + 1 > kPathBytes)
-            fatalError("Unable to open file ", destination);
-        std::memcpy(path, destination, at);
-        if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
-    }
-    path[at] = '\0';
-    return at;
+// A member whose header cannot be trusted: its sum is wrong, its fields cannot be read, or
+// its name would lead outside the directory the archive installs into. The rest of the
+// archive is abandoned after a No.
+int Extraction::damagedHeader() {
+    askExitToSystem(kHeaderCrcQuestion);
+    crcErrorSeen = 1;
+    return kArchiveFinished;
 }
 
 // A member refused for its name: the name is shown in the status window before the
 // damaged-header question, so the user sees which member it was (control bytes as '?').
-int refuseName(FrameWindow* statusWindow, const unsigned char* name) {
+int Extraction::refuseName(FrameWindow* statusWindow, const unsigned char* name) {
     if (statusWindow) {
         char shown[kMaxNameBytes + 1];
         std::size_t i = 0;
@@ -201,38 +151,27 @@ int refuseName(FrameWindow* statusWindow, const unsigned char* name) {
     return damagedHeader();
 }
 
-// The header check: the fixed part (the end of the list, or an archive that ends early),
-// then the name after the destination in path, its sum and its safety. kGoOn with header,
-// path and the position after the header filled in, else the result of extractMember.
-int readCheckedHeader(Stream& archive, const char* destination, MemberHeader& header, char* path,
-                      long long& afterHeader, FrameWindow* statusWindow) {
+// The header check: the record (the end of the list, or an archive that ends early), the
+// destination and the name in the path, the sum and the name's safety. kGoOn with the
+// member filled in, else the result of extractMember.
+int Extraction::readCheckedHeader(Member& m, const char* destination, FrameWindow* statusWindow) {
+    Stream& archive = *archive_.currentArchive;
     memberHeaderPos = static_cast<std::uint32_t>(archive.tell());
-    const bool complete = readMemberHeader(archive, header);
-    if (std::uint64_t{memberHeaderPos} + kMemberFixedBytes > currentArchiveSize ||
-        (complete && header.size == kEndOfMembersSize))
-        return kArchiveFinished;
+    const RecordCheck check = readCheckedRecord(archive, archive_.currentArchiveSize, m.record);
+    if (check == RecordCheck::EndOfList) return kArchiveFinished;
     // A local copy that ends early has failed; the floppy's archive simply ends.
-    if (!complete) return localCopyInUse ? kLocalCopyFailed : kArchiveFinished;
-
-    const std::size_t at = startPath(destination, path);
-    unsigned char field[4];
-    if (archive.read(field, kNameLengthBytes) != kNameLengthBytes) return damagedHeader();
-    const int nameBytes = nameByteCount(static_cast<std::int16_t>(field[0] | field[1] << 8));
-    if (nameBytes < 0) return damagedHeader();
-    unsigned char* name = reinterpret_cast<unsigned char*>(path + at);
-    if (archive.read(name, nameBytes) != static_cast<std::size_t>(nameBytes))
-        return damagedHeader();
-    name[nameBytes] = '\0'; // a name without its own terminator still ends here
-    if (archive.read(field, kHeaderSumBytes) != kHeaderSumBytes) return damagedHeader();
-    if (littleEndian32(field) != headerSum(header.size, header.modificationTime, name, nameBytes))
-        return damagedHeader();
-    if (!nameIsSafe(name, nameBytes)) return refuseName(statusWindow, name);
-    afterHeader = archive.tell();
+    if (check == RecordCheck::CutShort)
+        return archive_.localCopyInUse ? kLocalCopyFailed : kArchiveFinished;
+    const std::size_t at = startPath(destination, m.path);
+    if (check == RecordCheck::Damaged) return damagedHeader();
+    // The name brings its own terminator; one without it still ends here.
+    std::memcpy(m.path + at, m.record.name, static_cast<std::size_t>(m.record.nameBytes) + 1);
+    if (check == RecordCheck::UnsafeName) return refuseName(statusWindow, m.record.name);
     return kGoOn;
 }
 
 // The version warning when this member's stamp differs from the last member's.
-void warnOfVersionChange(std::uint32_t versionStamp) {
+void Extraction::warnOfVersionChange(std::uint32_t versionStamp) {
     if (lastMemberVersion != 0 && lastMemberVersion != versionStamp) {
         char* now = static_cast<char*>(allocate(kVersionTextSize));
         char* before = static_cast<char*>(allocate(kVersionTextSize));
@@ -246,11 +185,12 @@ void warnOfVersionChange(std::uint32_t versionStamp) {
     lastMemberVersion = versionStamp;
 }
 
-// A member that is not installed because of what stands at its place (path; link: the
-// part of it that is a link): the member is named in the status window and a warning says
-// what is in the way; the end of the run says that files were not installed.
-void warnNotInstalled(dos::FilePlace place, const char* path, const std::string& link,
-                      FrameWindow* statusWindow) {
+namespace {
+
+// The warning for a member that is not installed because of what stands at its place
+// (path; link: the part of it that is a link), after its name in the status window.
+void warnInTheWay(dos::FilePlace place, const char* path, const std::string& link,
+                  FrameWindow* statusWindow) {
     if (statusWindow) showMemberName(*statusWindow, path);
     switch (place) {
     case dos::FilePlace::Link:
@@ -266,14 +206,20 @@ void warnNotInstalled(dos::FilePlace place, const char* path, const std::string&
         showWarning(kCannotReplaceWarning, path);
         break;
     }
-    filesNotInstalled = 1;
 }
 
-// The same before the member is expanded: it is passed over, the archive at the next record.
-void passOver(dos::FilePlace place, const char* path, const std::string& link,
-              const MemberHeader& header, long long afterHeader, FrameWindow* statusWindow) {
-    warnNotInstalled(place, path, link, statusWindow);
-    skipMember(afterHeader, header.recordLength);
+} // namespace
+
+// Passes over the member after a No to the overwrite question. A record length that does
+// not reach past the header just read is damaged: the rest of the archive is passed over.
+void Extraction::skipMember(const Member& m) {
+    Stream& archive = *archive_.currentArchive;
+    const long long next = static_cast<long long>(memberHeaderPos) + m.record.header.recordLength;
+    const long long length = archive.length();
+    if (next < m.record.dataPosition || next >= length)
+        archive.seek(0, 2);
+    else
+        archive.seek(next, 0);
 }
 
 // What stands at the member's place decides whether it can go there: not through a link
@@ -283,45 +229,49 @@ void passOver(dos::FilePlace place, const char* path, const std::string& link,
 // in use). A member that cannot go is passed over and the rest of the archive goes on; a
 // file that stays is still a readme of the readme archive. kMemberDone when the member was
 // passed over; else kGoOn.
-int checkPlace(const char* path, const MemberHeader& header, long long afterHeader,
-               FrameWindow* statusWindow, ReadmeRegistry* readmes) {
+int Extraction::checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes) {
     std::string link;
-    const dos::FilePlace place = dos::filePlace(path, &link);
+    const dos::FilePlace place = dos::filePlace(m.path, &link);
     if (place == dos::FilePlace::Free) return kGoOn;
     if (place == dos::FilePlace::Link || place == dos::FilePlace::NotAFile) {
-        passOver(place, path, link, header, afterHeader, statusWindow);
+        warnInTheWay(place, m.path, link, statusWindow);
+        filesNotInstalled = 1;
+        skipMember(m);
         return kMemberDone;
     }
     if (!overwriteAll) {
-        if (statusWindow) showMemberName(*statusWindow, path);
+        if (statusWindow) showMemberName(*statusWindow, m.path);
         QuestionBox box(nullptr, kQuestionTop, kQuestionLeft, kOverwriteQuestion, questionScheme);
         if (box.boxStatus) fatalOutOfMemory();
         if (runQuestion(box) == Answer::No) {
-            skipMember(afterHeader, header.recordLength);
-            if (readmes) readmes->registerReadme(path);
+            skipMember(m);
+            if (readmes) readmes->registerReadme(m.path);
             return kMemberDone;
         }
         overwriteAll = 1;
     }
     if (place == dos::FilePlace::File) return kGoOn;
-    passOver(place, path, link, header, afterHeader, statusWindow);
-    if (readmes) readmes->registerReadme(path);
+    warnInTheWay(place, m.path, link, statusWindow);
+    filesNotInstalled = 1;
+    skipMember(m);
+    if (readmes) readmes->registerReadme(m.path);
     return kMemberDone;
 }
 
 // The file's directory goes into the tree (unless the archive keeps out of it), which is
 // redrawn when it gained a node.
-void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree) {
+void Extraction::noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree) {
     char* slash = std::strrchr(path, '\\');
     if (slash) *slash = '\0';
-    const int gained = (archiveOptionMask & 1u) == 0 && slash ? tree.recordDirectory(path) : 0;
+    const int gained =
+        (archive_.archiveOptionMask & 1u) == 0 && slash ? tree.recordDirectory(path) : 0;
     if (slash) *slash = '\\';
     if (display && gained) redrawTree(*display, tree);
 }
 
 // Makes the member's temporary file beside its place, making the missing directories (one
 // cluster each) when it cannot be made at once; a file that cannot be made ends the program.
-void openTemporary(MemberTemporary& temporary, char* path) {
+void Extraction::openTemporary(MemberTemporary& temporary, char* path) {
     int error = temporary.create(path);
     if (error == dos::kInsufficientMemory) fatalOutOfMemory();
     if (error != 0) {
@@ -329,7 +279,7 @@ void openTemporary(MemberTemporary& temporary, char* path) {
         if (slash) *slash = '\0';
         const int made = slash ? makePath(path) : 0;
         if (made == 0) fatalError("Can't create directory - ", path);
-        addInstalled(static_cast<std::uint32_t>(made) * clusterBytes);
+        addInstalled(static_cast<std::uint32_t>(made) * clusterBytes_);
         *slash = '\\';
         error = temporary.create(path);
         if (error == dos::kInsufficientMemory) fatalOutOfMemory();
@@ -338,89 +288,86 @@ void openTemporary(MemberTemporary& temporary, char* path) {
     temporary.stream()->setBuffer(kOutputBufferBytes);
 }
 
-// Expands the member's data into its temporary with progress and user input, counts its
-// clusters in `amount` and checks its sums. A failed sum removes the temporary before the
-// question (the data cannot be trusted, and a damaged size field must not leave a large
-// file behind either) and gives the result of extractMember; else kGoOn.
-int expandAndVerify(Stream& archive, MemberTemporary& temporary, const MemberHeader& header,
-                    InstallDisplay* display, FrameWindow* statusWindow, std::uint32_t& amount) {
-    amount = 0;
-    if (header.size == 0) return kGoOn;
-    HookContext context{display, statusWindow};
+// Every 128 output bytes: pending input goes to the install display (Escape leads to the
+// exit question), so the user can switch views and scroll while a file is written.
+void Extraction::pollUser(void* context) {
+    if (inputPending()) waitForInput(static_cast<Extraction*>(context)->hookDisplay_, 0);
+}
+
+void Extraction::showProgress(void* context, std::uint32_t count) {
+    Extraction& extraction = *static_cast<Extraction*>(context);
+    if (count <= extraction.progressMark) return;
+    if (extraction.hookStatus_) extraction.hookStatus_->putChar(kProgressBlock);
+    extraction.progressMark += kProgressStep;
+}
+
+// Expands the member into its temporary with progress and user input (the work of
+// expandIntoTemporary) and counts its clusters. A member whose sums failed goes to the
+// checksum question; a file that could not be written whole is a full disk (the end of the
+// program) or a failed local copy. kGoOn with the file whole and the archive at the next
+// record, else the result of extractMember.
+int Extraction::expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
+                                 FrameWindow* statusWindow) {
+    hookDisplay_ = display;
+    hookStatus_ = statusWindow;
     ExpandHooks hooks;
     hooks.interrupt = pollUser;
     hooks.progress = showProgress;
-    hooks.context = &context;
-    expandMember(lzhufDecoder, header.size, *temporary.stream(), &hooks);
-    amount = clusterAmount(header.size, clusterBytes);
-    addInstalled(amount);
-    checkFinalSum(lzhufDecoder);
-    if (lzhufDecoder.blockSumFailed) {
-        temporary.discard();
-        takeOffInstalled(amount);
+    hooks.context = this;
+    Stream& archive = *archive_.currentArchive;
+    DataCheck check;
+    const MemberFile file =
+        expandIntoTemporary(decoder_, data_, archive, m.record, temporary, &hooks, check);
+    if (file == MemberFile::SumsFailed)
+        return reportChecksumFailure(1) == kLocalCopyFailed ? kLocalCopyFailed : kArchiveFinished;
+    if (file == MemberFile::Short) {
+        if (!archive_.localCopyInUse) fatalError("Error writing file (Full disk?) - ", m.path);
+        return kLocalCopyFailed;
     }
-    const int r = reportChecksumFailure(1);
-    if (r == kLocalCopyFailed) return kLocalCopyFailed;
-    if (r != 0) return kArchiveFinished;
-    if (lzhufDecoder.storedSum == 0) archive.getc(); // the pad byte after a zero final sum
+    m.amount = clusterAmount(m.record.header.size, clusterBytes_);
+    addInstalled(m.amount);
+    archive.seek(check.nextRecord, 0); // after the pad byte that follows a zero final sum
     return kGoOn;
 }
 
-// Closes the temporary, gives it the member's time and checks its size: a short file is a
-// full disk (the end of the program) or a failed local copy, and goes. A whole one takes
-// the member's name; if what stands there can no longer be replaced, a warning says so.
-// kMemberDone, or kLocalCopyFailed.
-int finishFile(MemberTemporary& temporary, const char* path, const MemberHeader& header,
-               std::uint32_t amount, FrameWindow* installedWindow, FrameWindow* statusWindow,
-               ReadmeRegistry* readmes) {
-    const bool written = temporary.close() == 0;
-    dos::setFileTime(temporary.path(), memberDateTime(header.modificationTime));
-    if (!written || dos::fileSizeBySearch(temporary.path()) < static_cast<long long>(header.size)) {
-        temporary.discard();
-        takeOffInstalled(amount);
-        if (!localCopyInUse) fatalError("Error writing file (Full disk?) - ", path);
-        return kLocalCopyFailed;
-    }
-    if (temporary.commit(path) != 0) {
+// The whole file takes the member's name; if what stands there can no longer be replaced,
+// a warning says so and the member does not count.
+int Extraction::placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
+                                FrameWindow* statusWindow, ReadmeRegistry* readmes) {
+    if (temporary.commit(m.path) != 0) {
         // The place changed while the member was expanded.
-        takeOffInstalled(amount);
+        takeOffInstalled(m.amount);
         std::string link;
-        const dos::FilePlace place = dos::filePlace(path, &link);
-        warnNotInstalled(place, path, link, statusWindow);
+        const dos::FilePlace place = dos::filePlace(m.path, &link);
+        warnInTheWay(place, m.path, link, statusWindow);
+        filesNotInstalled = 1;
         if (readmes && place != dos::FilePlace::Free && place != dos::FilePlace::Link &&
             place != dos::FilePlace::NotAFile)
-            readmes->registerReadme(path);
+            readmes->registerReadme(m.path);
         return kMemberDone;
     }
-    if (readmes) readmes->registerReadme(path);
+    if (readmes) readmes->registerReadme(m.path);
     if (installedWindow) showInstalledSize(*installedWindow, installedBytes);
     return kMemberDone;
 }
 
-} // namespace
-
-int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
-                  InstallDisplay* display, DirectoryTree& tree, ReadmeRegistry* readmes) {
-    Stream& archive = *currentArchive;
-    resetInput(lzhufDecoder, archive);
+int Extraction::extractMember(const char* destination, FrameWindow* installedWindow,
+                              FrameWindow* statusWindow, InstallDisplay* display,
+                              DirectoryTree& tree, ReadmeRegistry* readmes) {
     progressMark = kProgressStep;
-
-    MemberHeader header;
-    char path[kPathBytes];
-    long long afterHeader = 0;
-    int r = readCheckedHeader(archive, destination, header, path, afterHeader, statusWindow);
+    Member m;
+    int r = readCheckedHeader(m, destination, statusWindow);
     if (r != kGoOn) return r;
-    warnOfVersionChange(header.versionStamp);
-    r = checkPlace(path, header, afterHeader, statusWindow, readmes);
+    warnOfVersionChange(m.record.header.versionStamp);
+    r = checkPlace(m, statusWindow, readmes);
     if (r != kGoOn) return r;
-    noteDirectory(path, display, tree);
-    MemberTemporary temporary;
-    openTemporary(temporary, path);
-    if (statusWindow) showMemberName(*statusWindow, path);
-    std::uint32_t amount = 0;
-    r = expandAndVerify(archive, temporary, header, display, statusWindow, amount);
+    noteDirectory(m.path, display, tree);
+    MemberTemporary temporary(temporaries_);
+    openTemporary(temporary, m.path);
+    if (statusWindow) showMemberName(*statusWindow, m.path);
+    r = expandMemberFile(m, temporary, display, statusWindow);
     if (r != kGoOn) return r;
-    return finishFile(temporary, path, header, amount, installedWindow, statusWindow, readmes);
+    return placeMemberFile(m, temporary, installedWindow, statusWindow, readmes);
 }
 
 } // namespace vlm

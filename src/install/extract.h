@@ -4,32 +4,19 @@
 // checksum and size checks, the file's time and the running total of installed bytes.
 #pragma once
 
+#include "archive/lzhuf.h"
+#include "archive/member_data.h"
+#include "install/member_temporary.h"
+
 #include <cstdint>
 
 namespace vlm {
 
+class ArchiveInHand;
 class DirectoryTree;
 class FrameWindow;
 class InstallDisplay;
 class ReadmeRegistry;
-
-// Position in currentArchive of the member being extracted; the installation loop's
-// fall-back to the floppy starts again there.
-extern std::uint32_t memberHeaderPos;
-// Bytes of the destination disk taken by this installation: each file rounded up by the
-// cluster rule, one cluster for every directory created. Shown in the installed window.
-extern std::int32_t installedBytes;
-// Set by a Yes to the overwrite question: later existing files are overwritten silently.
-extern std::uint16_t overwriteAll;
-// Version stamp of the last member whose header was accepted (0 before the first).
-extern std::uint32_t lastMemberVersion;
-// Output count after which the next progress block is shown.
-extern std::uint32_t progressMark;
-// Set when a checksum failure was passed over; a notice follows the installation.
-extern std::uint16_t crcErrorSeen;
-// Set when a member was not installed because of what stood at its place (a link, a
-// directory, a read-only file or one in use); a notice follows the installation.
-extern std::uint16_t filesNotInstalled;
 
 // Results of extractMember.
 constexpr int kArchiveFinished = 0;
@@ -56,25 +43,86 @@ inline constexpr const char* kLinkOnPathWarning = "Can't install into %s : it is
 // The small square shown after the member's name, one more per 4096 bytes written.
 constexpr int kProgressBlock = 0xFE;
 
-// Extracts the member at the position of currentArchive into a temporary file beside its
-// place, which takes the member's name once its sums and size are right (nothing is left
-// cut short under a member's name, whatever ends the run). destination: the directory the
-// member name is relative to (nullptr: the name alone). display: the install display, or
-// nullptr for the readme archive. tree: the run's directory tree, which the member's
-// directory goes into (unless the archive keeps out of it). readmes: for the readme
-// archive, the registry its files go into as readme texts (also one that is already there
-// and stays); nullptr for the other archives.
-// Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
-// damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
-// written file is gone and its amount taken off installedBytes; the caller goes back to
-// the floppy at memberHeaderPos + 10).
-int extractMember(const char* destination, FrameWindow* installedWindow, FrameWindow* statusWindow,
-                  InstallDisplay* display, DirectoryTree& tree, ReadmeRegistry* readmes);
+// The extraction of the members of the archives of one run, member by member, from the
+// archive the installation loop has in hand, with the run's decoder. It keeps what lasts
+// for the whole run (the totals, the overwrite answer, the checksum flags, the last
+// version) and the temporaries of the members being expanded.
+class Extraction {
+  public:
+    // decoder: its storage allocated; clusterBytes: the destination's cluster size.
+    Extraction(LzhufDecoder& decoder, ArchiveInHand& archive, std::uint16_t clusterBytes)
+        : decoder_(decoder), archive_(archive), clusterBytes_(clusterBytes) {}
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
 
-// atEnd 0: notes a failure (blockSumFailed set) and returns 0. atEnd 1: 0 when nothing
-// failed; 2 (no question) while the local copy is in use; otherwise asks whether to exit
-// (Yes ends the program) and returns 1 after a No.
-int reportChecksumFailure(int atEnd);
+    // Extracts the member at the position of currentArchive into a temporary file beside
+    // its place, which takes the member's name once its sums and size are right (nothing is
+    // left cut short under a member's name, whatever ends the run). destination: the
+    // directory the member name is relative to (nullptr: the name alone). display: the
+    // install display, or nullptr for the readme archive. tree: the run's directory tree,
+    // which the member's directory goes into (unless the archive keeps out of it). readmes:
+    // for the readme archive, the registry its files go into as readme texts (also one that
+    // is already there and stays); nullptr for the other archives.
+    // Returns 0 when the archive is finished (end of the list, or the rest abandoned after a
+    // damaged member), 1 when a member was handled, 2 when the local copy failed (the partly
+    // written file is gone and its amount taken off installedBytes; the caller goes back to
+    // the floppy at memberHeaderPos + 10).
+    int extractMember(const char* destination, FrameWindow* installedWindow,
+                      FrameWindow* statusWindow, InstallDisplay* display, DirectoryTree& tree,
+                      ReadmeRegistry* readmes);
+
+    // atEnd 0: notes a failure (blockSumFailed set) and returns 0. atEnd 1: 0 when nothing
+    // failed; 2 (no question) while the local copy is in use; otherwise asks whether to exit
+    // (Yes ends the program) and returns 1 after a No.
+    int reportChecksumFailure(int atEnd);
+
+    // Position in currentArchive of the member being extracted; the installation loop's
+    // fall-back to the floppy starts again there.
+    std::uint32_t memberHeaderPos = 0;
+    // Bytes of the destination disk taken by this installation: each file rounded up by the
+    // cluster rule, one cluster for every directory created. Shown in the installed window.
+    std::int32_t installedBytes = 0;
+    // Set by a Yes to the overwrite question: later existing files are overwritten silently.
+    std::uint16_t overwriteAll = 0;
+    // Version stamp of the last member whose header was accepted (0 before the first).
+    std::uint32_t lastMemberVersion = 0;
+    // Output count after which the next progress block is shown.
+    std::uint32_t progressMark = 0;
+    // Set when a checksum failure was passed over; a notice follows the installation.
+    std::uint16_t crcErrorSeen = 0;
+    // Set when a member was not installed because of what stood at its place (a link, a
+    // directory, a read-only file or one in use); a notice follows the installation.
+    std::uint16_t filesNotInstalled = 0;
+
+  private:
+    struct Member; // the member being extracted
+
+    int damagedHeader();
+    int refuseName(FrameWindow* statusWindow, const unsigned char* name);
+    int readCheckedHeader(Member& m, const char* destination, FrameWindow* statusWindow);
+    void warnOfVersionChange(std::uint32_t versionStamp);
+    void skipMember(const Member& m);
+    int checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes);
+    void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree);
+    void openTemporary(MemberTemporary& temporary, char* path);
+    int expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
+                         FrameWindow* statusWindow);
+    int placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
+                        FrameWindow* statusWindow, ReadmeRegistry* readmes);
+    void addInstalled(std::uint32_t amount);
+    void takeOffInstalled(std::uint32_t amount);
+    static void pollUser(void* context);
+    static void showProgress(void* context, std::uint32_t count);
+
+    LzhufDecoder& decoder_;
+    ArchiveInHand& archive_;
+    std::uint16_t clusterBytes_;
+    MemberTemporaries temporaries_;
+    MemberData data_;
+    // The windows the hooks of an expansion write into.
+    InstallDisplay* hookDisplay_ = nullptr;
+    FrameWindow* hookStatus_ = nullptr;
+};
 
 // Clears the status window and shows the file name part of path and one progress block.
 void showMemberName(FrameWindow& statusWindow, const char* path);

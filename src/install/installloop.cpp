@@ -6,17 +6,15 @@
 #include "config/wmtini.h"
 #include "display/display_event.h"
 #include "display/installdisplay.h"
+#include "display/readme_registry.h"
 #include "display/text.h"
 #include "display/tree.h"
-#include "install/current_archive.h"
+#include "install/archive_in_hand.h"
 #include "install/extract.h"
-#include "install/local_copy.h"
 #include "install/seen_archives.h"
 #include "options/dialogue.h"
-#include "options/drives.h"
 #include "options/install_config.h"
 #include "options/option_table.h"
-#include "options/windows_settings.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
@@ -36,25 +34,15 @@
 
 namespace vlm {
 
-std::uint32_t currentArchiveSize = 0;
-std::uint32_t archiveOptionMask = 0;
-std::uint16_t localCopyInUse = 0;
-
 namespace {
 
-constexpr int kPathBytes = 128;
+constexpr int kPathBytes = InstallationLoop::kPathBytes;
 // The windows of the installation screen.
 constexpr int kSummaryTop = 2, kSummaryLeft = 56;
 constexpr int kStatusTop = 17, kStatusLeft = 42, kStatusHeight = 5, kStatusWidth = 37;
 constexpr int kInstalledTop = 14, kInstalledLeft = 42, kInstalledHeight = 3, kInstalledWidth = 14;
 constexpr int kNoArchivesTop = 15, kNoArchivesLeft = 45;
 constexpr int kNoticeTop = 3, kNoticeLeft = 42;
-
-void closeArchive() {
-    if (currentArchive == localCopyStream) localCopyStream = nullptr;
-    destroy(currentArchive);
-    currentArchive = nullptr;
-}
 
 // Opens an archive on the floppy (or the copy) for reading with the large buffer, or ends
 // the program.
@@ -73,13 +61,6 @@ std::uint32_t lengthOf(Stream& stream) {
     return static_cast<std::uint32_t>(length);
 }
 
-std::uint32_t read32(Stream& stream, bool& ok) {
-    unsigned char b[4] = {};
-    ok = stream.read(b, 4) == 4;
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
-
 void statusMessage(FrameWindow& status, const char* text) {
     status.moveTo(0, 0);
     status.clearToEnd();
@@ -95,72 +76,34 @@ void replaceLastComponent(char* path, const char* name) {
     at[room] = '\0';
 }
 
-// One call of the loop: the screen, the set of archives met and the state of the disk.
-class InstallationRun {
-  public:
-    explicit InstallationRun(InstallConfig& config) : config_(config) {}
+} // namespace
 
-    void run();
+InstallationLoop::InstallationLoop(InstallConfig& config)
+    : extraction(decoder, archive, config.clusterBytes), config_(config) {}
 
-  private:
-    enum class State { Prompt, PromptDirect, Scan, Archive, Next, Done };
+InstallationLoop::~InstallationLoop() {
+    releaseDiskNotice();
+    destroy(installed_);
+    destroy(status_);
+    destroy(display_);
+    destroy(summary_);
+    releaseDecoder(decoder);
+}
 
-    void setUp();
-    void readmeStep();
-    void diskLoop();
-    void completion();
-
-    State scan();
-    State archive();
-    State next();
-    State noArchives();
-    bool installReadme(bool quietly);
-    void lateReadme();
-    void showDiskNotice();
-    void releaseDiskNotice();
-    void makeLocalCopy();
-    void copyArchive(char* path, Stream* copy);
-    void extractArchive(const char* directory);
-    void backToFloppy();
-
-    InstallConfig& config_;
-    SeenArchives seenArchives_;
-    std::int16_t archivesRemaining_ = 0;
-    std::uint16_t diskNotNeeded_ = 0;
-    // Of the disk being scanned: an archive met before in this run, one met for the first
-    // time.
-    std::uint16_t metAgain_ = 0;
-    std::uint16_t metNew_ = 0;
-    std::uint16_t readmePresent_ = 0;
-    char* notice_ = nullptr;
-    MessageWindow* noticeWindow_ = nullptr;
-    char path_[kPathBytes] = {};
-    dos::FindData match_;
-
-    // The readme files the readme archive brought, and the directories filled so far; the
-    // display shows both.
-    ReadmeRegistry readmes_;
-    DirectoryTree dirTree_;
-    Menu* summary_ = nullptr;
-    InstallDisplay* display_ = nullptr;
-    FrameWindow* status_ = nullptr;
-    FrameWindow* installed_ = nullptr;
-};
-
-void InstallationRun::run() {
+void InstallationLoop::run() {
     setUp();
     readmeStep();
     diskLoop();
     completion();
 }
 
-void InstallationRun::setUp() {
-    if (!seenArchives_.valid()) fatalOutOfMemory();
+void InstallationLoop::setUp() {
+    if (!seenArchives.valid()) fatalOutOfMemory();
     mouseSetHandler(2, EventQueue::onMousePress);
-    if (!allocateDecoder(lzhufDecoder)) fatalOutOfMemory();
+    if (!allocateDecoder(decoder)) fatalOutOfMemory();
 
     summary_ = create<Menu>(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft, mainMenuScheme,
-                            summarySet, summaryMenu);
+                            config_.summarySet, summaryMenu);
     if (!summary_ || summary_->status == kStatusOutOfMemory) fatalOutOfMemory();
     display_ =
         create<InstallDisplay>(nullptr, kDisplayTop, kDisplayLeft, kDisplayHeight, kDisplayWidth,
@@ -195,30 +138,32 @@ void InstallationRun::setUp() {
 // Installs the readme archive of the disk in the drive, if it holds one: its files are
 // registered as readme texts. False when there is none. Quietly: a disk that is not there
 // has none, without the disk error question (the scan of the disk has asked already).
-bool InstallationRun::installReadme(bool quietly) {
+bool InstallationLoop::installReadme(bool quietly) {
     std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
     if (quietly) {
         dos::PlainDiskErrors plainly;
-        currentArchive = openFileOrStop(path_, "rb");
+        archive.currentArchive = openFileOrStop(path_, "rb");
     } else {
-        currentArchive = openFileOrStop(path_, "rb");
+        archive.currentArchive = openFileOrStop(path_, "rb");
     }
-    if (!currentArchive) return false;
-    currentArchiveSize = lengthOf(*currentArchive);
-    archiveOptionMask = 0; // its directory goes into the tree
-    bool ok = false;
-    // Without the magic number the members start at offset 4.
-    if (read32(*currentArchive, ok) == kArchiveMagic && ok) currentArchive->seek(6, 1);
-    while (extractMember(config_.destinationPath, installed_, status_, nullptr, dirTree_,
-                         &readmes_) != 0) {
+    if (!archive.currentArchive) return false;
+    Stream& readme = *archive.currentArchive;
+    archive.currentArchiveSize = lengthOf(readme);
+    archive.archiveOptionMask = 0; // its directory goes into the tree
+    // Of its header only the magic number counts: without it the members start at offset 4.
+    ArchiveHeader header;
+    if (readArchiveHeaderPart(readme, header) >= kMagicBytes)
+        readme.seek(header.hasMagic() ? kArchiveHeaderBytes : kMagicBytes, 0);
+    while (extraction.extractMember(config_.destinationPath, installed_, status_, nullptr, dirTree_,
+                                    &readmes_) != 0) {
     }
-    closeArchive();
+    archive.closeArchive();
     return true;
 }
 
 // The readme archive was not on the first disk but is on this one: it is installed now,
 // the tree shows its directory and the readme files can be picked from here on.
-void InstallationRun::lateReadme() {
+void InstallationLoop::lateReadme() {
     if (!installReadme(true)) return;
     readmePresent_ = 1;
     TextViewer& tree = *display_->treeViewer;
@@ -232,7 +177,7 @@ void InstallationRun::lateReadme() {
     readmes_.readmeMenuCount = -1; // a pick before now found no files; the next one counts them
 }
 
-void InstallationRun::readmeStep() {
+void InstallationLoop::readmeStep() {
     status_->setTitle("Installing... ");
     // A set whose first disk lacks the readme archive gets it from the disk that holds
     // it, when that disk is met; only when none had it does the end of the loop say so.
@@ -262,7 +207,7 @@ void InstallationRun::readmeStep() {
                            : "readme files  unavailable");
 }
 
-void InstallationRun::diskLoop() {
+void InstallationLoop::diskLoop() {
     diskNotNeeded_ = 0;
     // The disk that held the readme archive is scanned first, without a prompt.
     State state = archivesRemaining_ == 0 ? State::Done : State::Scan;
@@ -290,7 +235,7 @@ void InstallationRun::diskLoop() {
             state = scan();
             break;
         case State::Archive:
-            state = archive();
+            state = archiveStep();
             break;
         case State::Next:
             state = next();
@@ -301,7 +246,7 @@ void InstallationRun::diskLoop() {
     }
 }
 
-InstallationRun::State InstallationRun::noArchives() {
+InstallationLoop::State InstallationLoop::noArchives() {
     MessageWindow window(nullptr, kNoArchivesTop, kNoArchivesLeft, messageScheme, kNoArchivesText);
     if (window.status == kStatusOutOfMemory) fatalOutOfMemory();
     dos::DiskRequest asking;
@@ -309,7 +254,7 @@ InstallationRun::State InstallationRun::noArchives() {
     return State::PromptDirect;
 }
 
-InstallationRun::State InstallationRun::scan() {
+InstallationLoop::State InstallationLoop::scan() {
     diskNotNeeded_ = 1;
     metAgain_ = 0;
     metNew_ = 0;
@@ -323,48 +268,45 @@ InstallationRun::State InstallationRun::scan() {
     return State::Archive;
 }
 
-InstallationRun::State InstallationRun::archive() {
+InstallationLoop::State InstallationLoop::archiveStep() {
     replaceLastComponent(path_, match_.name);
-    currentArchive = openArchive(path_);
-    currentArchiveSize = lengthOf(*currentArchive);
+    archive.currentArchive = openArchive(path_);
+    archive.currentArchiveSize = lengthOf(*archive.currentArchive);
 
-    bool ok = false;
-    if (read32(*currentArchive, ok) != kArchiveMagic || !ok) {
+    // The header as far as the file holds it; a magic number cut short is none.
+    ArchiveHeader header;
+    readArchiveHeaderPart(*archive.currentArchive, header);
+    if (!header.hasMagic()) {
         showWarning("Cannot read %s : Old file header format", path_);
-        closeArchive();
+        archive.closeArchive();
         return State::Next;
     }
-    archiveOptionMask = read32(*currentArchive, ok);
-    unsigned char number[2] = {};
-    currentArchive->read(number, 2);
-    const std::uint16_t archiveNumber = static_cast<std::uint16_t>(number[0] | number[1] << 8);
+    archive.archiveOptionMask = header.optionMask;
 
     // An archive met before (installed or not needed) is passed over: a disk met again
     // installs only what it holds that is new.
-    if (seenArchives_.contains(archiveNumber)) {
+    if (seenArchives.contains(header.archiveNumber)) {
         metAgain_ = 1;
-        closeArchive();
+        archive.closeArchive();
         return State::Next;
     }
-    seenArchives_.add(archiveNumber);
+    seenArchives.add(header.archiveNumber);
     metNew_ = 1;
 
-    if ((archiveOptionMask & config_.selection) != archiveOptionMask) {
-        closeArchive();
+    const std::uint32_t mask = archive.archiveOptionMask;
+    if ((mask & config_.selection) != mask) {
+        archive.closeArchive();
         return State::Next;
     }
     diskNotNeeded_ = 0;
     makeLocalCopy();
-    extractArchive((archiveOptionMask & SEL_WINDOWS_DIR) ? windowsDirectory
-                                                         : config_.destinationPath);
+    extractArchive((mask & SEL_WINDOWS_DIR) ? config_.windowsDirectory : config_.destinationPath);
     --archivesRemaining_;
-    closeArchive();
-    if (localCopyInUse) {
-        localCopyInUse = 0;
+    archive.closeArchive();
+    if (archive.localCopyInUse) {
+        archive.localCopyInUse = 0;
         statusMessage(*status_, "Deleting archive ...");
-        dos::removeFile(localCopyPath);
-        release(localCopyPath);
-        localCopyPath = nullptr;
+        archive.removeLocalCopy();
     }
     return State::Next;
 }
@@ -372,7 +314,7 @@ InstallationRun::State InstallationRun::archive() {
 // The next archive of the disk, or the end of the disk. A disk that held nothing new is
 // one installed already: the warning is the moment at which the user changes the disk, and
 // the drive is scanned afresh.
-InstallationRun::State InstallationRun::next() {
+InstallationLoop::State InstallationLoop::next() {
     if (dos::findNext(match_) == 0) return State::Archive;
     if (metAgain_ && !metNew_) {
         {
@@ -386,10 +328,10 @@ InstallationRun::State InstallationRun::next() {
     return State::Prompt;
 }
 
-void InstallationRun::extractArchive(const char* directory) {
+void InstallationLoop::extractArchive(const char* directory) {
     for (;;) {
         const int result =
-            extractMember(directory, installed_, status_, display_, dirTree_, nullptr);
+            extraction.extractMember(directory, installed_, status_, display_, dirTree_, nullptr);
         if (result == kArchiveFinished) return;
         if (result == kLocalCopyFailed) backToFloppy();
     }
@@ -397,20 +339,16 @@ void InstallationRun::extractArchive(const char* directory) {
 
 // The copy could not be read or the destination filled up: the copy goes, which frees
 // its space, and the failed member is expanded again from the floppy.
-void InstallationRun::backToFloppy() {
+void InstallationLoop::backToFloppy() {
     statusMessage(*status_, "Disk error.\nUnarchiving from floppy disk");
-    closeArchive();
-    currentArchive = openArchive(path_);
-    currentArchive->seek(archivePositionOfCopy(memberHeaderPos), 0);
-    localCopyInUse = 0;
-    if (localCopyPath) {
-        dos::removeFile(localCopyPath);
-        release(localCopyPath);
-        localCopyPath = nullptr;
-    }
+    archive.closeArchive();
+    archive.currentArchive = openArchive(path_);
+    archive.currentArchive->seek(archivePositionOfCopy(extraction.memberHeaderPos), 0);
+    archive.localCopyInUse = 0;
+    archive.removeLocalCopy();
 }
 
-void InstallationRun::showDiskNotice() {
+void InstallationLoop::showDiskNotice() {
     replaceLastComponent(path_, "setup.upd");
     Stream* file = openFileOrStop(path_, "rt");
     if (!file) return;
@@ -430,7 +368,7 @@ void InstallationRun::showDiskNotice() {
     destroy(file);
 }
 
-void InstallationRun::releaseDiskNotice() {
+void InstallationLoop::releaseDiskNotice() {
     destroy(noticeWindow_);
     noticeWindow_ = nullptr;
     release(notice_);
@@ -441,10 +379,10 @@ void InstallationRun::releaseDiskNotice() {
 // more, else to the destination directory on the same terms, else makes no copy. A place
 // that cannot take the copy (no disk, a directory that refuses new files) is passed over
 // without the disk error question: the next place, or the floppy, serves as well.
-void InstallationRun::makeLocalCopy() {
+void InstallationLoop::makeLocalCopy() {
     std::string candidate;
     bool fromEnvironment = dos::getEnv("TEMP", candidate) || dos::getEnv("TMP", candidate);
-    const std::uint64_t needed = std::uint64_t{currentArchiveSize} + clusterBytes;
+    const std::uint64_t needed = std::uint64_t{archive.currentArchiveSize} + config_.clusterBytes;
     for (;;) {
         const char* directory = fromEnvironment ? candidate.c_str() : config_.destinationPath;
         char* path =
@@ -458,12 +396,12 @@ void InstallationRun::makeLocalCopy() {
         {
             dos::PlainDiskErrors quietly;
             if (drive != 0 && dos::freeBytes(drive) > needed) {
-                localCopyInUse = 1;
+                archive.localCopyInUse = 1;
                 const std::size_t end = std::strlen(path);
                 if (end == 0 || path[end - 1] != '\\') std::strcat(path, "\\");
                 std::strcat(path, match_.name);
                 copy = openFileOrStop(path, "wb");
-                if (!copy) localCopyInUse = 0;
+                if (!copy) archive.localCopyInUse = 0;
             }
         }
         if (copy) {
@@ -478,49 +416,46 @@ void InstallationRun::makeLocalCopy() {
 
 // Copies the archive from its current position (after its header) into the new file, then
 // reads the copy instead. Pending input is handed to the display between blocks.
-void InstallationRun::copyArchive(char* path, Stream* copy) {
-    adoptLocalCopy(path, copy);
+void InstallationLoop::copyArchive(char* path, Stream* copy) {
+    archive.adoptLocalCopy(path, copy);
     copy->setBuffer(kArchiveBufferBytes);
     unsigned char* buffer = static_cast<unsigned char*>(allocate(kArchiveBufferBytes));
     if (!buffer) fatalOutOfMemory();
     statusMessage(*status_, "Copying archive ...");
     for (;;) {
-        const std::size_t got = currentArchive->read(buffer, kArchiveBufferBytes);
+        const std::size_t got = archive.currentArchive->read(buffer, kArchiveBufferBytes);
         if (got == 0) break;
         if (inputPending()) waitForInput(display_, 0);
         copy->write(buffer, got);
         if (inputPending()) waitForInput(display_, 0);
     }
-    destroy(localCopyStream);
-    localCopyStream = nullptr;
-    closeArchive();
+    destroy(archive.localCopyStream);
+    archive.localCopyStream = nullptr;
+    archive.closeArchive();
     release(buffer);
-    currentArchive = openArchive(localCopyPath);
-    localCopyStream = currentArchive;
+    archive.currentArchive = openArchive(archive.localCopyPath);
+    archive.localCopyStream = archive.currentArchive;
 }
 
-void InstallationRun::completion() {
+void InstallationLoop::completion() {
     if (!readmePresent_) {
         std::snprintf(path_, sizeof path_, "%c:.\\readme.z", config_.sourceDrive);
         showWarning("Unable to open file, %s, %s", path_, "readme files  unavailable");
     }
     if (config_.selection & SEL_WINDOWS_DIR) {
-        if (updateProgramManager) registerGroup(windowsDirectory);
-        if (autoOpen == 0) setPrototyperKey(windowsDirectory, "AutoOpen=", "No ");
+        const char* windows = config_.windowsDirectory;
+        if (config_.updateProgramManager) registerGroup(windows);
+        if (config_.autoOpen == 0) setPrototyperKey(windows, "AutoOpen=", "No ");
         static constexpr const char* kEditorKeys[3] = {"BMP=", "ICO=", "CUR="};
-        for (int k = 0; k < 3; ++k) {
-            if (!editorPaths[k]) continue;
-            if (editorPaths[k][0] != '\0')
-                setPrototyperKey(windowsDirectory, kEditorKeys[k], editorPaths[k]);
-            release(editorPaths[k]);
-            editorPaths[k] = nullptr;
-        }
+        for (int k = 0; k < 3; ++k)
+            if (config_.editorPaths[k][0] != '\0')
+                setPrototyperKey(windows, kEditorKeys[k], config_.editorPaths[k]);
     }
     statusMessage(*status_, "Installation complete. Press\nEscape to exit to system");
     while (displayEventStep(display_) != kWaitEscape) {
     }
 
-    releaseDecoder(lzhufDecoder);
+    releaseDecoder(decoder);
     destroy(installed_);
     installed_ = nullptr;
     destroy(status_);
@@ -529,10 +464,8 @@ void InstallationRun::completion() {
     display_ = nullptr;
     destroy(summary_);
     summary_ = nullptr;
-    seenArchives_.releaseStorage();
+    seenArchives.releaseStorage();
 }
-
-} // namespace
 
 bool wrapNoticeText(char* text) {
     int column = 0;
@@ -555,9 +488,10 @@ bool wrapNoticeText(char* text) {
     return true;
 }
 
-void runInstallation(InstallConfig& config) {
-    InstallationRun run(config);
-    run.run();
+InstallOutcome runInstallation(InstallConfig& config) {
+    InstallationLoop loop(config);
+    loop.run();
+    return loop.outcome();
 }
 
 } // namespace vlm

@@ -4,19 +4,23 @@
 // finishing steps and waits for Escape.
 #pragma once
 
+#include "archive/lzhuf.h"
+#include "display/readme_registry.h"
+#include "display/tree.h"
+#include "install/archive_in_hand.h"
+#include "install/extract.h"
+#include "install/seen_archives.h"
+#include "platform/dos/dos.h"
+
 #include <cstdint>
 
 namespace vlm {
 
 struct InstallConfig;
-
-// Length in bytes of the archive being read (of the floppy's file, also while a local copy
-// is read).
-extern std::uint32_t currentArchiveSize;
-// Option mask of the archive being installed; bit 0: it installs into the Windows directory.
-extern std::uint32_t archiveOptionMask;
-// 1 while currentArchive is the local copy.
-extern std::uint16_t localCopyInUse;
+class FrameWindow;
+class InstallDisplay;
+class Menu;
+class MessageWindow;
 
 // Buffer of the archive streams and of the copy.
 constexpr int kArchiveBufferBytes = 16384;
@@ -40,8 +44,88 @@ inline constexpr const char* kNoArchivesText =
 // wrapped (no such space, or a seventh line break would be needed).
 bool wrapNoticeText(char* text);
 
-// Runs the installation for the user's choices. Returns after the user pressed Escape on
-// the completion message; every other way out ends the program.
-void runInstallation(InstallConfig& config);
+// What the run sequence tells the user after the installation.
+struct InstallOutcome {
+    std::uint16_t crcErrorSeen = 0;      // a checksum failure was passed over
+    std::uint16_t filesNotInstalled = 0; // members were passed over for what was in their way
+};
+
+// One run of the installation loop for the user's choices: the screen, the archives met,
+// the archive in hand with its local copy, the decoder and the extraction, all for the
+// length of the run.
+class InstallationLoop {
+  public:
+    explicit InstallationLoop(InstallConfig& config);
+    ~InstallationLoop();
+    InstallationLoop(const InstallationLoop&) = delete;
+    InstallationLoop& operator=(const InstallationLoop&) = delete;
+
+    // Set-up, the readme archive, the disks, completion. Returns after the user pressed
+    // Escape on the completion message; every other way out ends the program.
+    void run();
+    InstallOutcome outcome() const {
+        return InstallOutcome{extraction.crcErrorSeen, extraction.filesNotInstalled};
+    }
+
+    // Room of the path of the disk being worked on (pattern, notice, archive).
+    static constexpr int kPathBytes = 128;
+
+    // The archive numbers met in this run.
+    SeenArchives seenArchives;
+    // The open archive (currentArchive, currentArchiveSize, archiveOptionMask) and its local
+    // copy (localCopyPath, localCopyStream, localCopyInUse).
+    ArchiveInHand archive;
+    // The run's decoder; its storage lives from the set-up to the completion.
+    LzhufDecoder decoder;
+    // The members' extraction: installedBytes, overwriteAll, crcErrorSeen and the rest.
+    Extraction extraction;
+
+  private:
+    enum class State { Prompt, PromptDirect, Scan, Archive, Next, Done };
+
+    void setUp();
+    void readmeStep();
+    void diskLoop();
+    void completion();
+
+    State scan();
+    State archiveStep();
+    State next();
+    State noArchives();
+    bool installReadme(bool quietly);
+    void lateReadme();
+    void showDiskNotice();
+    void releaseDiskNotice();
+    void makeLocalCopy();
+    void copyArchive(char* path, Stream* copy);
+    void extractArchive(const char* directory);
+    void backToFloppy();
+
+    InstallConfig& config_;
+    std::int16_t archivesRemaining_ = 0;
+    std::uint16_t diskNotNeeded_ = 0;
+    // Of the disk being scanned: an archive met before in this run, one met for the first
+    // time.
+    std::uint16_t metAgain_ = 0;
+    std::uint16_t metNew_ = 0;
+    std::uint16_t readmePresent_ = 0;
+    char* notice_ = nullptr;
+    MessageWindow* noticeWindow_ = nullptr;
+    char path_[kPathBytes] = {};
+    dos::FindData match_;
+
+    // The readme files the readme archive brought, and the directories filled so far; the
+    // display shows both.
+    ReadmeRegistry readmes_;
+    DirectoryTree dirTree_;
+    Menu* summary_ = nullptr;
+    InstallDisplay* display_ = nullptr;
+    FrameWindow* status_ = nullptr;
+    FrameWindow* installed_ = nullptr;
+};
+
+// Runs the installation for the user's choices (one InstallationLoop) and answers what the
+// user is told after it.
+InstallOutcome runInstallation(InstallConfig& config);
 
 } // namespace vlm

@@ -1,6 +1,6 @@
 #include "install/member_temporary.h"
 
-#include "install/local_copy.h"
+#include "install/archive_in_hand.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "ui/console.h"
@@ -17,9 +17,6 @@ constexpr int kAttempts = 10;
 constexpr std::size_t kFirstBase = 7, kLaterBase = 6;
 constexpr const char* kExtension = ".$$$";
 
-// The temporaries that are there now, newest first.
-MemberTemporary* listed = nullptr;
-
 char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -35,6 +32,10 @@ const char* lastComponent(const char* path) {
     const char* slash = std::strrchr(path, '\\');
     if (slash) return slash + 1;
     return path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+}
+
+void discardAllStep(void* list) {
+    static_cast<MemberTemporaries*>(list)->discardAll();
 }
 
 } // namespace
@@ -67,10 +68,20 @@ MemberTemporary::~MemberTemporary() {
     forget();
 }
 
-bool MemberTemporary::held(const char* path) {
-    for (const MemberTemporary* t = listed; t; t = t->next_)
+bool MemberTemporaries::held(const char* path) const {
+    for (const MemberTemporary* t = first_; t; t = t->next_)
         if (t->path_[0] != '\0' && sameName(t->path_, path)) return true;
     return false;
+}
+
+MemberTemporaries::~MemberTemporaries() {
+    removeAbortCleanUp(discardAllStep, this);
+    while (first_) first_->forget();
+}
+
+void MemberTemporaries::discardAll() {
+    for (MemberTemporary* t = first_; t; t = t->next_)
+        if (t->discard() != 0) consolePrintf("%s%s\n", kNotDeletedTemporaryText, t->path_);
 }
 
 int MemberTemporary::create(const char* finalPath) {
@@ -81,7 +92,7 @@ int MemberTemporary::create(const char* finalPath) {
          ++attempt) {
         // Never the member's own name, which may hold the file being replaced, nor one
         // that a temporary of this run holds.
-        if (sameName(lastComponent(candidate), lastComponent(finalPath)) || held(candidate))
+        if (sameName(lastComponent(candidate), lastComponent(finalPath)) || list_.held(candidate))
             continue;
         stream_ = dos::createNewFile(candidate, &error);
         if (!stream_ && (error == dos::kFileExists || error == dos::kAccessDenied)) {
@@ -95,11 +106,11 @@ int MemberTemporary::create(const char* finalPath) {
         if (stream_) {
             std::strcpy(path_, candidate);
             if (!listed_) {
-                next_ = listed;
-                listed = this;
+                next_ = list_.first_;
+                list_.first_ = this;
                 listed_ = true;
             }
-            addAbortCleanUp(discardMemberTemporaries);
+            addAbortCleanUp(discardAllStep, &list_);
             return 0;
         }
         if (error != dos::kFileExists && error != dos::kAccessDenied) break;
@@ -140,7 +151,7 @@ int MemberTemporary::discard() {
 
 void MemberTemporary::forget() {
     if (!listed_) return;
-    for (MemberTemporary** at = &listed; *at; at = &(*at)->next_) {
+    for (MemberTemporary** at = &list_.first_; *at; at = &(*at)->next_) {
         if (*at == this) {
             *at = next_;
             break;
@@ -148,11 +159,6 @@ void MemberTemporary::forget() {
     }
     listed_ = false;
     next_ = nullptr;
-}
-
-void discardMemberTemporaries() {
-    for (MemberTemporary* t = listed; t; t = t->next_)
-        if (t->discard() != 0) consolePrintf("%s%s\n", kNotDeletedTemporaryText, t->path_);
 }
 
 } // namespace vlm

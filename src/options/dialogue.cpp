@@ -195,23 +195,29 @@ void OptionDialogue::run(InstallConfig& config) {
     }
 }
 
-void OptionDialogue::handOverResults() {
-    vlm::summarySet = summarySet;
-    std::memcpy(vlm::windowsDirectory, windows.windowsDirectory, sizeof vlm::windowsDirectory);
-    vlm::clusterBytes = drives.clusterBytes;
+void OptionDialogue::handOverResults(InstallConfig& config) {
+    static_assert(sizeof config.windowsDirectory == sizeof windows.windowsDirectory);
+    static_assert(sizeof config.editorPaths[0] == kEditorPathLength + 1);
+    static_assert(sizeof config.editorPaths / sizeof config.editorPaths[0] == kEditorCount);
+    config.summarySet = summarySet;
+    std::memcpy(config.windowsDirectory, windows.windowsDirectory, sizeof config.windowsDirectory);
+    config.clusterBytes = drives.clusterBytes;
     for (int k = 0; k < kEditorCount; ++k) {
-        release(vlm::editorPaths[k]);
-        vlm::editorPaths[k] = windows.editorPaths[k];
+        char* to = config.editorPaths[k];
+        const char* path = windows.editorPaths[k];
+        std::strncpy(to, path ? path : "", kEditorPathLength);
+        to[kEditorPathLength] = '\0';
+        release(windows.editorPaths[k]);
         windows.editorPaths[k] = nullptr;
     }
-    vlm::autoOpen = windows.autoOpen;
-    vlm::updateProgramManager = windows.updateProgramManager;
+    config.autoOpen = windows.autoOpen;
+    config.updateProgramManager = windows.updateProgramManager;
 }
 
 void runOptionDialogue(InstallConfig& config) {
     OptionDialogue dialogue;
     dialogue.run(config);
-    dialogue.handOverResults();
+    dialogue.handOverResults(config);
 }
 
 } // namespace vlm

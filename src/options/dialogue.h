@@ -4,7 +4,6 @@
 #pragma once
 
 #include "containers/bitset.h"
-#include "options/dialogue_results.h"
 #include "options/drives.h"
 #include "options/install_config.h"
 #include "options/models.h"
@@ -29,12 +28,12 @@ class OptionDialogue {
     // estimate. Returns only after a confirmed selection; every other way out ends the
     // program.
     void run(InstallConfig& config);
-    // Hands over what the installation and the settings steps after it use of the
-    // dialogue's results besides the fields of InstallConfig that run fills: the summary
-    // highlights, the Windows directory, the cluster size and the Windows tool settings
-    // (the editor paths change owner and are nullptr here afterwards). The one place the
-    // dialogue's results leave it.
-    void handOverResults();
+    // Hands over to config what the installation and the settings steps after it use of the
+    // dialogue's results besides the fields that run fills: the summary highlights, the
+    // Windows directory, the cluster size and the Windows tool settings (the editor texts
+    // are copied into the record and released here). The one place the dialogue's results
+    // leave it.
+    void handOverResults(InstallConfig& config);
 
     DriveChoice drives;
     ModelMenu models;
@@ -45,7 +44,7 @@ class OptionDialogue {
     BitSet16 summarySet{3};
 };
 
-// A fresh OptionDialogue: run, then handOverResults.
+// A fresh OptionDialogue: run, then handOverResults into the same record.
 void runOptionDialogue(InstallConfig& config);
 
 // Shows question k of questionList (1 to 10 the option rows, 11 the final question) with its

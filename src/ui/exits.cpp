@@ -37,9 +37,18 @@ constexpr int kExitQuestionTop = 15, kExitQuestionLeft = 13;
 // The clean-ups the layers above registered: the step of every screen restore and those of
 // an abort or a fatal end.
 constexpr int kAbortSteps = 4;
+// A step of the abort clean-up: a plain one, or one with its object.
+struct AbortStep {
+    CleanUp plain = nullptr;
+    ObjectCleanUp withObject = nullptr;
+    void* object = nullptr;
+
+    bool empty() const { return !plain && !withObject; }
+    bool operator==(const AbortStep&) const = default;
+};
 struct CleanUps {
     CleanUp restore = nullptr;
-    CleanUp abort[kAbortSteps] = {};
+    AbortStep abort[kAbortSteps] = {};
 };
 CleanUps cleanUps;
 
@@ -48,7 +57,20 @@ void run(CleanUp step) {
 }
 
 void runAbortSteps() {
-    for (CleanUp step : cleanUps.abort) run(step);
+    for (const AbortStep& step : cleanUps.abort) {
+        if (step.plain) step.plain();
+        if (step.withObject) step.withObject(step.object);
+    }
+}
+
+void addAbortStep(const AbortStep& step) {
+    for (AbortStep& slot : cleanUps.abort) {
+        if (slot == step) return;
+        if (slot.empty()) {
+            slot = step;
+            return;
+        }
+    }
 }
 
 // The last steps of every end: the hardware cursor to the end of the text, and out.
@@ -75,18 +97,27 @@ void setRestoreCleanUp(CleanUp step) {
 }
 
 void setAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : cleanUps.abort) slot = nullptr;
-    cleanUps.abort[0] = step;
+    for (AbortStep& slot : cleanUps.abort) slot = AbortStep{};
+    cleanUps.abort[0].plain = step;
 }
 
 void addAbortCleanUp(CleanUp step) {
-    for (CleanUp& slot : cleanUps.abort) {
-        if (slot == step) return;
-        if (!slot) {
-            slot = step;
-            return;
-        }
+    if (step) addAbortStep(AbortStep{step, nullptr, nullptr});
+}
+
+void addAbortCleanUp(ObjectCleanUp step, void* object) {
+    if (step) addAbortStep(AbortStep{nullptr, step, object});
+}
+
+void removeAbortCleanUp(ObjectCleanUp step, void* object) {
+    // The steps after it move up, so that the order of the rest stays.
+    int to = 0;
+    for (int from = 0; from < kAbortSteps; ++from) {
+        const AbortStep slot = cleanUps.abort[from];
+        if (slot.withObject == step && slot.object == object) continue;
+        cleanUps.abort[to++] = slot;
     }
+    while (to < kAbortSteps) cleanUps.abort[to++] = AbortStep{};
 }
 
 void runAbortCleanUp() {

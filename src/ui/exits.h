@@ -39,6 +39,12 @@ void setRestoreCleanUp(CleanUp step);
 // so that each kind of temporary file of the installation has its own.
 void setAbortCleanUp(CleanUp step);
 void addAbortCleanUp(CleanUp step);
+// A step that works on an object of its own (the installation's objects register themselves
+// so): added as the others are, the same step with the same object only once, and taken off
+// again when the object goes.
+using ObjectCleanUp = void (*)(void* object);
+void addAbortCleanUp(ObjectCleanUp step, void* object);
+void removeAbortCleanUp(ObjectCleanUp step, void* object);
 // Runs the abort clean-up, for an abort ended outside this file (the critical-error
 // handler's Abort), after the screen restore.
 void runAbortCleanUp();

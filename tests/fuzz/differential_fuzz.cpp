@@ -53,14 +53,16 @@ Result fast(const std::vector<unsigned char>& framed, std::uint32_t size) {
     Result r;
     r.bytes.resize(size);
     vlm::MemorySink sink{r.bytes.data(), r.bytes.size(), 0};
-    vlm::resetInput(decoder, *in);
+    static vlm::MemberData data;
+    data.open(*in, 0, in->length());
+    vlm::resetInput(decoder, data);
     decoder.blockSumFailed = 0;
     r.count = vlm::expandMember(decoder, size, sink);
     r.ranOut = decoder.lastInputByte == -1;
     vlm::checkFinalSum(decoder);
     r.sumFailed = decoder.blockSumFailed != 0;
     decoder.blockSumFailed = 0;
-    r.consumed = in->tell();
+    r.consumed = data.position();
     vlm::destroy(in);
     r.bytes.resize(std::min<std::size_t>(sink.length, size));
     return r;

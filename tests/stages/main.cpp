@@ -7,6 +7,7 @@
 
 #include "app/entry.h"
 #include "app/title.h"
+#include "install/installloop.h"
 #include "platform/host.h"
 #include "ui/console.h"
 #include "ui/exits.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The stage that VLMSETUP_TEST_STAGE names. A name that none has ends the run with the
 // names there are, for a name mistyped.
-void runNamedStage(vlm::InstallConfig&) {
+vlm::InstallOutcome runNamedStage(vlm::InstallConfig&) {
     const char* stage = std::getenv("VLMSETUP_TEST_STAGE");
     if (!vlm::runTestStage(stage) && !vlm::runDialogTestStage(stage)) {
         vlm::restoreScreen(0);
@@ -32,6 +33,7 @@ void runNamedStage(vlm::InstallConfig&) {
         vlm::exitProgram(1);
     }
     vlm::releaseInstallerTitle();
+    return {};
 }
 
 } // namespace

@@ -39,6 +39,9 @@ struct MemberFacts {
     std::string bytes; // the stored name, code page 437
     std::uint32_t versionStamp = 0;
     bool headerSound = false;
+    long long position = 0; // of the record in the archive
+    bool expanded = false;  // its data was expanded (a sound header and name, a size not 0)
+    bool dataSound = false; // and its data and sums were whole
 };
 struct ArchiveFacts {
     bool hasHeader = false;

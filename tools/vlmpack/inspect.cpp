@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/lzhuf.h"
+#include "archive/member_data.h"
 #include "archive/member_name.h"
 #include "archive/version_text.h"
 #include "platform/dos/dos.h"
@@ -196,9 +197,8 @@ class Walk {
         for (;;) {
             if (interruptSignal()) break;
             MemberRecord r;
-            resetInput(decoder_, archive);
             const MemberRead read = readMemberRecord(archive, length, r);
-            if (read == MemberRead::EndOfList) break;
+            if (read == MemberRead::EndOfList || read == MemberRead::FixedPartCut) break;
             if (read == MemberRead::NegativeNameLength) {
                 bad("member at offset " + std::to_string(r.position), "negative name length");
                 break;
@@ -213,7 +213,7 @@ class Walk {
             if (facts_)
                 facts_->members.push_back(
                     {name, std::string(reinterpret_cast<const char*>(r.name), nameLength(r)),
-                     r.header.versionStamp, r.headerSumMatches});
+                     r.header.versionStamp, r.headerSumMatches, r.position});
             if (!r.headerSumMatches && mode_ != Mode::Plan) bad(name, "wrong header sum");
             long long next = r.position + r.header.recordLength;
             if (mode_ == Mode::List) {
@@ -224,7 +224,7 @@ class Walk {
             } else if (mode_ == Mode::Plan) {
                 plan(r);
             } else if (r.headerSumMatches) {
-                const long long end = expand(r, name);
+                const long long end = expand(archive, r, name);
                 if (end >= 0) next = end;
             }
             if (next < r.dataPosition || next > length) {
@@ -298,14 +298,14 @@ class Walk {
 
     static void tick(void* context) {
         Walk& walk = *static_cast<Walk*>(context);
-        if (++walk.ticks_ % kTicksPerLook == 0 && walk.decoder_.archive)
-            walk.progress_.at(walk.base_ +
-                              static_cast<std::uint64_t>(walk.decoder_.archive->tell()));
+        if (++walk.ticks_ % kTicksPerLook == 0)
+            walk.progress_.at(walk.base_ + static_cast<std::uint64_t>(walk.data_.position()));
     }
 
-    // Expands one member; returns the position after its data when the data was sound,
-    // -1 when the caller should rely on the record length.
-    long long expand(const MemberRecord& r, const std::string& name) {
+    // Expands one member from its data (the stream stands at it); returns the position
+    // after its data when the data was sound, -1 when the caller should rely on the record
+    // length.
+    long long expand(Stream& archive, const MemberRecord& r, const std::string& name) {
         // A name that extract would refuse is a fault of the archive, in test as well.
         const NameCheck check = checkMemberName(r.name, r.nameBytes);
         if (check != NameCheck::Ok) {
@@ -325,6 +325,8 @@ class Walk {
         bool sound = true;
         long long end = r.dataPosition;
         if (r.header.size != 0) {
+            data_.open(archive, r);
+            resetInput(decoder_, data_);
             decoder_.blockSumFailed = 0;
             std::uint32_t count = 0;
             if (output) {
@@ -334,16 +336,22 @@ class Walk {
                 count = expandMember(decoder_, r.header.size, sink, useHooks);
             }
             checkFinalSum(decoder_);
-            if (count < r.header.size) {
+            // Data read up to the end of the archive is cut short; data that runs past the
+            // end of its own record is damaged, as its sums then say.
+            if (count < r.header.size && data_.end() >= archive.length()) {
                 bad(name, "truncated archive (the data ends early)");
                 sound = false;
             } else if (decoder_.blockSumFailed) {
                 bad(name, "wrong block sum or final sum");
                 sound = false;
             } else {
-                end = decoder_.archive->tell() + (decoder_.storedSum == 0 ? 1 : 0); // the pad byte
+                end = recordAfterData(data_.position(), decoder_.storedSum);
             }
             decoder_.blockSumFailed = 0;
+            if (facts_) {
+                facts_->members.back().expanded = true;
+                facts_->members.back().dataSound = sound;
+            }
         }
         if (output)
             sound = finishOutput(*output, name, hostPath, temporary, r, sound);
@@ -413,6 +421,7 @@ class Walk {
     std::uint64_t base_ = 0; // the progress count at the start of this archive
     unsigned ticks_ = 0;
     LzhufDecoder decoder_; // vlmpack's own, apart from the installer's
+    MemberData data_;      // the data of the member being expanded
 };
 
 // The archives of an extraction: an archive alone, or every archive of a disk image in the

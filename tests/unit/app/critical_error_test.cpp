@@ -281,7 +281,8 @@ TEST_F(CriticalDeathTest, AbortDeletesTheLocalCopyOrNamesIt) {
             ASSERT_NE(stream, nullptr);
             stream->write("half", 4);
         }
-        adoptLocalCopy(copyPath, stream);
+        ArchiveInHand archive;
+        archive.adoptLocalCopy(copyPath, stream);
         machine.pushKey('a');
         EXPECT_EXIT(openOnFloppy(), ::testing::ExitedWithCode(1),
                     "^FINAL\\[" +
@@ -293,10 +294,6 @@ TEST_F(CriticalDeathTest, AbortDeletesTheLocalCopyOrNamesIt) {
                         "\\]END\n$");
         EXPECT_FALSE(fs::exists(hard_ + "/VLM00001.TMP"));
         machine.flushKeys();
-        if (localCopyStream) destroy(localCopyStream);
-        localCopyStream = nullptr;
-        release(localCopyPath);
-        localCopyPath = nullptr;
         setAbortCleanUp(nullptr);
     }
 }

@@ -3,6 +3,7 @@
 // wait.
 #include "app/arguments.h"
 #include "app/entry.h"
+#include "install/installloop.h"
 #include "options/install_config.h"
 #include "platform/terminal_host.h"
 #include "support/pty_child.h"
@@ -25,12 +26,12 @@ using test::PtyChild;
 int keyCode = -1;
 
 // A stage that reads one key event.
-void readOneKey(InstallConfig&) {
+InstallOutcome readOneKey(InstallConfig&) {
     for (;;) {
         const Event& e = eventQueue().getEvent(kAllEvents, 1);
         if (e.kind == kKeyEvent) {
             keyCode = e.code;
-            return;
+            return InstallOutcome{};
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "app/arguments.h"
 #include "app/entry.h"
-#include "install/extract.h"
+#include "install/installloop.h"
 #include "options/install_config.h"
 #include "platform/memory_host.h"
 #include "ui/console.h"
@@ -15,7 +15,16 @@
 namespace {
 
 // The dialogue and the installation are tested on their own; here only the frame around them.
-void noStages(vlm::InstallConfig&) {}
+vlm::InstallOutcome noStages(vlm::InstallConfig&) {
+    return {};
+}
+// Stages after which the user is told of a checksum failure, and also of files not installed.
+vlm::InstallOutcome checksumFailure(vlm::InstallConfig&) {
+    return {1, 0};
+}
+vlm::InstallOutcome checksumFailureAndFilesNotInstalled(vlm::InstallConfig&) {
+    return {1, 1};
+}
 
 class RunSequenceTest : public ::testing::Test {
   protected:
@@ -25,8 +34,6 @@ class RunSequenceTest : public ::testing::Test {
         vlm::closeEventQueue();
         vlm::savedVideoMode = 0;
         vlm::monochromeDisplay = 0;
-        vlm::crcErrorSeen = 0;
-        vlm::filesNotInstalled = 0;
     }
     void TearDown() override {
         vlm::closeEventQueue();
@@ -55,7 +62,6 @@ TEST_F(RunSequenceTest, FortyColumnAndManyLineScreensAreRunIn80x25AndGivenBack) 
     machine.setVideoMode(1);
     machine.setRows(50);
     // The checksum notice waits for a key: look at the screen while it is shown.
-    vlm::crcErrorSeen = 1;
     int rowsDuringRun = 0, modeDuringRun = 0;
     std::string notice;
     machine.queueStep([&](vlm::MemoryHost& m) {
@@ -64,7 +70,7 @@ TEST_F(RunSequenceTest, FortyColumnAndManyLineScreensAreRunIn80x25AndGivenBack) 
         notice = m.rowText(3);
         m.pushKey(0x1C0D);
     });
-    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, noStages), 0);
+    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, checksumFailure), 0);
     EXPECT_EQ(rowsDuringRun, 25);
     EXPECT_EQ(modeDuringRun, 3);
     EXPECT_NE(notice.find("There were CRC errors found during installation."), std::string::npos);
@@ -82,15 +88,14 @@ TEST_F(RunSequenceTest, NoChecksumNoticeWithoutAFailure) {
 // Files that were not installed for what stood in their place: a notice after the
 // installation (after the checksum notice), and a line after the completion texts.
 TEST_F(RunSequenceTest, FilesNotInstalledAreToldAfterTheInstallationAndAtTheEnd) {
-    vlm::crcErrorSeen = 1;
-    vlm::filesNotInstalled = 1;
     std::vector<std::string> notices;
     for (int k = 0; k < 2; ++k)
         machine.queueStep([&](vlm::MemoryHost& m) {
             notices.push_back(m.rowText(3) + m.rowText(6));
             m.pushKey(0x1C0D);
         });
-    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, noStages), 0);
+    EXPECT_EQ(vlm::runSequence(machine, vlm::CommandLine{}, checksumFailureAndFilesNotInstalled),
+              0);
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[0].find("There were CRC errors found"), std::string::npos) << notices[0];
     EXPECT_NE(notices[1].find("Some files were not installed: a link, a directory, or a file"),

@@ -54,6 +54,57 @@ TEST(ArchiveHeaderTest, ShortFileHasNoHeader) {
     EXPECT_FALSE(readArchiveHeader(archive.stream(), h));
 }
 
+// The fields stand where the layout says, and a header cut short reads as far as it goes:
+// its missing bytes are 0, so that a magic number cut short is none.
+TEST(ArchiveHeaderTest, FieldsAtTheirOffsetsAndAHeaderCutShort) {
+    ArchiveHeader h;
+    h.magic = kArchiveMagic;
+    h.optionMask = 0x04030201;
+    h.archiveNumber = 0x0605;
+    unsigned char bytes[kArchiveHeaderBytes];
+    encodeArchiveHeader(h, bytes);
+    EXPECT_EQ(bytes[ArchiveHeader::kMagicAt], 0xD6);
+    EXPECT_EQ(bytes[ArchiveHeader::kOptionMaskAt], 0x01);
+    EXPECT_EQ(bytes[ArchiveHeader::kArchiveNumberAt + 1], 0x06);
+    struct Case {
+        std::size_t bytes;
+        int read;
+        bool magic;
+        std::uint32_t mask;
+        std::uint16_t number;
+    } cases[] = {
+        {10, 10, true, 0x04030201, 0x0605},
+        {9, 9, true, 0x04030201, 0x0005},
+        {6, 6, true, 0x00000201, 0},
+        {4, 4, true, 0, 0},
+        {3, 3, false, 0, 0},
+        {0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ArchiveFile archive(Bytes(bytes, bytes + c.bytes));
+        ArchiveHeader part;
+        EXPECT_EQ(readArchiveHeaderPart(archive.stream(), part), c.read) << c.bytes;
+        EXPECT_EQ(part.hasMagic(), c.magic) << c.bytes;
+        EXPECT_EQ(part.optionMask, c.mask) << c.bytes;
+        EXPECT_EQ(part.archiveNumber, c.number) << c.bytes;
+        EXPECT_EQ(archive.stream().tell(), c.read) << c.bytes;
+    }
+}
+
+// The product's version is the version stamp of the first member, at offset 14, whatever
+// the header holds.
+TEST(ArchiveHeaderTest, TheFirstMembersVersionStamp) {
+    Bytes a(kArchiveHeaderBytes, 0xEE);
+    const Bytes member = fixed(1, 0x00015B05, 0, 0);
+    a.insert(a.end(), member.begin(), member.end());
+    ArchiveFile archive(a);
+    std::uint32_t stamp = 0;
+    ASSERT_TRUE(readFirstMemberVersion(archive.stream(), stamp));
+    EXPECT_EQ(stamp, 0x00015B05u);
+    ArchiveFile shorter(Bytes(a.begin(), a.begin() + 17));
+    EXPECT_FALSE(readFirstMemberVersion(shorter.stream(), stamp));
+}
+
 struct SumCase {
     const char* what;
     std::uint32_t size;
@@ -171,6 +222,52 @@ TEST(MemberRecordTest, EndOfList) {
     h.size = 1;
     EXPECT_TRUE(endsMemberList(100, 115, h));
     EXPECT_FALSE(endsMemberList(100, 116, h));
+}
+
+// A local copy holds no archive header, so its length is taken as the floppy's, ten bytes
+// more than its own: fixed bytes that the copy lacks, though that length says they fit,
+// are a copy cut short, not the end of the list.
+TEST(MemberRecordTest, AFixedPartCutShortOfTheLengthGiven) {
+    const Bytes a = fixed(3, 1, 0, 0);
+    for (std::size_t cut : {1u, 5u, 10u}) {
+        ArchiveFile archive(Bytes(a.begin(), a.end() - static_cast<long>(cut)));
+        MemberRecord r;
+        EXPECT_EQ(readMemberRecord(archive.stream(), archive.length() + 10, r),
+                  MemberRead::FixedPartCut)
+            << cut;
+        archive.stream().seek(0, 0);
+        EXPECT_EQ(readMemberRecord(archive.stream(), archive.length(), r), MemberRead::EndOfList)
+            << cut;
+    }
+}
+
+// The data of a member ends where its record does, and no further than the archive; a
+// record length that does not even cover the header leaves no data.
+TEST(MemberRecordTest, TheDataEndsWithItsRecordWithinTheArchive) {
+    struct Case {
+        const char* what;
+        std::uint32_t recordLength;
+        long long dataEnd;
+    } cases[] = {
+        {"the record as long as it is", 16 + 2 + 2 + 4 + 5, 29},
+        {"a shorter record", 16 + 2 + 2 + 4 + 2, 26},
+        {"a record longer than the archive", 1000, 40},
+        {"a record that ends inside its header", 10, 24},
+        {"a record length of 0", 0, 24},
+    };
+    for (const Case& c : cases) {
+        Bytes a = fixed(5, 1, c.recordLength, 0);
+        append16(a, 2);
+        append(a, {'A', 0});
+        append32(a, headerSum(5, 0, a.data() + 18, 2));
+        append(a, Bytes(16, 0x42)); // the data and what follows it
+        ArchiveFile archive(a);
+        MemberRecord r;
+        ASSERT_EQ(readMemberRecord(archive.stream(), archive.length(), r), MemberRead::Member)
+            << c.what;
+        EXPECT_EQ(r.dataPosition, 24) << c.what;
+        EXPECT_EQ(r.dataEnd, c.dataEnd) << c.what;
+    }
 }
 
 TEST(MemberTimeTest, SevenHourOffsetNoTimeZone) {

@@ -66,8 +66,7 @@ TEST_F(DamagedInputTest, SizeFieldClaimingFarMoreThanTheDataWritesLittle) {
     // A 600000-byte member whose size field says 4 GiB - 1: the expansion ends soon after
     // the data does, rather than writing gigabytes of garbage.
     ArchiveFile archive(framed_);
-    archive.stream().seek(0, 0);
-    resetInput(decoder, archive.stream());
+    resetInput(decoder, archive.data());
     decoder.blockSumFailed = 0;
     NullSink sink;
     const std::uint32_t count = expandMember(decoder, 0xFFFFFFFFu, sink);

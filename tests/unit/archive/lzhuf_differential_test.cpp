@@ -163,7 +163,9 @@ class DifferentialTest : public DecoderTest {
         if (!in) return o;
         o.bytes.resize(size + MAX_MATCH);
         MemorySink sink{o.bytes.data(), o.bytes.size(), 0};
-        resetInput(decoder, *in);
+        MemberData data;
+        data.open(*in, 0, in->length());
+        resetInput(decoder, data);
         decoder.blockSumFailed = 0;
         o.count = expandMember(decoder, size, sink);
         checkFinalSum(decoder);

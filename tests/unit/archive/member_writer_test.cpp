@@ -159,7 +159,7 @@ TEST_F(RoundTripTest, OutputToAStream) {
     ::close(mkstemp(outName.data()));
     Stream* out = Stream::openHost(outName.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    resetInput(decoder, archive.stream());
+    resetInput(decoder, archive.data());
     EXPECT_EQ(expandMember(decoder, static_cast<std::uint32_t>(data.size()), *out), data.size());
     checkFinalSum(decoder);
     EXPECT_EQ(decoder.blockSumFailed, 0);

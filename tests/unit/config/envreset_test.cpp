@@ -23,7 +23,12 @@ class EnvResetTest : public testing::DriveC {
         setenv("INIT", value.c_str(), 1);
         dos::initDrives();
     }
-    InstallConfig config_{'a', {}, 0, 0, 0};
+    InstallConfig config_ = sourceA();
+    static InstallConfig sourceA() {
+        InstallConfig config{};
+        config.sourceDrive = 'a';
+        return config;
+    }
 };
 
 TEST_F(EnvResetTest, WithoutInitOnlyTheDestinationsFileGoes) {

@@ -51,16 +51,17 @@ class ExtractTest : public InstallTest {
                                 InstallDisplay* display = nullptr) {
         std::vector<int> results;
         for (int i = 0; i < 100; ++i) {
-            const int r = extractMember(destination, installed, status, display, *tree,
-                                        display ? nullptr : readmes.get());
+            const int r = extraction->extractMember(destination, installed, status, display, *tree,
+                                                    display ? nullptr : readmes.get());
             results.push_back(r);
             if (r != kMemberDone) break;
         }
         return results;
     }
 
-    // A new run's tree and readme registry.
+    // A new run: a new extraction with its archive in hand, tree and readme registry.
     void freshRun() {
+        InstallTest::freshRun();
         tree = std::make_unique<DirectoryTree>();
         readmes = std::make_unique<ReadmeRegistry>();
     }
@@ -99,12 +100,12 @@ TEST_F(ExtractTest, InstallsEveryMemberWithItsTimeAndTheClusterTotal) {
     // 1 byte: one cluster; 4096 bytes: 6144; 0 bytes: nothing; two new directories.
     const std::int32_t total =
         2048 + 6144 + 0 + static_cast<std::int32_t>(clusterAmount(30000, 2048)) + 2 * 2048;
-    EXPECT_EQ(installedBytes, total);
+    EXPECT_EQ(extraction->installedBytes, total);
     char kb[kKbTextBytes];
     formatKb(static_cast<std::uint32_t>(total), kb);
     EXPECT_EQ(machine.rowText(15).substr(43, std::strlen(kb)), kb);
     EXPECT_EQ(unexpectedWaits, 0);
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
 }
 
 TEST_F(ExtractTest, ClusterAmounts) {
@@ -138,7 +139,7 @@ TEST_F(ExtractTest, OverwriteYesCoversEveryLaterArchive) {
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("File exists. Do you want to"), std::string::npos) << seen[0];
-    EXPECT_EQ(overwriteAll, 1);
+    EXPECT_EQ(extraction->overwriteAll, 1);
     EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("new a"));
     EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
     EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("new c"));
@@ -157,13 +158,13 @@ TEST_F(ExtractTest, OverwriteNoPassesTheMemberOverAndAsksAgain) {
                           {"D.TXT", text("new d")}}));
     EXPECT_EQ(extractAll(), (Results{1, 1, 1, 1, 0}));
     EXPECT_FALSE(machine.stepsLeft());
-    EXPECT_EQ(overwriteAll, 0);
+    EXPECT_EQ(extraction->overwriteAll, 0);
     EXPECT_EQ(readFile("c/VELMORA/A.TXT"), text("old a"));
     EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("new b"));
     EXPECT_EQ(readFile("c/VELMORA/C.TXT"), text("old c"));
     EXPECT_EQ(readFile("c/VELMORA/D.TXT"), text("new d"));
     // Only what was written counts.
-    EXPECT_EQ(installedBytes, 2 * 2048);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -184,20 +185,56 @@ TEST_F(ExtractTest, VersionWarningNamesTheNewVersionFirst) {
                          {{"A.TXT", text("a"), 23300}, // the first member never warns
                           {"B.TXT", text("b"), 23300},
                           {"C.TXT", text("c"), 23301}}));
-    lastMemberVersion = 0;
+    extraction->lastMemberVersion = 0;
     EXPECT_EQ(extractAll(), (Results{1, 1, 1, 0}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("Found files from differing versions: Had 3.01r5 and 3.00r5"),
               std::string::npos)
         << seen[0];
-    EXPECT_EQ(lastMemberVersion, 23301u);
+    EXPECT_EQ(extraction->lastMemberVersion, 23301u);
+    EXPECT_EQ(unexpectedWaits, 0);
+}
+
+// What an extraction keeps for its run starts afresh with a new one: the overwrite answer,
+// the version compared, the totals and the flags.
+TEST_F(ExtractTest, ANewExtractionStartsFromNothing) {
+    writeFile("c/VELMORA/A.TXT", text("old a"));
+    std::vector<std::string> seen;
+    answerNoting('y', 17, seen);
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("new a"), 23300}, {"B\\B.TXT", text("b"), 23301}}));
+    std::vector<std::string> warned;
+    answerNoting(' ', 21, warned); // the version warning
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(extraction->overwriteAll, 1);
+    EXPECT_EQ(extraction->lastMemberVersion, 23301u);
+    EXPECT_GT(extraction->installedBytes, 0);
+
+    closeArchive();
+    freshRun();
+    EXPECT_EQ(extraction->overwriteAll, 0);
+    EXPECT_EQ(extraction->lastMemberVersion, 0u);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
+    EXPECT_EQ(extraction->filesNotInstalled, 0);
+    // The same members again: the overwrite question comes again (once: its Yes covers
+    // B.TXT too), and the version warning.
+    answerNoting('y', 17, seen);
+    answerNoting(' ', 21, warned);
+    useArchive(archiveOf(0, 1, {{"A.TXT", text("new a"), 23300}, {"B\\B.TXT", text("b"), 23301}}));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(warned.size(), 2u);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048);
+    EXPECT_FALSE(machine.stepsLeft());
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, VersionComparisonRunsAcrossArchivesOnAllThirtyTwoBits) {
     std::vector<std::string> seen;
     answerNoting(' ', 21, seen);
-    lastMemberVersion = 23300;
+    extraction->lastMemberVersion = 23300;
     // The high bits differ: the texts are equal, the warning comes all the same.
     useArchive(archiveOf(0, 1, {{"A.TXT", text("a"), 0x00015B04}}));
     EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -213,7 +250,7 @@ TEST_F(ExtractTest, MissingDirectoriesAreMadeAndCountOneClusterEach) {
     EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
     EXPECT_EQ(readFile("c/VELMORA/ONE/TWO/F.TXT"), text("f"));
     EXPECT_EQ(readFile("c/VELMORA/ONE/G.TXT"), text("g"));
-    EXPECT_EQ(installedBytes, 2 * 2048 + 2048 + 2048);
+    EXPECT_EQ(extraction->installedBytes, 2 * 2048 + 2048 + 2048);
 }
 
 TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
@@ -223,7 +260,7 @@ TEST_F(ExtractTest, ZeroFinalSumIsFollowedByAPadByte) {
     EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
     EXPECT_EQ(readFile("c/VELMORA/BLOCK.DAT"), whole);
     EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
 }
 
 // ---- damaged and unsafe headers ----
@@ -243,7 +280,7 @@ TEST_F(ExtractTest, DamagedHeadersAskWhetherToExit) {
           Damage{"negative name length", 27, 0x80}, Damage{"archive ends in the name", 30, -1},
           Damage{"archive ends in the sum", 36, -1}}) {
         SCOPED_TRACE(d.what);
-        resetEngineValues();
+        freshRun();
         Bytes bytes = archiveOf(0, 1, {{"A.TXT", text("a")}, {"B.TXT", text("b")}});
         if (d.value < 0)
             bytes.resize(d.offset);
@@ -256,7 +293,7 @@ TEST_F(ExtractTest, DamagedHeadersAskWhetherToExit) {
         closeArchive();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find("CRC Error in file header"), std::string::npos) << seen[0];
-        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 1);
         EXPECT_TRUE(filesUnder("c").empty());
     }
     EXPECT_EQ(unexpectedWaits, 0);
@@ -269,7 +306,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
           "SUB\\", ".\\..\\EVIL.TXT", "A/../../EVIL.TXT", "*.TXT", "EV?L.TXT", "TAB\tNAME.TXT",
           "CON", "SUB\\NUL.TXT", "LPT1\\X.TXT", "A<B.TXT", "A.B.C", "TWO WORDS.TXT", "A|B"}) {
         SCOPED_TRACE(name);
-        resetEngineValues();
+        freshRun();
         std::vector<std::string> seen;
         answerNotingScreen('n', seen);
         useArchive(archiveOf(0, 1, {{name, text("evil")}, {"GOOD.TXT", text("good")}}));
@@ -281,7 +318,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAsDamagedAndWriteNothing) {
         std::string shown = name;
         std::replace(shown.begin(), shown.end(), '\t', '?');
         EXPECT_NE(seen[0].find(shown), std::string::npos) << seen[0];
-        EXPECT_EQ(crcErrorSeen, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 1);
         EXPECT_TRUE(filesUnder("c").empty());
         EXPECT_EQ(filesUnder("d"), std::vector<std::string>{"TEST.VLM"});
         EXPECT_FALSE(std::filesystem::exists(root_ + "/EVIL.TXT"));
@@ -294,8 +331,9 @@ TEST_F(ExtractTest, YesToTheHeaderQuestionAbortsTheInstallation) {
     bytes[35] ^= 0xFF;
     useArchive(bytes);
     answer('y');
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
 }
 
 // ---- names and files on the destination as DOS has them ----
@@ -319,7 +357,7 @@ TEST_F(ExtractTest, MemberNamesAreWrittenAsDosWritesThemAndFoundAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        resetEngineValues();
+        freshRun();
         const Bytes data = repeated(5000, c.member);
         useArchive(archiveOf(0, 1, {{c.member, data}}));
         EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -358,7 +396,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        resetEngineValues();
+        freshRun();
         std::vector<std::string> seen;
         answerNotingScreen(kKeyWordEnter, seen);
         useArchive(archiveOf(0, 1, {{c.member, text("x")}, {"GOOD.TXT", text("good")}}));
@@ -370,8 +408,8 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
         // The status window names the member passed over.
         const char* name = std::strrchr(c.member, '\\');
         EXPECT_NE(seen[0].find(name ? name + 1 : c.member), std::string::npos) << seen[0];
-        EXPECT_EQ(filesNotInstalled, 1);
-        EXPECT_EQ(crcErrorSeen, 0);
+        EXPECT_EQ(extraction->filesNotInstalled, 1);
+        EXPECT_EQ(extraction->crcErrorSeen, 0);
         EXPECT_EQ(filesUnder("c/inner_target"), std::vector<std::string>{"FILE.TXT"});
         EXPECT_EQ(readFile("c/inner_target/FILE.TXT"), text("target"));
         EXPECT_TRUE(filesUnder("outside").empty());
@@ -382,7 +420,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
     }
 
     // A destination that is itself a link: every member is passed over with the warning.
-    resetEngineValues();
+    freshRun();
     std::vector<std::string> seen;
     answerNoting(kKeyWordEnter, 21, seen);
     answerNoting(kKeyWordEnter, 21, seen);
@@ -394,7 +432,7 @@ TEST_F(ExtractTest, ALinkOrADirectoryInTheWayIsNamedAndOnlyItsMemberPassedOver) 
             << row;
     EXPECT_FALSE(exists("c/VELMORA/X.TXT"));
     EXPECT_FALSE(exists("c/VELMORA/Y.TXT"));
-    EXPECT_EQ(filesNotInstalled, 1);
+    EXPECT_EQ(extraction->filesNotInstalled, 1);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
@@ -430,8 +468,8 @@ TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetEngineValues();
-        overwriteAll = 1;
+        freshRun();
+        extraction->overwriteAll = 1;
         const Bytes archive =
             archiveOf(0, 1, {{c.member, text("member bytes")}, {"NEXT.TXT", text("next")}});
         if (c.readOnly) writeFile(c.hostFile, text("kept"));
@@ -447,7 +485,7 @@ TEST_F(ExtractTest, AFileThatCannotBeReplacedIsNamedAndPassedOver) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find(std::string("Can't replace ") + c.destination), std::string::npos)
             << seen[0];
-        EXPECT_EQ(filesNotInstalled, 1);
+        EXPECT_EQ(extraction->filesNotInstalled, 1);
         EXPECT_EQ(readFile(c.hostFile), before);
         const std::string next =
             std::string(c.hostFile).substr(0, 2) + (c.readOnly ? "VELMORA/NEXT.TXT" : "NEXT.TXT");
@@ -474,21 +512,21 @@ TEST_F(ExtractTest, DataChecksumFailureFromTheFloppyAsksAndDeletesTheFile) {
     EXPECT_NE(seen[0].find("CRC Error processing file"), std::string::npos) << seen[0];
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
     EXPECT_FALSE(exists("c/VELMORA/NEXT.TXT"));
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
     EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
     useArchive(archiveWithBadData());
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{2}));
-    EXPECT_EQ(memberHeaderPos, static_cast<std::uint32_t>(kArchiveHeaderBytes));
+    EXPECT_EQ(extraction->memberHeaderPos, static_cast<std::uint32_t>(kArchiveHeaderBytes));
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 0);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 0);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
     EXPECT_EQ(machine.waits(), 0);
 }
 
@@ -496,25 +534,59 @@ TEST_F(ExtractTest, DataChecksumFailureFromALocalCopyAsksNothing) {
 TEST_F(ExtractTest, YesToTheDataQuestionDeletesTheFileAndAbortsTheInstallation) {
     useArchive(archiveWithBadData());
     answer('y');
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
 }
 
 TEST_F(ExtractTest, ReportChecksumFailureForms) {
-    lzhufDecoder.blockSumFailed = 0;
-    EXPECT_EQ(reportChecksumFailure(1), 0);
-    EXPECT_EQ(reportChecksumFailure(0), 0);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 1);
-    localCopyInUse = 1;
-    EXPECT_EQ(reportChecksumFailure(1), 2);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
-    localCopyInUse = 0;
-    lzhufDecoder.blockSumFailed = 1;
+    decoder.blockSumFailed = 0;
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 0);
+    EXPECT_EQ(extraction->reportChecksumFailure(0), 0);
+    EXPECT_EQ(decoder.blockSumFailed, 1);
+    archive->localCopyInUse = 1;
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 2);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
+    archive->localCopyInUse = 0;
+    decoder.blockSumFailed = 1;
     answer('n');
-    EXPECT_EQ(reportChecksumFailure(1), 1);
-    EXPECT_EQ(lzhufDecoder.blockSumFailed, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_EQ(extraction->reportChecksumFailure(1), 1);
+    EXPECT_EQ(decoder.blockSumFailed, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
+}
+
+// A member's data is read within its record only: a record whose length ends before its
+// data does (the final sum, here) is a damaged member, asked about as one, and the data of
+// the next record is never read as its own. A record longer than its data changes
+// nothing: the next record is read where the data ended.
+TEST_F(ExtractTest, AMembersDataIsReadWithinItsRecord) {
+    const Bytes base = archiveOf(0, 1, {{"A.TXT", repeated(3000, "abc ")}, {"B.TXT", text("b")}});
+    MemberHeader first;
+    decodeMemberHeader(base.data() + kArchiveHeaderBytes, first);
+    const auto withRecordLength = [&](std::uint32_t length) {
+        Bytes bytes = base;
+        for (int i = 0; i < 4; ++i)
+            bytes[kArchiveHeaderBytes + MemberHeader::kRecordLengthAt + i] =
+                static_cast<unsigned char>(length >> (8 * i));
+        return bytes;
+    };
+    std::vector<std::string> seen;
+    answerNoting('n', 17, seen);
+    useArchive(withRecordLength(first.recordLength - 2));
+    EXPECT_EQ(extractAll(), (Results{0}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("CRC Error processing file"), std::string::npos) << seen[0];
+    EXPECT_TRUE(filesUnder("c").empty());
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
+
+    closeArchive();
+    freshRun();
+    useArchive(withRecordLength(first.recordLength + 40));
+    EXPECT_EQ(extractAll(), (Results{1, 1, 0}));
+    EXPECT_EQ(readFile("c/VELMORA/A.TXT"), repeated(3000, "abc "));
+    EXPECT_EQ(readFile("c/VELMORA/B.TXT"), text("b"));
+    EXPECT_EQ(unexpectedWaits, 0);
 }
 
 TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {
@@ -526,17 +598,17 @@ TEST_F(ExtractTest, ASizeFieldFarBeyondTheDataLeavesNoFile) {
     EXPECT_EQ(extractAll(), (Results{0}));
     EXPECT_FALSE(exists("c/VELMORA/SMALL.TXT"));
     EXPECT_TRUE(filesUnder("c").empty());
-    EXPECT_EQ(installedBytes, 0);
-    EXPECT_EQ(crcErrorSeen, 1);
+    EXPECT_EQ(extraction->installedBytes, 0);
+    EXPECT_EQ(extraction->crcErrorSeen, 1);
 
     // From a local copy the same member goes back to the floppy, also without a file.
     closeArchive();
-    resetEngineValues();
+    freshRun();
     useArchive(bytes);
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{2}));
     EXPECT_TRUE(filesUnder("c").empty());
-    EXPECT_EQ(installedBytes, 0);
+    EXPECT_EQ(extraction->installedBytes, 0);
 }
 
 TEST_F(ExtractTest, ArchiveEndingEarlyEndsTheListOnTheFloppyAndFailsTheCopy) {
@@ -550,16 +622,16 @@ TEST_F(ExtractTest, ArchiveEndingEarlyEndsTheListOnTheFloppyAndFailsTheCopy) {
     // A local copy holds no archive header: its length is the floppy's less 10, and a
     // copy cut short inside a header has failed.
     closeArchive();
-    resetEngineValues();
+    freshRun();
     std::filesystem::remove(host("c/VELMORA/A.TXT"));
     Bytes copy(bytes.begin() + kArchiveHeaderBytes, bytes.begin() + complete + 6);
     writeFile("d/COPY.VLM", copy);
-    currentArchive = dos::openFile("D:\\COPY.VLM", "rb");
-    ASSERT_NE(currentArchive, nullptr);
-    currentArchiveSize = static_cast<std::uint32_t>(bytes.size() + 20);
-    localCopyInUse = 1;
+    archive->currentArchive = dos::openFile("D:\\COPY.VLM", "rb");
+    ASSERT_NE(archive->currentArchive, nullptr);
+    archive->currentArchiveSize = static_cast<std::uint32_t>(bytes.size() + 20);
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{1, 2}));
-    EXPECT_EQ(memberHeaderPos, complete - kArchiveHeaderBytes);
+    EXPECT_EQ(extraction->memberHeaderPos, complete - kArchiveHeaderBytes);
 }
 
 // ---- the full disk ----
@@ -568,11 +640,11 @@ TEST_F(ExtractTest, FullDestinationWithALocalCopyDeletesThePartAndReportsTheCopy
     ::setenv("VLMSETUP_DRIVE_SIZE_C", "40000", 1);
     dos::initDrives();
     useArchive(archiveOf(0, 1, {{"SMALL.TXT", text("small")}, {"BIG.DAT", noise(60000, 8)}}));
-    localCopyInUse = 1;
+    archive->localCopyInUse = 1;
     EXPECT_EQ(extractAll(), (Results{1, 2}));
     EXPECT_FALSE(exists("c/VELMORA/BIG.DAT"));
     EXPECT_EQ(readFile("c/VELMORA/SMALL.TXT"), text("small"));
-    EXPECT_EQ(installedBytes, 2048);
+    EXPECT_EQ(extraction->installedBytes, 2048);
 }
 
 TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
@@ -586,8 +658,9 @@ TEST_F(ExtractTest, FullDestinationFromTheFloppyIsFatal) {
             std::exit(3);
         m.pushKey(kKeyWordEscape);
     });
-    EXPECT_EXIT(extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        ::testing::ExitedWithCode(1), "");
 }
 
 // ---- a member is under its name only when it is whole ----
@@ -599,8 +672,8 @@ TEST_F(ExtractTest, WhileAMemberIsExpandedItsPlaceHoldsTheOldFileOrNothing) {
     const Bytes data = noise(50000, 6);
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "replacing a file" : "a new file");
-        resetEngineValues();
-        overwriteAll = 1;
+        freshRun();
+        extraction->overwriteAll = 1;
         if (existing) writeFile("c/VELMORA/LONG.DAT", text("old bytes"));
         useArchive(archiveOf(0, 1, {{"LONG.DAT", data}}));
         machine.pushKey(kKeyWordEscape); // the exit question comes during the expansion
@@ -658,8 +731,8 @@ TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
     for (const Case& c : cases) {
         for (const bool existing : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a file" : ""));
-            resetEngineValues();
-            overwriteAll = 1;
+            freshRun();
+            extraction->overwriteAll = 1;
             if (c.capacity)
                 ::setenv("VLMSETUP_DRIVE_SIZE_C", std::to_string(c.capacity).c_str(), 1);
             else
@@ -670,7 +743,8 @@ TEST_F(ExtractTest, EveryEndInTheMiddleOfAMemberLeavesNoPartOfIt) {
                 {
                     if (c.escapeWaits) machine.pushKey(kKeyWordEscape);
                     for (std::uint16_t key : c.keys) answer(key);
-                    extractMember(kDestination, installed, status, nullptr, *tree, readmes.get());
+                    extraction->extractMember(kDestination, installed, status, nullptr, *tree,
+                                              readmes.get());
                 },
                 ::testing::ExitedWithCode(1), "");
             closeArchive();
@@ -731,7 +805,7 @@ TEST_F(ExtractTest, TemporaryNamesStandBesideTheMember) {
 // A member whose own name is the one its temporary would get is expanded under another.
 TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
     writeFile("c/VELMORA/ABCDEFG~.$$$", text("old"));
-    overwriteAll = 1;
+    extraction->overwriteAll = 1;
     const Bytes data = noise(7000, 3);
     useArchive(archiveOf(0, 1, {{"ABCDEFG~.$$$", data}}));
     EXPECT_EQ(extractAll(), (Results{1, 0}));
@@ -743,7 +817,9 @@ TEST_F(ExtractTest, AMemberNamedLikeItsTemporaryReplacesTheFileWhole) {
 
 TEST_F(ExtractTest, NameAndProgressBlocksInTheStatusWindow) {
     useArchive(archiveOf(0, 1, {{"SUB\\BIG.DAT", noise(20000, 4)}}));
-    EXPECT_EQ(extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()), 1);
+    EXPECT_EQ(
+        extraction->extractMember(kDestination, installed, status, nullptr, *tree, readmes.get()),
+        1);
     // The first block with the name, then one after every 4096 bytes: 4096, 8192, 12288, 16384.
     const std::string row = machine.rowText(18).substr(43, 35);
     EXPECT_EQ(row.substr(0, 12), "BIG.DAT\xFE\xFE\xFE\xFE\xFE");
@@ -780,13 +856,12 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
     EXPECT_STREQ(readmes->readmeNames[1], "SECOND.TXT");
     EXPECT_STREQ(readmes->readmeNames[2], "THIRD.TXT");
     EXPECT_EQ(readFile("c/VELMORA/README/FIRST.TXT"), text("old one\n"));
-    EXPECT_EQ(filesNotInstalled, 0); // the user's own choice
+    EXPECT_EQ(extraction->filesNotInstalled, 0); // the user's own choice
     EXPECT_EQ(unexpectedWaits, 0);
 
     closeArchive();
-    resetEngineValues();
     freshRun();
-    overwriteAll = 1;
+    extraction->overwriteAll = 1;
     if (!writeProtect(host("c/VELMORA/README/FIRST.TXT")))
         GTEST_SKIP() << "this file system cannot write-protect a file for root";
     answer(kKeyWordEnter); // the warning
@@ -795,7 +870,7 @@ TEST_F(ExtractTest, AReadmeThatStaysIsRegisteredAsOneThatIsInstalled) {
     undoWriteProtect(host("c/VELMORA/README/FIRST.TXT"));
     ASSERT_EQ(readmes->readmeCount, 1);
     EXPECT_STREQ(readmes->readmeNames[0], "FIRST.TXT");
-    EXPECT_EQ(filesNotInstalled, 1);
+    EXPECT_EQ(extraction->filesNotInstalled, 1);
 }
 
 // Readmes are registered as they take their place: one whose data is damaged is not.
@@ -823,7 +898,7 @@ TEST_F(ExtractTest, ReadmeArchiveRegistersEveryFile) {
 TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     makeDirectory("c/WINDOWS");
     tree->startDirTree(kDestination, 1);
-    archiveOptionMask = 1;
+    archive->archiveOptionMask = 1;
     useArchive(archiveOf(1, 1, {{"SYSTEM\\X.DLL", text("x")}}));
     EXPECT_EQ(extractAll("C:\\WINDOWS"), (Results{1, 0}));
     EXPECT_EQ(readFile("c/WINDOWS/SYSTEM/X.DLL"), text("x"));
@@ -831,7 +906,7 @@ TEST_F(ExtractTest, OnlyArchivesOfTheDestinationGrowTheTree) {
     EXPECT_EQ(tree->recordDirectory("C:\\WINDOWS\\SYSTEM"), 1);
 
     closeArchive();
-    archiveOptionMask = 2;
+    archive->archiveOptionMask = 2;
     useArchive(archiveOf(2, 2, {{"BIN\\Y.EXE", text("y")}}), "B.VLM");
     EXPECT_EQ(extractAll(), (Results{1, 0}));
     EXPECT_EQ(tree->recordDirectory("C:\\VELMORA\\BIN"), 0);

@@ -3,10 +3,8 @@
 // directory's settings files, and nothing left behind but the installed tree.
 #include "support/install_fixture.h"
 
-#include "options/dialogue.h"
 #include "options/install_config.h"
 #include "options/option_table.h"
-#include "options/windows_settings.h"
 
 namespace vlm::test {
 namespace {
@@ -38,11 +36,11 @@ TEST_F(DemoDisksTest, WholeProductFromThreeDisks) {
     std::strcpy(config.destinationPath, "C:\\VELMORA");
     config.destinationDepth = 1;
     config.selection = 0x000FFFFF; // every option, model and processor part
-    std::strcpy(windowsDirectory, "C:\\WINDOWS");
-    updateProgramManager = 1;
-    autoOpen = 0;
-    for (char*& path : editorPaths) path = nullptr;
-    summarySet = BitSet16(0x1FFF);
+    std::strcpy(config.windowsDirectory, "C:\\WINDOWS");
+    config.clusterBytes = kClusterBytes;
+    config.updateProgramManager = 1;
+    config.autoOpen = 0;
+    config.summarySet = BitSet16(0x1FFF);
 
     std::vector<std::string> statuses;
     auto at = [&](std::uint16_t key, int disk) {
@@ -57,14 +55,15 @@ TEST_F(DemoDisksTest, WholeProductFromThreeDisks) {
     at('x', 2);            // disk 2
     at('x', 3);            // disk 3
     at(kKeyWordEscape, 0); // completion
+    InstallationLoop loop(config);
     try {
-        runInstallation(config);
+        loop.run();
     } catch (UnansweredWait&) {
         FAIL() << "the installation waited for more input";
     }
     ASSERT_EQ(statuses.size(), 4u);
     EXPECT_EQ(statuses[3].substr(0, 28), "Installation complete. Press");
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(loop.extraction.crcErrorSeen, 0);
     EXPECT_TRUE(filesUnder("c/TEMP").empty());
     EXPECT_GT(filesUnder("c/VELMORA").size(), 30u);
     EXPECT_FALSE(filesUnder("c/VELMORA/README").empty());
@@ -72,7 +71,7 @@ TEST_F(DemoDisksTest, WholeProductFromThreeDisks) {
     EXPECT_NE(std::string(progman.begin(), progman.end()).find("vlm30.grp"), std::string::npos);
     const Bytes wmt = readFile("c/WINDOWS/WMT.INI");
     EXPECT_NE(std::string(wmt.begin(), wmt.end()).find("AutoOpen=No "), std::string::npos);
-    EXPECT_GT(installedBytes, 0);
+    EXPECT_GT(loop.extraction.installedBytes, 0);
 }
 
 } // namespace

@@ -41,17 +41,14 @@ class InstallLoopTest : public InstallTest {
         config.destinationDepth = 1;
         config.selection = SEL_COMMON | OPT_DOS16 | SEL_CONFIRMED;
         config.requiredKb = 0;
-        std::strcpy(windowsDirectory, "C:\\WINDOWS");
-        updateProgramManager = 0;
-        autoOpen = 1;
-        for (char*& path : editorPaths) path = nullptr;
-        summarySet = BitSet16(3);
+        std::strcpy(config.windowsDirectory, "C:\\WINDOWS");
+        config.clusterBytes = kClusterBytes;
+        config.updateProgramManager = 0;
+        config.autoOpen = 1;
+        config.summarySet = BitSet16(3);
     }
     void TearDown() override {
-        for (char*& path : editorPaths) {
-            release(path);
-            path = nullptr;
-        }
+        loop.reset();
         InstallTest::TearDown();
     }
 
@@ -95,9 +92,12 @@ class InstallLoopTest : public InstallTest {
     }
     void insert(int disk) { dos::insertDisk(1, disk - 1); }
 
+    // A new run of the loop (kept for a look at what it owns afterwards), run.
     void run() {
+        loop.reset();
+        loop = std::make_unique<InstallationLoop>(config);
         try {
-            runInstallation(config);
+            loop->run();
         } catch (UnansweredWait&) {
             ADD_FAILURE() << "the installation waited for input that the test did not give";
         }
@@ -129,6 +129,8 @@ class InstallLoopTest : public InstallTest {
     static Bytes readme() { return archiveOf(0, 0, {{"README\\INTRO.TXT", text("Welcome.\n")}}); }
 
     InstallConfig config{};
+    std::unique_ptr<InstallationLoop> loop;
+    int firstHighlight = -1;
     std::vector<std::string> statuses;
     std::vector<std::string> screens;
 };
@@ -202,10 +204,10 @@ TEST_F(InstallLoopTest, ReadmeThenEveryDiskInAnyOrderThenCompletion) {
     EXPECT_EQ(readFile("c/VELMORA/" + productFile(1)), repeated(101, "file 1 "));
     // The local copies (in the destination, without TEMP) are gone again.
     EXPECT_TRUE(filesUnder("c").size() == expected.size());
-    EXPECT_EQ(localCopyPath, nullptr);
-    EXPECT_EQ(localCopyInUse, 0);
-    EXPECT_EQ(currentArchive, nullptr);
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(loop->archive.localCopyPath, nullptr);
+    EXPECT_EQ(loop->archive.localCopyInUse, 0);
+    EXPECT_EQ(loop->archive.currentArchive, nullptr);
+    EXPECT_EQ(loop->extraction.crcErrorSeen, 0);
     EXPECT_FALSE(machine.stepsLeft());
 }
 
@@ -227,6 +229,46 @@ TEST_F(InstallLoopTest, TheTreeTakesTheDepthFromTheResults) {
     const std::size_t rootLine = shown.find("\n" + std::string(1, char(0xB3)) + "...VELMORA ");
     ASSERT_NE(rootLine, std::string::npos) << shown;
     EXPECT_NE(shown.find("\\LIB", rootLine), std::string::npos) << shown;
+}
+
+// The option summary beside the display highlights the lines the record says.
+TEST_F(InstallLoopTest, TheSummaryHighlightsTheLinesOfTheRecord) {
+    config.selection = SEL_CONFIRMED; // nothing to install
+    makeDisks({Disk{{"readme.z", readme()}}});
+    // The attribute of the summary lines of option rows 1 and 2 (lines 4 and 5).
+    const auto attributes = [](const MemoryHost& m) {
+        std::vector<int> found;
+        for (const int row : {0, 1}) {
+            const std::string title(kOptionTitles[row]);
+            for (int r = 0; r < 25; ++r) {
+                const std::size_t at = m.rowText(r).find(title);
+                if (at != std::string::npos && at >= 56) found.push_back(m.attrAt(r, int(at)));
+            }
+        }
+        return found;
+    };
+    for (const int line : {4, 5}) {
+        SCOPED_TRACE(line);
+        freshRun();
+        std::filesystem::remove_all(host("c/VELMORA"));
+        makeDirectory("c/VELMORA");
+        config.summarySet = BitSet16(static_cast<std::uint16_t>(1u << (line - 1)));
+        std::vector<int> seen;
+        machine.queueStep([&](MemoryHost& m) {
+            seen = attributes(m);
+            m.pushKey(kAnyKey);
+        });
+        at(kKeyWordEscape);
+        run();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_NE(seen[0], seen[1]);
+        const int highlighted = seen[line - 4], plain = seen[5 - line];
+        if (line == 4) firstHighlight = highlighted;
+        if (line == 5) {
+            EXPECT_EQ(highlighted, firstHighlight);
+            EXPECT_NE(plain, firstHighlight);
+        }
+    }
 }
 
 // No disk met held the readme archive: the warning comes when the disks are done, before
@@ -254,7 +296,7 @@ TEST_F(InstallLoopTest, MissingReadmeArchiveWarnsAndSaysSo) {
 TEST_F(InstallLoopTest, ReadmeArchiveIsInstalledFromTheDiskThatHoldsIt) {
     for (const bool onSecond : {true, false}) {
         SCOPED_TRACE(onSecond ? "readme on disk 2" : "readme on no disk");
-        resetEngineValues();
+        freshRun();
         statuses.clear();
         screens.clear();
         for (const char* dir : {"d1", "d2", "c/VELMORA"})
@@ -362,7 +404,7 @@ TEST_F(InstallLoopTest, DiskFolderGoneForAMomentIsADiskOutOfTheDrive) {
     const CriticalQuestion question;
     for (const char answer : {'r', 'i'}) {
         SCOPED_TRACE(answer);
-        resetEngineValues();
+        freshRun();
         statuses.clear();
         screens.clear();
         std::filesystem::remove_all(root_ + "/d1");
@@ -448,7 +490,7 @@ TEST_F(InstallLoopTest, ArchiveOfOptionsNotChosenIsPassedOverSilently) {
     const std::uint32_t smallLibraries = SEL_COMMON | SEL_MODEL_SMALL; // bits 1 and 15
     for (const bool chosen : {false, true}) {
         SCOPED_TRACE(chosen);
-        resetEngineValues();
+        freshRun();
         statuses.clear();
         screens.clear();
         std::filesystem::remove_all(host("c/VELMORA"));
@@ -517,7 +559,7 @@ TEST_F(InstallLoopTest, OldHeaderIsSkippedEvenAfterTheLastNeededArchive) {
 TEST_F(InstallLoopTest, EveryArchiveNumberIsRememberedWhenMetAgain) {
     for (const int number : {95, 96, 100, 4096, 65527, 65528, 65535}) {
         SCOPED_TRACE(number);
-        resetEngineValues();
+        freshRun();
         statuses.clear();
         screens.clear();
         for (const char* dir : {"d1", "d2", "c/VELMORA"})
@@ -560,12 +602,10 @@ TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAre
     writeFile("c/WINDOWS/WMT.INI", text("[WindowsMAKER]\r\nAutoOpen=Yes\r\nBMP=" + field +
                                         "\r\nICO=" + field + "\r\nCUR=" + field + "\r\n"));
     writeFile("c/WINDOWS/PROGMAN.INI", text("[Groups]\r\nGroup1=C:\\WINDOWS\\MAIN.GRP\r\n"));
-    autoOpen = 0;
-    updateProgramManager = 1;
-    editorPaths[0] = static_cast<char*>(allocate(16));
-    std::strcpy(editorPaths[0], "C:\\PAINT.EXE");
-    editorPaths[1] = static_cast<char*>(allocate(1));
-    editorPaths[1][0] = '\0';
+    config.autoOpen = 0;
+    config.updateProgramManager = 1;
+    std::strcpy(config.editorPaths[0], "C:\\PAINT.EXE");
+    config.editorPaths[1][0] = '\0';
     at(kAnyKey);
     at(kKeyWordEscape);
     run();
@@ -579,12 +619,10 @@ TEST_F(InstallLoopTest, WindowsArchiveGoesToTheWindowsDirectoryAndTheSettingsAre
     const Bytes progman = readFile("c/WINDOWS/PROGMAN.INI");
     EXPECT_TRUE(
         contains(std::string(progman.begin(), progman.end()), "Group2=C:\\WINDOWS\\vlm30.grp"));
-    for (char* path : editorPaths) EXPECT_EQ(path, nullptr);
 }
 
 TEST_F(InstallLoopTest, MemoryShortageAtTheStartEndsTheProgram) {
     makeDisks({Disk{{"readme.z", readme()}}});
-    releaseDecoder(lzhufDecoder);
     EXPECT_EXIT(
         {
             failAllocationsAfter(0);
@@ -706,7 +744,7 @@ class LocalCopyTest : public InstallLoopTest {
     void noteCopiesAtTheQuestion() {
         machine.queueStep([this](MemoryHost& m) {
             copiesSeen = filesNamed("A.VLM");
-            inUseSeen = localCopyInUse;
+            inUseSeen = loop->archive.localCopyInUse;
             m.pushKey('y');
         });
     }
@@ -796,7 +834,7 @@ TEST_F(LocalCopyTest, TempThatRefusesNewFilesFallsBackWithoutAQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetEngineValues();
+        freshRun();
         copiesSeen.clear();
         inUseSeen = -1;
         std::filesystem::remove_all(root_ + "/d1");
@@ -839,15 +877,15 @@ TEST_F(LocalCopyTest, FullDestinationDuringExtractionFromTheCopyGoesBackToTheFlo
     EXPECT_EQ(inUseSeen, 0);
     EXPECT_EQ(readFile("c/VELMORA/BIG.DAT"), noise(60000, 12));
     EXPECT_EQ(readFile("c/VELMORA/AFTER.TXT"), text("after"));
-    EXPECT_EQ(localCopyPath, nullptr);
+    EXPECT_EQ(loop->archive.localCopyPath, nullptr);
     // BIG.DAT counts once: the readme file and its directory, BIG.DAT, AFTER.TXT, the
     // small archives' files and their directory.
     const int n = needed();
     const std::int32_t expected = 2048 + 2048 +
                                   static_cast<std::int32_t>(clusterAmount(60000, 2048)) + 2048 +
                                   (n - 1) * 2048 + (n > 1 ? 2048 : 0);
-    EXPECT_EQ(installedBytes, expected);
-    EXPECT_EQ(crcErrorSeen, 0);
+    EXPECT_EQ(loop->extraction.installedBytes, expected);
+    EXPECT_EQ(loop->extraction.crcErrorSeen, 0);
 }
 
 // The disk's own directory as the place of the local copy (TEMP naming it, or no TEMP and
@@ -872,7 +910,7 @@ TEST_F(LocalCopyTest, TheArchiveBeingReadIsNeverCopiedOverItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetEngineValues();
+        freshRun();
         copiesSeen.clear();
         inUseSeen = -1;
         std::filesystem::remove_all(root_ + "/d1");
@@ -894,7 +932,7 @@ TEST_F(LocalCopyTest, TheArchiveBeingReadIsNeverCopiedOverItself) {
         at(kKeyWordEscape);
         run();
         EXPECT_EQ(copiesSeen, c.copies);
-        EXPECT_EQ(crcErrorSeen, 0);
+        EXPECT_EQ(loop->extraction.crcErrorSeen, 0);
         const std::string into = std::string(c.destination) == "A:\\" ? "d1/" : "c/VELMORA/";
         EXPECT_EQ(readFile(into + "BIG.DAT"), noise(60000, 12));
         EXPECT_EQ(readFile(into + "AFTER.TXT"), text("after"));
@@ -1012,7 +1050,7 @@ TEST_F(InstallLoopTest, NoticeIsShownWhileItsDiskIsWorkedOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LT(c.notice.size(), c.shown ? 200u : 201u);
-        resetEngineValues();
+        freshRun();
         screens.clear();
         statuses.clear();
         std::filesystem::remove_all(root_ + "/d1");

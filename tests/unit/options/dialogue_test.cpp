@@ -4,6 +4,8 @@
 #include "support/dialogue_fixture.h"
 
 #include "options/option_table.h"
+#include "options/windows_settings.h"
+#include "platform/memory.h"
 
 namespace vlm::test {
 namespace {
@@ -93,7 +95,7 @@ TEST_F(DialogueTest, FinalYesFillsTheRecordAndTheEstimateFollowsEveryAnswer) {
     EXPECT_EQ(last->at(dos16Line, 57, 19), "DOS 16-bit compiler");
     EXPECT_EQ(last->attrs[dos16Line][57], last->attrs[debuggerLine][57]);
     EXPECT_NE(last->attrs[dos16Line][57], last->attrs[dos32Line][57]);
-    EXPECT_EQ(summarySet.value(), (1u << 3) | (1u << 9));
+    EXPECT_EQ(config.summarySet.value(), (1u << 3) | (1u << 9));
 }
 
 TEST_F(DialogueTest, TheQuestionTitleSitsOnTheHelpFrameInItsAttribute) {
@@ -146,9 +148,9 @@ TEST_F(DialogueTest, WindowsSettingsFollowTheWindowsQuestionOncePerPass) {
     ASSERT_TRUE(run());
     EXPECT_EQ(config.selection, kCpu | OPT_WINDOWS | SEL_WINDOWS_DIR | SEL_CONFIRMED);
     EXPECT_EQ(config.requiredKb, 160 + 1952);
-    EXPECT_EQ(autoOpen, 0);
-    EXPECT_EQ(updateProgramManager, 1);
-    EXPECT_STREQ(windowsDirectory, "C:\\WINDOWS");
+    EXPECT_EQ(config.autoOpen, 0);
+    EXPECT_EQ(config.updateProgramManager, 1);
+    EXPECT_STREQ(config.windowsDirectory, "C:\\WINDOWS");
     EXPECT_EQ(dialogue.pass.windowsPending, 0);
     const Screen* windows = find(titleOf(5));
     const Screen* reopen = find("Load last file automatically");
@@ -157,6 +159,36 @@ TEST_F(DialogueTest, WindowsSettingsFollowTheWindowsQuestionOncePerPass) {
     EXPECT_LT(indexOf(windows), indexOf(reopen));
     EXPECT_LT(indexOf(reopen), indexOf(runtime));
     EXPECT_EQ(count("Load last file automatically"), 1u);
+}
+
+// Everything the installation and the settings steps use of the user's choices is in the
+// record when the dialogue ends: the Windows directory, the destination's cluster size,
+// the summary's highlights, the prototyper's and the Program Manager's answers, and the
+// editor texts, which are handed over to it.
+TEST_F(DialogueTest, TheRecordCarriesEveryChoiceTheStepsAfterTheDialogueUse) {
+    welcome();
+    drivesAndModels();
+    keys({'n', 'n', 'n', 'n', 'y'}); // rows 1 to 5
+    keys({'n', 'y'});                // reopen the last file: No; Program Manager: Yes
+    keys({'n', 'n', 'n', 'n'});      // rows 6, 7, 8, 10
+    keys({'y'});
+    // An editor text the Windows stage keeps (it asks for them only without sdkpaint.exe).
+    const char icons[] = "C:\\PAINT\\ICONS.EXE";
+    char*& kept = dialogue.windows.editorPaths[kEditorIcon];
+    kept = static_cast<char*>(allocate(sizeof icons));
+    std::memcpy(kept, icons, sizeof icons);
+    ASSERT_TRUE(run());
+    EXPECT_STREQ(config.windowsDirectory, "C:\\WINDOWS");
+    EXPECT_NE(config.clusterBytes, 0);
+    EXPECT_EQ(config.clusterBytes, dialogue.drives.clusterBytes);
+    EXPECT_EQ(config.summarySet.value(), dialogue.summarySet.value());
+    EXPECT_NE(config.summarySet.value(), 0);
+    EXPECT_EQ(config.autoOpen, 0);
+    EXPECT_EQ(config.updateProgramManager, 1);
+    EXPECT_STREQ(config.editorPaths[kEditorBitmap], "");
+    EXPECT_STREQ(config.editorPaths[kEditorIcon], icons);
+    EXPECT_STREQ(config.editorPaths[kEditorCursor], "");
+    for (char* path : dialogue.windows.editorPaths) EXPECT_EQ(path, nullptr);
 }
 
 TEST_F(DialogueTest, ShortageAnsweredYesRestartsThePassFromTheDrives) {
@@ -268,7 +300,7 @@ TEST_F(DialogueTest, NoToTheFinalAndToExitReselectsWithEverythingCleared) {
     EXPECT_TRUE(exitQuestion->shows("(Choose 'N' to reselect options)"));
     EXPECT_EQ(config.selection, kCpu | SEL_CONFIRMED);
     EXPECT_EQ(config.requiredKb, 160);
-    EXPECT_EQ(summarySet.value(), 0);
+    EXPECT_EQ(config.summarySet.value(), 0);
     // The model menu of the second pass shows no check mark.
     const Screen* models = find("Libraries to Install", indexOf(exitQuestion));
     ASSERT_NE(models, nullptr);

@@ -1,10 +1,10 @@
-// Helpers of the archive tests: archives held in temporary host files and opened as
-// currentArchive, the known-answer vectors, and one-call expansion of a member's data.
+// Helpers of the archive tests: archives held in temporary host files, the known-answer
+// vectors, and one-call expansion of a member's data.
 #pragma once
 
 #include "archive/archive.h"
 #include "archive/lzhuf.h"
-#include "install/current_archive.h"
+#include "archive/member_data.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 #include "support/temp_drive.h"
@@ -47,7 +47,7 @@ inline Bytes vector(const std::string& name) {
     return readHostFile(vectorPath(name), "known-answer vector");
 }
 
-// Bytes in a temporary host file, opened for reading and made currentArchive.
+// Bytes in a temporary host file, opened for reading.
 class ArchiveFile {
   public:
     explicit ArchiveFile(const Bytes& bytes) {
@@ -64,10 +64,8 @@ class ArchiveFile {
             ::close(fd);
         }
         stream_ = Stream::openHost(path_.c_str(), "rb");
-        currentArchive = stream_;
     }
     ~ArchiveFile() {
-        if (currentArchive == stream_) currentArchive = nullptr;
         destroy(stream_);
         std::remove(path_.c_str());
     }
@@ -76,10 +74,17 @@ class ArchiveFile {
 
     Stream& stream() { return *stream_; }
     long long length() { return stream_->length(); }
+    // The file from `from` to its end as a member's data, the stream placed there.
+    MemberData& data(long long from = 0) {
+        stream_->seek(from, 0);
+        data_.open(*stream_, from, length());
+        return data_;
+    }
 
   private:
     std::string path_;
     Stream* stream_ = nullptr;
+    MemberData data_;
 };
 
 struct Expansion {
@@ -87,7 +92,7 @@ struct Expansion {
     std::uint32_t count = 0;
     bool sumFailed = false;
     std::uint32_t finalSum = 0;
-    long long endPosition = 0; // stream position after checkFinalSum
+    long long endPosition = 0; // position of the data after checkFinalSum
 };
 
 // Expands the framed data at `position` of the open archive as extraction does.
@@ -95,8 +100,8 @@ inline Expansion expandAt(LzhufDecoder& decoder, ArchiveFile& archive, long long
                           std::uint32_t size, const ExpandHooks* hooks = nullptr) {
     Expansion result;
     result.bytes.resize(size + MAX_MATCH);
-    archive.stream().seek(position, 0);
-    resetInput(decoder, archive.stream());
+    MemberData& data = archive.data(position);
+    resetInput(decoder, data);
     decoder.blockSumFailed = 0;
     MemorySink sink{result.bytes.data(), result.bytes.size(), 0};
     result.count = expandMember(decoder, size, sink, hooks);
@@ -104,7 +109,7 @@ inline Expansion expandAt(LzhufDecoder& decoder, ArchiveFile& archive, long long
     result.bytes.resize(sink.length < size ? sink.length : size);
     result.sumFailed = decoder.blockSumFailed != 0;
     result.finalSum = decoder.storedSum;
-    result.endPosition = archive.stream().tell();
+    result.endPosition = data.position();
     decoder.blockSumFailed = 0;
     return result;
 }

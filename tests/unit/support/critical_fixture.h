@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/critical_error.h"
-#include "install/local_copy.h"
+#include "install/archive_in_hand.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"

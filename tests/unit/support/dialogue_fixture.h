@@ -5,7 +5,6 @@
 #pragma once
 
 #include "options/dialogue.h"
-#include "options/dialogue_results.h"
 #include "options/dialogue_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
@@ -122,7 +121,7 @@ class DialogueTest : public ::testing::Test {
     bool run() {
         try {
             dialogue.run(config);
-            dialogue.handOverResults();
+            dialogue.handOverResults(config);
         } catch (const OutOfKeys&) {
             ADD_FAILURE() << "the dialogue waited for a key the test did not give; "
                           << screens.size() << " keys were used";

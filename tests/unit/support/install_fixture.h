@@ -1,7 +1,7 @@
 // A fresh in-memory machine with temporary drives for the extraction and installation
 // loop tests: C: is the hard disk, A: (when asked for) a drive with several disks; archives
-// are built here with the archive writer; the program-wide values of the engine start from
-// their start values in every test.
+// are built here with the archive writer; every test (and every freshRun) has a new
+// extraction with its own archive in hand and decoder.
 #pragma once
 
 #include "archive/archive.h"
@@ -10,12 +10,10 @@
 #include "archive/member_writer.h"
 #include "display/installdisplay.h"
 #include "display/tree.h"
-#include "install/current_archive.h"
+#include "install/archive_in_hand.h"
 #include "install/extract.h"
 #include "install/installloop.h"
-#include "install/local_copy.h"
 #include "install/member_temporary.h"
-#include "options/dialogue_results.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
 #include "platform/memory_host.h"
@@ -37,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,19 +96,15 @@ class InstallTest : public ::testing::Test {
         consoleReset();
         closeEventQueue();
         eventQueue();
-        resetEngineValues();
-        ASSERT_TRUE(allocateDecoder(lzhufDecoder));
+        ASSERT_TRUE(allocateDecoder(decoder));
+        freshRun();
     }
 
     void TearDown() override {
         destroyWindows();
-        if (currentArchive && currentArchive != localCopyStream) destroy(currentArchive);
-        if (localCopyStream) destroy(localCopyStream);
-        currentArchive = nullptr;
-        localCopyStream = nullptr;
-        release(localCopyPath);
-        localCopyPath = nullptr;
-        releaseDecoder(lzhufDecoder);
+        extraction.reset();
+        archive.reset();
+        releaseDecoder(decoder);
         closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
@@ -119,20 +114,13 @@ class InstallTest : public ::testing::Test {
         removeTempDirectory(root_);
     }
 
-    static void resetEngineValues() {
-        installedBytes = 0;
-        overwriteAll = 0;
-        lastMemberVersion = 0;
-        progressMark = 0;
-        memberHeaderPos = 0;
-        crcErrorSeen = 0;
-        filesNotInstalled = 0;
-        lzhufDecoder.blockSumFailed = 0;
-        localCopyInUse = 0;
-        archiveOptionMask = 0;
-        currentArchiveSize = 0;
-        currentArchive = nullptr;
-        clusterBytes = 2048;
+    // A new extraction (as at the start of a run, on a destination with 2048-byte
+    // clusters) with a new archive in hand; the decoder's flag cleared.
+    void freshRun() {
+        extraction.reset();
+        archive = std::make_unique<ArchiveInHand>();
+        extraction = std::make_unique<Extraction>(decoder, *archive, kClusterBytes);
+        decoder.blockSumFailed = 0;
         resetExitValues();
     }
 
@@ -169,15 +157,12 @@ class InstallTest : public ::testing::Test {
     // Opens an archive file (a DOS path) as the loop does for extraction: members from
     // offset 10 on.
     void openArchive(const std::string& dosPath) {
-        currentArchive = dos::openFile(dosPath, "rb");
-        ASSERT_NE(currentArchive, nullptr) << dosPath;
-        currentArchiveSize = static_cast<std::uint32_t>(currentArchive->length());
-        currentArchive->seek(kArchiveHeaderBytes, 0);
+        archive->currentArchive = dos::openFile(dosPath, "rb");
+        ASSERT_NE(archive->currentArchive, nullptr) << dosPath;
+        archive->currentArchiveSize = static_cast<std::uint32_t>(archive->currentArchive->length());
+        archive->currentArchive->seek(kArchiveHeaderBytes, 0);
     }
-    void closeArchive() {
-        destroy(currentArchive);
-        currentArchive = nullptr;
-    }
+    void closeArchive() { archive->closeArchive(); }
 
     // ---- the windows of the installation screen that extraction writes into ----
     void makeWindows() {
@@ -217,10 +202,16 @@ class InstallTest : public ::testing::Test {
         return false;
     }
 
+    static constexpr std::uint16_t kClusterBytes = 2048;
+
     MemoryHost machine;
     FrameWindow* status = nullptr;
     FrameWindow* installed = nullptr;
     std::string root_;
+    // The extraction under test and what it reads.
+    LzhufDecoder decoder;
+    std::unique_ptr<ArchiveInHand> archive;
+    std::unique_ptr<Extraction> extraction;
 
   private:
     // All of the installer's own variables, and where it puts its local copy.

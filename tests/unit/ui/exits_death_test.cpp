@@ -4,7 +4,7 @@
 // matched.
 #include "ui/exits.h"
 
-#include "install/local_copy.h"
+#include "install/archive_in_hand.h"
 #include "install/member_temporary.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
@@ -24,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -65,10 +67,7 @@ class ExitsDeathTest : public ::testing::Test {
         eventQueue();
     }
     void TearDown() override {
-        if (localCopyStream) destroy(localCopyStream);
-        release(localCopyPath);
-        localCopyPath = nullptr;
-        localCopyStream = nullptr;
+        archive_.reset();
         closeEventQueue();
         consoleReset();
         failAllocationsAfter(-1);
@@ -84,7 +83,8 @@ class ExitsDeathTest : public ::testing::Test {
         Stream* stream = dos::openFile("C:\\COPY.VLM", "wb");
         ASSERT_NE(stream, nullptr);
         stream->write("partial", 7);
-        adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
+        archive_.emplace();
+        archive_->adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
     }
     static char* copyOf(const char* path) {
         char* copy = static_cast<char*>(allocate(std::strlen(path) + 1));
@@ -95,6 +95,8 @@ class ExitsDeathTest : public ::testing::Test {
 
     FinalTextHost machine;
     std::string dir_;
+    // The archive in hand whose local copy the ends delete.
+    std::optional<ArchiveInHand> archive_;
 
   private:
     SavedEnvironment environment_{isDriveVariable};
@@ -121,7 +123,8 @@ TEST_F(ExitsDeathTest, AbortDeletesTheLocalCopyBetweenTheAbortTexts) {
 }
 
 TEST_F(ExitsDeathTest, AnUndeletableLocalCopyIsNamed) {
-    adoptLocalCopy(copyOf("C:\\GONE.VLM"), nullptr);
+    archive_.emplace();
+    archive_->adoptLocalCopy(copyOf("C:\\GONE.VLM"), nullptr);
     EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
                 "\\|\\|Unable to delete temporary file C:.GONE.VLM\\|\\|Installation aborted");
 }
@@ -233,7 +236,8 @@ TEST_F(ExitsDeathTest, EveryEndRemovesTheTemporaryOfTheMemberBeingExpanded) {
         EXPECT_EXIT(
             {
                 makeLocalCopy();
-                MemberTemporary temporary;
+                MemberTemporaries temporaries;
+                MemberTemporary temporary(temporaries);
                 if (temporary.create("C:\\VCC.EXE") != 0) std::exit(3);
                 temporary.stream()->write("part of it", 10);
                 machine.pushKey(0x011B); // ends the fatal-error window
@@ -250,7 +254,8 @@ TEST_F(ExitsDeathTest, EveryEndRemovesTheTemporaryOfTheMemberBeingExpanded) {
     undoWriteProtect(dir_ + "/LOCKED");
     EXPECT_EXIT(
         {
-            MemberTemporary temporary;
+            MemberTemporaries temporaries;
+            MemberTemporary temporary(temporaries);
             if (temporary.create("C:\\LOCKED\\VCC.EXE") != 0) std::exit(3);
             writeProtect(dir_ + "/LOCKED");
             abortAtUserRequest();
@@ -276,6 +281,52 @@ TEST_F(ExitsDeathTest, AbortCleanUpsAddedRunEachOnceInTheirOrder) {
                 "and.or files\\|<abort><second>\\|Installation aborted");
     setAbortCleanUp(markSecond);
     EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1), "terminals.\\|<second>FATAL ERROR");
+}
+
+// A step with its object runs with that object, in its place among the others, and no
+// longer once the object has taken it off; the same step with another object is a step of
+// its own.
+void markObject(void* object) {
+    consolePuts(static_cast<const char*>(object));
+}
+
+TEST_F(ExitsDeathTest, StepsWithAnObjectRunWithItUntilTakenOff) {
+    static char first[] = "<first>", second[] = "<second object>";
+    setAbortCleanUp(markAbort);
+    addAbortCleanUp(markObject, first);
+    addAbortCleanUp(markObject, second);
+    addAbortCleanUp(markObject, first);
+    addAbortCleanUp(markSecond);
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|<abort><first><second object><second>\\|Installation aborted");
+    removeAbortCleanUp(markObject, first);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
+                "terminals.\\|<abort><second object><second>FATAL ERROR");
+    removeAbortCleanUp(markObject, second);
+    addAbortCleanUp(markObject, first);
+    EXPECT_EXIT(fatalOutOfMemory(), testing::ExitedWithCode(1),
+                "terminals.\\|<abort><second><first>FATAL ERROR");
+}
+
+// The local copy and the member temporaries belong to the objects of a run: once those
+// are gone, an abort names no file of theirs.
+TEST_F(ExitsDeathTest, AnAbortAfterTheRunsObjectsAreGoneNamesNoTemporaryFile) {
+    // On the heap, so that a step left behind would be a use after free.
+    auto archive = std::make_unique<ArchiveInHand>();
+    Stream* stream = dos::openFile("C:\\COPY.VLM", "wb");
+    ASSERT_NE(stream, nullptr);
+    archive->adoptLocalCopy(copyOf("C:\\COPY.VLM"), stream);
+    auto temporaries = std::make_unique<MemberTemporaries>();
+    {
+        MemberTemporary temporary(*temporaries);
+        ASSERT_EQ(temporary.create("C:\\VCC.EXE"), 0);
+    }
+    temporaries.reset();
+    archive.reset();
+    EXPECT_FALSE(copyExists());
+    EXPECT_FALSE(fs::exists(dir_ + "/VCC~.$$$"));
+    EXPECT_EXIT(abortAtUserRequest(), testing::ExitedWithCode(1),
+                "and.or files\\|\\|Installation aborted at user request\\|\n");
 }
 
 } // namespace

@@ -1,7 +1,0 @@
-#include "install/current_archive.h"
-
-namespace vlm {
-
-Stream* currentArchive = nullptr;
-
-} // namespace vlm
