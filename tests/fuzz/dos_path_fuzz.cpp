@@ -12,6 +12,7 @@
 //   drive's folder, never through "." or "..", and never into the folder outside; a
 //   directory or file made by that path is made under the drive's folder with a name DOS
 //   sees again, and removed by its DOS path; nothing ever appears outside.
+#include "host_places.h"
 #include "options/pathname.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using fuzz_places::realPlace;
+using fuzz_places::within;
 
 namespace {
 
@@ -225,10 +228,6 @@ const Sandbox& sandbox() {
     return box;
 }
 
-bool within(const std::string& path, const std::string& dir) {
-    return path == dir || (path.rfind(dir + "/", 0) == 0);
-}
-
 bool outsideEmpty(const Sandbox& box) {
     DIR* d = ::opendir(box.outside.c_str());
     if (!d) return false;
@@ -237,20 +236,6 @@ bool outsideEmpty(const Sandbox& box) {
         if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) empty = false;
     ::closedir(d);
     return empty;
-}
-
-// The real place of a host path: its deepest existing part resolved, the rest by name.
-std::string realPlace(const std::string& host) {
-    fs::path p = host;
-    fs::path rest;
-    while (!p.empty() && p != p.root_path()) {
-        std::error_code ec;
-        const fs::path real = fs::canonical(p, ec);
-        if (!ec) return (real / rest).lexically_normal().string();
-        rest = p.filename() / rest;
-        p = p.parent_path();
-    }
-    return host;
 }
 
 void checkHostPath(const Sandbox& box, const std::string& dosPath) {

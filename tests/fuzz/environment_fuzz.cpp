@@ -18,6 +18,7 @@
 //   DOS name; PATH is split at colons and keeps, joined by semicolons, the elements that
 //   have such a DOS path without a semicolon; no other variable is read; names are matched
 //   in any case.
+#include "host_places.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using fuzz_places::realPlace;
+using fuzz_places::within;
 
 namespace {
 
@@ -131,25 +134,6 @@ std::string absolute(const std::string& dir) {
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
-}
-
-// The real place of a host path: its deepest existing part resolved, the rest by name.
-std::string realPlace(const std::string& host) {
-    fs::path p = host;
-    fs::path rest;
-    while (!p.empty() && p != p.root_path()) {
-        std::error_code ec;
-        const fs::path real = fs::canonical(p, ec);
-        if (!ec) return (real / rest).lexically_normal().string();
-        rest = p.filename() / rest;
-        p = p.parent_path();
-    }
-    return p.string() + rest.string();
-}
-
-bool within(const std::string& path, const std::string& dir) {
-    if (dir == "/") return !path.empty() && path[0] == '/';
-    return path == dir || path.rfind(dir + "/", 0) == 0;
 }
 
 std::string trimmedSlash(std::string p) {
