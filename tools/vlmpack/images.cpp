@@ -197,11 +197,11 @@ std::vector<std::string> archivesOf(const std::string& root) {
 
 std::vector<std::string> archivesOf(const DiskImage& image) {
     std::vector<std::string> names;
-    const std::vector<images::fat::Node>* entries = nullptr;
+    std::vector<images::fat::Node> entries;
     if (!image.volume || !image.volume->list(images::fat::FatVolume::root(), entries)) return names;
     // The names DOS sees, each once (the first entry of a name is the one read).
     std::unordered_set<std::string> seen;
-    for (const images::fat::Node& n : *entries) {
+    for (const images::fat::Node& n : entries) {
         if (n.directory() || !isArchiveName(n.name) || !dos::detail::validName(n.name, false))
             continue;
         std::string key = n.name;
@@ -220,24 +220,25 @@ Stream* openArchive(const ArchivePlace& place, std::string& why, std::string* re
         if (!s) why = std::strerror(hostError);
         return s;
     }
-    const images::fat::Node* node = nullptr;
+    images::fat::Node node;
+    bool exists = false;
     images::Outcome outcome =
-        place.volume->find(images::fat::FatVolume::root(), place.member, node);
+        place.volume->find(images::fat::FatVolume::root(), place.member, node, exists);
     if (!outcome) {
         why = outcome.why;
         return nullptr;
     }
-    if (!node || node->directory()) {
+    if (!exists || node.directory()) {
         why = "not on the disk";
         return nullptr;
     }
     Stream* s = images::openVolumeFile(
-        place.volume, *node, "rb",
+        place.volume, node, "rb",
         [readFailure](const std::string& failure) {
             if (readFailure) *readFailure = failure;
             return false;
         },
-        outcome);
+        {}, outcome);
     if (!s) why = outcome ? "out of memory" : outcome.why;
     return s;
 }
@@ -248,9 +249,11 @@ unsigned long long archiveLength(const ArchivePlace& place) {
         return ::stat(place.path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size)
                                                     : 0;
     }
-    const images::fat::Node* node = nullptr;
-    if (!place.volume->find(images::fat::FatVolume::root(), place.member, node) || !node) return 0;
-    return node->size;
+    images::fat::Node node;
+    bool exists = false;
+    if (!place.volume->find(images::fat::FatVolume::root(), place.member, node, exists) || !exists)
+        return 0;
+    return node.size;
 }
 
 } // namespace vlm::pack
