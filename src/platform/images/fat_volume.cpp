@@ -434,6 +434,14 @@ void setStampOf(DirEntry& e, Stamp when) {
     e.time = when.time;
 }
 
+// A new entry's moment of creation and last access, as later systems keep them beside the
+// last change (and some readers show).
+void setCreatedOf(DirEntry& e, Stamp when) {
+    e.createDate = when.date;
+    e.createTime = when.time;
+    e.accessDate = when.date;
+}
+
 } // namespace
 
 Outcome FatVolume::failed(const std::string& why) {
@@ -687,6 +695,7 @@ Outcome FatVolume::createFile(const Node& directory, const std::string& name,
     if (!nameFields(name, e.name)) return refused(Refusal::Unsupported, "no 8.3 name");
     e.attributes = attributes;
     setStampOf(e, when);
+    setCreatedOf(e, when);
     o = addEntry(*d, directory.isRoot ? 0 : directory.firstCluster, e, name, nextSerial_++, made);
     const Outcome flushed = flushLocked();
     return o ? flushed : o;
@@ -710,6 +719,7 @@ Outcome FatVolume::makeDirectory(const Node& directory, const std::string& name,
     std::memcpy(dot.name, ".          ", 11);
     dot.attributes = kAttrDirectory;
     setStampOf(dot, when);
+    setCreatedOf(dot, when);
     dot.firstCluster = static_cast<std::uint16_t>(c);
     dot.store(first.data());
     std::memcpy(dot.name, "..         ", 11);
@@ -721,6 +731,7 @@ Outcome FatVolume::makeDirectory(const Node& directory, const std::string& name,
         return failed(why);
     e.attributes = kAttrDirectory;
     setStampOf(e, when);
+    setCreatedOf(e, when);
     e.firstCluster = static_cast<std::uint16_t>(c);
     o = addEntry(*d, parent, e, name, nextSerial_++, made);
     if (!o) {
