@@ -211,7 +211,7 @@ case_fulldisk() {
 # The question for a disk that refuses a change, with the reason on its two rows below,
 # answered Abort.
 refused_question() {
-    dialogue a yyyyyyyyy | sed '/^expect Libraries to Install/,$d'
+    demo_opening
     echo "expect Disk Error : Abort  Retry  Ignore ?"
     echo "expect-at 2 43 hdd.img : $1"
     echo "expect-at 3 43 $2"
