@@ -5,10 +5,10 @@
 // the critical-error question names it with the reason; a file of it that cannot be read
 // (a broken chain, a sector that cannot be read) is a read fault, named in the same way.
 //
-// A disk of a drive that writes its disk (a hard disk: see Drive::writesDisk) is written by
-// the DOS services as DOS writes a disk: 8.3 names, both allocation tables, dates and times,
-// the read-only attribute as access denied, a file open for reading neither created over
-// nor removed. The changes go to the image's work copy (images/work_copy.h), which takes the
+// A disk of a drive that writes its disk (a hard disk: the one disk of a drive from C: on)
+// is written by the DOS services as DOS writes a disk: 8.3 names, both allocation tables,
+// dates and times, the read-only attribute as access denied, a file open for reading
+// neither created over nor removed. The changes go to the image's work copy (images/work_copy.h), which takes the
 // image's place only when commit() is called at the end of a completed run; until then the
 // disk stays on that copy and is not read again. Every other disk is read-only: a change is
 // refused as by a write-protected disk, the question naming the reason.
