@@ -10,7 +10,10 @@
 #   abort      Escape and Yes at the prompt for the next disk: the image byte for byte as
 #              it was, no work copy left
 #   stop       SIGTERM, SIGHUP and SIGINT at the exit question during the copy to C:\TEMP:
-#              the same
+#              the same; while the question stands, the half-made copy is in TEMP of the
+#              image's work copy, and the image is as it was
+#   vde        INIT=C:\CFG and a VDE.CFG there and in \VELMORA\BIN of the image: a
+#              complete run removes both from the image, and nothing else there
 #   fulldisk   a 30 KB superfloppy image as C:: the space question from the volume's free
 #              room, then "Full disk?": the image as it was
 #   refused    an image file that is read-only, and one that another run holds locked: the
@@ -165,6 +168,16 @@ case_abort() {
     nothing_left
 }
 
+# While the exit question stands over the copy of an archive to C:\TEMP: that copy is in the
+# image's work copy (a file of the volume, none on the host), and the image is untouched.
+copy_in_work_copy() {
+    local listing
+    listing=$(mdir -b -i "$hdd.vlmsetup-work@@$offset" ::/TEMP 2>&1) ||
+        { case_failed "no work copy with C:\TEMP while the copy is made: $listing"; return; }
+    echo "$listing" | grep -qi '\.VLM$' || case_failed "no archive copy in C:\TEMP: $listing"
+    unchanged
+}
+
 case_stop() {
     local sig
     for sig in TERM HUP INT; do
@@ -175,7 +188,7 @@ case_stop() {
             echo "expect want to exit ?"
             echo "snapshot at the question"
         } >"$WORK/$case.script"
-        held_at_question $sig
+        at_question=copy_in_work_copy held_at_question $sig
         expect_status 1 || continue
         abort_texts
         unchanged
@@ -254,6 +267,38 @@ case_refused() {
     nothing_left
 }
 
+# The reset of the development environment's settings inside the image: VDE.CFG goes from
+# the directory INIT names and from \VELMORA\BIN, the files beside them stay.
+case_vde() {
+    case=vde
+    base=$WORK/vde-base.img
+    cp "$base_hdd" "$base"
+    echo "[vde]" >"$WORK/VDE.CFG"
+    echo "kept" >"$WORK/KEEP.TXT"
+    mmd -i "$base@@$offset" ::/CFG ::/VELMORA ::/VELMORA/BIN &&
+        mcopy -i "$base@@$offset" "$WORK/VDE.CFG" "$WORK/KEEP.TXT" ::/CFG/ &&
+        mcopy -i "$base@@$offset" "$WORK/VDE.CFG" "$WORK/KEEP.TXT" ::/VELMORA/BIN/ ||
+        { case_failed "mcopy"; return; }
+    {
+        dialogue a yyyyyyyyy
+        demo_next_disk 2
+        demo_next_disk 3
+        demo_complete
+    } >"$WORK/$case.script"
+    INIT='C:\CFG' run $case "$WORK/disks"
+    expect_status 0 || return
+    clean_stderr
+    fsck_clean "$hdd"
+    local dir left
+    for dir in CFG VELMORA/BIN; do
+        left=$(mdir -b -i "$hdd@@$offset" "::/$dir" 2>&1)
+        echo "$left" | grep -qi 'VDE\.CFG' && case_failed "VDE.CFG left in $dir"
+        echo "$left" | grep -qi 'KEEP\.TXT' || case_failed "KEEP.TXT gone from $dir: $left"
+    done
+    nothing_left
+    unset base
+}
+
 # ---------------------------------------------------------------------------------------
 # SIGKILL at 20 points, by strace's fault injection: at the Nth write (pwrite64) of a run,
 # at the copy that makes the work copy, at the rename that puts it in place (before it is
@@ -315,7 +360,7 @@ case_kill() {
 }
 
 # CASES="full kill" runs some of them (kill needs full's result).
-for case in ${CASES:-full abort stop fulldisk refused kill}; do
+for case in ${CASES:-full abort stop fulldisk refused vde kill}; do
     "case_$case"
 done
 exit $failed
