@@ -4,8 +4,7 @@
 # drive; C: is a fresh folder under the build directory with a WINDOWS directory holding
 # WIN.INI, PROGMAN.INI and WMT.INI, which the finishing steps change. Leading switches:
 #   --images  the three disks are 1.44 MB FAT12 floppy images (disk1.img ...) made by
-#             vlmpack build --images (mkfs.fat and mcopy needed), and the installation runs
-#             from them;
+#             vlmpack build --images, and the installation runs from them;
 #   --hdd     C: is a fresh hard-disk image instead, build/demo/drive-c.img (32 MB, an MBR
 #             and one FAT16 partition holding the same WINDOWS and TEMP, made by mtools),
 #             which the installer writes itself; DOSBox or QEMU can then use it.
@@ -42,11 +41,10 @@ done
 if [ $images = 1 ]; then
   disks="$build/demo/images"
   rm -rf "$disks"
-  if ! PATH="$PATH:/usr/sbin:/sbin" "$build/vlmpack" build --images 1440 \
-    "$here/demo/disks.manifest" "$disks" >"$build/demo-images.log" 2>&1; then
+  if ! "$build/vlmpack" build --images 1440 "$here/demo/disks.manifest" "$disks" \
+    >"$build/demo-images.log" 2>&1; then
     cat "$build/demo-images.log" >&2
-    echo "demo.sh: the disk images could not be made (mkfs.fat and mcopy, from dosfstools" \
-      "and mtools, are needed)" >&2
+    echo "demo.sh: the disk images could not be made" >&2
     exit 1
   fi
 fi
