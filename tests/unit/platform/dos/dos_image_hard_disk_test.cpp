@@ -11,6 +11,7 @@
 #include "support/volume_helpers.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -25,6 +26,10 @@ class DosImageHardDisk : public DosTest {
   protected:
     void SetUp() override {
         DosTest::SetUp();
+        // A TMPDIR of the test's own, so that anything written there would be seen.
+        if (const char* tmp = std::getenv("TMPDIR")) savedTmp_ = tmp, hadTmp_ = true;
+        makeDirs("tmp");
+        ::setenv("TMPDIR", at("tmp").c_str(), 1);
         FatBuilder disk;
         disk.addFile(0, "OLD     TXT", "old bytes");
         disk.addFile(0, "RO      TXT", "read-only", 0x21);
@@ -34,6 +39,15 @@ class DosImageHardDisk : public DosTest {
         writeFile("hdd.img", original_);
         setEnv("VLMSETUP_DRIVE_C", at("hdd.img"));
         initDrives();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(fs::is_empty(at("tmp"))) << "something was written under TMPDIR";
+        if (hadTmp_)
+            ::setenv("TMPDIR", savedTmp_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        DosTest::TearDown();
     }
 
     std::string readDos(const std::string& path, const char* mode = "rb") {
@@ -66,6 +80,8 @@ class DosImageHardDisk : public DosTest {
     }
 
     std::string original_;
+    std::string savedTmp_;
+    bool hadTmp_ = false;
 };
 
 TEST_F(DosImageHardDisk, FilesAndDirectoriesAreMadeInTheVolumeAndReachTheImageAtTheEnd) {
