@@ -67,15 +67,16 @@ class MtoolsOracle : public test::ImageToolsTest {
     }
 
     // What mtools holds by 8.3 paths ("SUB\\A.TXT"): a directory as "<dir>", a file as the
-    // bytes mcopy copies out. `stamps` gets mdir's date and time of each entry.
-    Tree mtoolsTree(const std::string& image,
-                    std::map<std::string, std::string>* stamps = nullptr) {
+    // bytes mcopy copies out (mtype writes out, when `typed`). `stamps` gets mdir's date and
+    // time of each entry.
+    Tree mtoolsTree(const std::string& image, std::map<std::string, std::string>* stamps = nullptr,
+                    bool typed = false) {
         Tree tree;
-        mtoolsDirectory(image, "", tree, stamps);
+        mtoolsDirectory(image, "", tree, stamps, typed);
         return tree;
     }
     void mtoolsDirectory(const std::string& image, const std::string& dir, Tree& tree,
-                         std::map<std::string, std::string>* stamps) {
+                         std::map<std::string, std::string>* stamps, bool typed) {
         // NAME(8) EXT(3) then <DIR> or the size, the date and the time.
         static const std::regex kLine(
             R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +([0-9]{4}-[0-9]{2}-[0-9]{2}) +([0-9]+:[0-9]{2}).*$)");
@@ -103,11 +104,15 @@ class MtoolsOracle : public test::ImageToolsTest {
             if (stamps) (*stamps)[path] = m[4].str() + " " + m[5].str();
             if (m[3] == "<DIR>") {
                 tree[path] = "<dir>";
-                mtoolsDirectory(image, path, tree, stamps);
+                mtoolsDirectory(image, path, tree, stamps, typed);
                 continue;
             }
             std::string dosPath = "::/" + path;
             for (char& c : dosPath) c = c == '\\' ? '/' : c;
+            if (typed) {
+                tree[path] = output({"mtype", "-i", image, dosPath});
+                continue;
+            }
             std::remove(at_(".out").c_str());
             run({"mcopy", "-n", "-m", "-i", image, dosPath, at_(".out")});
             tree[path] = test::readHostFile(at_(".out"));
@@ -463,7 +468,7 @@ TEST_F(MtoolsOracle, WhatTheVolumeWritesIsWhatMtoolsAndFsckSee) {
         for (std::size_t k = 1; k < copies.size(); ++k)
             EXPECT_TRUE(copies[k] == copies[0]) << "table " << k + 1 << " differs from the first";
         std::map<std::string, std::string> shown;
-        EXPECT_TRUE(test::sameTree(mtoolsTree(image, &shown), expected));
+        EXPECT_TRUE(test::sameTree(mtoolsTree(image, &shown, true), expected));
         for (const auto& [path, when] : stamps) EXPECT_EQ(shown[path], when) << path;
         // And so does a fresh reading by this program.
         OpenedImage opened;
