@@ -907,6 +907,7 @@ Outcome FatVolume::write(VolumeFile& file, std::uint64_t offset, const unsigned 
         std::lock_guard<std::mutex> lock(mutex_);
         const Outcome o = writableLocked();
         if (!o) return o;
+        const std::size_t had = file.clusters_.size();
         while (file.clusters_.size() < needed) {
             const std::uint32_t last = file.clusters_.empty() ? 0 : file.clusters_.back();
             const std::uint32_t c = takeCluster(last);
@@ -915,7 +916,17 @@ Outcome FatVolume::write(VolumeFile& file, std::uint64_t offset, const unsigned 
             file.clusters_.push_back(c);
         }
         end = std::min<std::uint64_t>(end, file.clusters_.size() * cb);
-        if (end <= offset) return refused(Refusal::NoRoom, "the disk is full");
+        if (end <= offset) {
+            // Not a byte of it fits (the room ran out before the offset): the clusters taken
+            // for it go back, so that the file's chain stays as long as its size says.
+            if (file.clusters_.size() > had) {
+                freeChain(file.clusters_[had]);
+                if (had > 0)
+                    setTableEntry(file.clusters_[had - 1], layout_.fatBits == 12 ? 0xFFF : 0xFFFF);
+                file.clusters_.resize(had);
+            }
+            return refused(Refusal::NoRoom, "the disk is full");
+        }
     }
     // Bytes between the end of the file and the offset read as zeros.
     std::string why;

@@ -147,6 +147,7 @@ class MtoolsOracle : public test::ImageToolsTest {
         if (rng() % 2) {
             std::string label = randomName(rng);
             for (char& c : label) c = c == '.' ? ' ' : c;
+            label.resize(std::min<std::size_t>(label.size(), 11)); // a label holds 11
             run({"mlabel", "-i", image, "::" + label});
         }
         std::vector<std::string> dirs = {""};
