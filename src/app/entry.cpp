@@ -48,6 +48,8 @@ const char* const kNotInstalledNotice =
     "that is read-only or in use stood in their place (each was\n"
     "named in a warning), and was left as it was. Press any key or\n"
     "mouse click to continue.";
+// The end of a run whose disk image could not take its changes (the image is as it was).
+const char* const kImageNotUpdated = "Unable to update disk image ";
 const char* const kNotInstalledText =
     "NB Some files were not installed: a link, a directory, or a file that\n"
     "is read-only or in use stood in their place.\n";
@@ -160,6 +162,11 @@ int runSequence(Host& machine, const CommandLine& line, InstallOutcome (*stages)
     // The option dialogue always fills the record; stages put in its place may leave it
     // empty, and then there is no destination to clean up.
     if (config.destinationPath[0]) resetEnvironmentConfig(config);
+    // The end of a completed run: the changes made to disks that are image files take their
+    // images' places, each image in one step. Every end before this one leaves the images as
+    // they were.
+    std::string failure;
+    if (!dos::commitDisks(failure)) fatalError(kImageNotUpdated, failure.c_str());
     restoreScreen(1);
     if (outcome.filesNotInstalled) consolePuts(kNotInstalledText);
     placeHardwareCursor();

@@ -1,5 +1,6 @@
 #include "platform/process_signals.h"
 
+#include "platform/images/work_copy.h"
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
@@ -21,8 +22,10 @@ constexpr int kEndSignals[] = {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM,
 // What each caught signal had before: it takes over when the signal is raised again.
 struct sigaction previous[NSIG];
 
-// What every way out that the program does not see must undo.
+// What every way out that the program does not see must undo: the terminal given back,
+// and the work copies of disk images removed (the images stay as they were).
 void giveBack() {
+    images::removeWorkCopiesInHandler();
     terminal_signals::restoreInHandler();
 }
 

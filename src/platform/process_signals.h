@@ -4,10 +4,11 @@
 // - SIGTERM, SIGHUP and SIGINT are requests to stop: the handler only notes them, and the
 //   machine ends the run at its next look or wait as a yes to the exit question does; a
 //   second request while the first is being handled ends the process at once.
-// - Crashes and every other signal whose default action ends the process give the terminal
-//   back, then the signal does what it would have done (one that the process was started
-//   with ignored stays ignored). Disk images are read in place: nothing of them is left to
-//   remove.
+// - Crashes and every other signal whose default action ends the process remove the work
+//   copies of the disk images being written (images/work_copy.h: the images stay as they
+//   were) and give the terminal back, then the signal does what it would have done (one
+//   that the process was started with ignored stays ignored). So does a second request to
+//   stop, which ends the process at once.
 // - SIGXFSZ and SIGPIPE are ignored: a write past the file size limit or into a closed pipe
 //   fails, and the program reports it as it reports a full disk.
 #pragma once

@@ -16,6 +16,7 @@ for prog in "$VLMSETUP_BIN" "$bin"; do
     check '[ $status = 0 ] && grep -Eq "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$WORK/out"'
 done
 check 'grep -q "VLMSETUP_DRIVE_" <("$VLMSETUP_BIN" --help) && grep -q "F12" <("$VLMSETUP_BIN" --help)'
+check 'grep -q "VLMSETUP_DRIVE_C=IMAGE\[@N\]" <("$VLMSETUP_BIN" --help)'
 # --help is read before the DOS switches, which keep their meaning: a second argument that is
 # no long option still asks for the configuration table.
 "$VLMSETUP_BIN" --help x >"$WORK/out" 2>&1 </dev/null; status=$?
@@ -66,7 +67,7 @@ check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmsetup.txt" | wc 
 for text in "^NAME" "^SYNOPSIS" "^OPTIONS" "^ENVIRONMENT" "^KEYS" "^EXIT STATUS" \
     "VLMSETUP_DRIVE_L=DIR" "VLMSETUP_DRIVE_SIZE_L=BYTES" "VLMSETUP_SCRIPT=FILE" \
     "VLMSETUP_SCREEN_LOG=FILE" "TEMP, TMP" "PATH" "INIT" "F12" "/b" "/m" "/\?" "--help" \
-    "--version" "floppy image"; do
+    "--version" "floppy image" "VLMSETUP_DRIVE_C=IMAGE\[@N\]" "vlmsetup-work"; do
     check 'grep -q -- "$text" "$WORK/vlmsetup.txt"'
 done
 render "$man1/vlmpack.1" >"$WORK/vlmpack.txt"

@@ -551,7 +551,8 @@ key Enter" "expect Windows tools ?"
 # held there (writing the snapshots that follow) when the signal comes; the script's answer
 # after them is never used.
 # held_at_question SIG: runs the script $case.script, which ends with the exit question on
-# the screen ("snapshot at the question"), holds the installer there and sends it SIG.
+# the screen ("snapshot at the question"), holds the installer there and sends it SIG; the
+# command $at_question, when set, runs while it is held.
 held_at_question() {
     local sig=$1 line runner drain i
     for ((i = 0; i < 40; i++)); do echo "snapshot held"; done >>"$WORK/$case.script"
@@ -568,6 +569,7 @@ held_at_question() {
     exec 3<>"$WORK/$case.screens"
     while IFS= read -r -t 60 -u 3 line && [ "$line" != "--- at the question ---" ]; do :; done
     [ "$line" = "--- at the question ---" ] || case_failed "the run did not reach the question"
+    [ -n "${at_question:-}" ] && $at_question
     kill -s "$sig" "$(cat "$WORK/$case.pid")"
     cat <&3 >/dev/null &
     drain=$!

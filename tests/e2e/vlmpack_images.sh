@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # vlmpack build --images: each disk also as a FAT12 floppy image of the size asked for, with
-# the disk's files (bytes and times) and a volume label; a disk that does not fit is named
-# with the room it needs and the room there is. list, test and extract read images as well;
+# the disk's files (bytes and times) and a volume label, written by vlmpack's own FAT writer:
+# fsck.fat finds nothing to mend and mtools reads every file; no other program is run (a
+# PATH without mkfs.fat and mcopy makes the same images byte for byte, and so does a second
+# build); a disk that does not fit is named with the room it needs and the room there is. list, test and extract read images as well;
 # a label is shown as names are, a damaged image is named with the reader's reason, and
 # damage confined to some archives leaves the others readable.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 need_vlmpack
 export PATH="$PATH:/usr/sbin:/sbin"
-for tool in mkfs.fat mcopy mdir mlabel python3; do
+for tool in fsck.fat mcopy mdir mlabel python3; do
     command -v $tool >/dev/null || { echo "$tool not installed"; exit 77; }
 done
 export MTOOLS_SKIP_CHECK=1
 src=${VLM_SOURCE_DIR:?}/demo
 
-for size in 1440 720 1200; do
+for size in 1440 720 1200 2880; do
     out="$WORK/out$size"
     "$bin" build --images $size "$src/disks.manifest" "$out" >"$WORK/out" 2>"$WORK/err"; status=$?
     check '[ $status = 0 ] && [ ! -s "$WORK/err" ]'
@@ -22,6 +24,7 @@ for size in 1440 720 1200; do
         check '[ $(stat -c %s "$img") = $((size * 1024)) ]'
         check 'grep -q "^$img: $size KB image of disk $d, " "$WORK/out"'
         check 'mlabel -i "$img" -s :: | grep -q "DISK $d"'
+        check 'fsck.fat -n "$img" >"$WORK/fsck" 2>&1 && [ $(wc -l <"$WORK/fsck") -le 2 ] # $img'
         # Every file of the disk, byte for byte and with its time, and nothing else.
         rm -rf "$WORK/back"; mkdir "$WORK/back"
         check 'mcopy -i "$img" -m -n "::*" "$WORK/back/"'
@@ -34,6 +37,25 @@ for size in 1440 720 1200; do
             check '[ $(stat -c %Y "$f") -ge $(($(stat -c %Y "$WORK/back/$back") - 1)) ]'
         done
     done
+done
+
+# The same images with no mkfs.fat or mcopy to be found, and again, with the times fixed.
+for run in tools none again; do
+    (
+        export SOURCE_DATE_EPOCH=739000000
+        [ $run = tools ] || export PATH=/nonexistent
+        "$bin" build --images 1440 "$src/disks.manifest" "$WORK/same-$run" >/dev/null 2>"$WORK/err"
+    ) || check false
+done
+# No program is started to make them (the trace holds vlmpack's own start alone).
+if command -v strace >/dev/null && strace -f -qq -o /dev/null true 2>/dev/null; then
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o "$WORK/exec.trace" \
+        "$bin" build --images 1440 "$src/disks.manifest" "$WORK/traced" >/dev/null 2>&1 || check false
+    check '[ $(grep -c "execve(" "$WORK/exec.trace") = 1 ]'
+fi
+for d in 1 2 3; do
+    check 'cmp -s "$WORK/same-tools/disk$d.img" "$WORK/same-none/disk$d.img"'
+    check 'cmp -s "$WORK/same-tools/disk$d.img" "$WORK/same-again/disk$d.img"'
 done
 
 # list and test of an image.

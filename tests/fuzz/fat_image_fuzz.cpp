@@ -297,11 +297,10 @@ bool refusedAlike(const vlm::images::Outcome& o, Refusal plain) {
 // Compares one directory of the volume with the plain reader's, and everything below it.
 void compare(vlm::images::fat::FatVolume& v, PlainReader& plain, const vlm::images::fat::Node& dir,
              const std::vector<PlainEntry>& expected, std::set<std::uint32_t>& visited, int depth) {
-    const std::vector<vlm::images::fat::Node>* entries = nullptr;
-    const vlm::images::Outcome listed = v.list(dir, entries);
+    std::vector<vlm::images::fat::Node> own;
+    const vlm::images::Outcome listed = v.list(dir, own);
     if (!listed) finding("a directory the plain reader lists is refused:", listed.why);
-    if (entries->size() != expected.size()) finding("another number of entries");
-    const std::vector<vlm::images::fat::Node> own = *entries;
+    if (own.size() != expected.size()) finding("another number of entries");
     for (std::size_t i = 0; i < own.size(); ++i) {
         const vlm::images::fat::Node& n = own[i];
         const PlainEntry& p = expected[i];
@@ -311,7 +310,7 @@ void compare(vlm::images::fat::FatVolume& v, PlainReader& plain, const vlm::imag
         if (n.directory()) {
             std::vector<PlainEntry> inner;
             const Refusal r = plain.list(p.first, false, inner);
-            const std::vector<vlm::images::fat::Node>* innerEntries = nullptr;
+            std::vector<vlm::images::fat::Node> innerEntries;
             const vlm::images::Outcome o = v.list(n, innerEntries);
             if (!refusedAlike(o, r))
                 finding("a directory refused otherwise:", n.name + " " + o.why);

@@ -5,6 +5,8 @@
 set -u
 # Characters, not bytes, in the checks of pane text.
 export LC_ALL=C.UTF-8
+# The Python helpers of the tests leave no compiled copies in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 if ! command -v tmux >/dev/null 2>&1; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

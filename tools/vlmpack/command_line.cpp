@@ -270,7 +270,7 @@ void printUsage(std::FILE* out) {
         "  --best         the cheapest parse under the adaptive code: smaller archives,\n"
         "                 several times the encoding time\n"
         "  --images=SIZE  also OUTDIR/disk1.img, ... as FAT12 floppy images of SIZE KB (360,\n"
-        "                 720, 1200, 1440 or 2880), made by mkfs.fat and mcopy\n"
+        "                 720, 1200, 1440 or 2880), written by vlmpack's own FAT writer\n"
         "  --allow-incomplete  keep a set the installer cannot finish (a partial set on\n"
         "                 purpose): its problems are warnings\n"
         "  -f, --force    replace an OUTDIR that exists and is not empty\n"

@@ -1,8 +1,8 @@
 #include "images.h"
 
-#include "spawn.h"
-
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_time.h"
+#include "platform/images/fat_format.h"
 #include "platform/images/image_open.h"
 #include "platform/images/volume_stream.h"
 
@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,10 +27,10 @@ namespace {
 struct HostFile {
     std::string path;
     unsigned long long size = 0;
+    std::time_t modified = 0;
 };
 
-// The regular files of a directory, by name, as absolute paths (so that no name is read
-// as an option by the tools).
+// The regular files of a directory, by name, as absolute paths.
 bool filesOf(const std::string& dir, std::vector<HostFile>& out, std::string& error) {
     char* real = ::realpath(dir.c_str(), nullptr);
     if (!real) {
@@ -49,6 +51,7 @@ bool filesOf(const std::string& dir, std::vector<HostFile>& out, std::string& er
         struct stat st {};
         if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         f.size = static_cast<unsigned long long>(st.st_size);
+        f.modified = st.st_mtime;
         out.push_back(f);
     }
     ::closedir(d);
@@ -79,46 +82,111 @@ unsigned imageSizeKb(const char* text) {
     return 0;
 }
 
+namespace {
+
+// The DOS date and time of a host time; false when a directory entry cannot hold it.
+bool dosStamp(std::time_t seconds, images::fat::Stamp& out) {
+    dos::DateTime when;
+    return dos::fromHostTime(seconds, when) && dos::toDosWords(when, out.date, out.time);
+}
+
+// Copies a host file into a new file `name` of the volume's root, stamped with the host
+// file's time of last change.
+bool copyIn(images::fat::FatVolume& volume, const HostFile& f, const std::string& name,
+            std::string& why) {
+    images::fat::Stamp when;
+    if (!dosStamp(f.modified, when)) {
+        why = "its time cannot be held by a directory entry";
+        return false;
+    }
+    images::fat::Node made;
+    images::Outcome o = volume.createFile(images::fat::FatVolume::root(), name,
+                                          images::fat::kAttrArchive, when, made);
+    images::fat::VolumeFile file;
+    if (o) o = volume.openForWriting(made, file);
+    if (!o) {
+        why = o.why;
+        return false;
+    }
+    const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool sound = fd >= 0;
+    if (!sound) why = std::strerror(errno);
+    std::vector<unsigned char> buffer(65536);
+    std::uint64_t at = 0;
+    while (sound) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) why = std::strerror(errno), sound = false;
+            break;
+        }
+        std::size_t done = 0;
+        o = volume.write(file, at, buffer.data(), static_cast<std::size_t>(got), done);
+        if (!o) why = o.why, sound = false;
+        at += done;
+    }
+    if (fd >= 0) ::close(fd);
+    o = volume.close(file, when);
+    if (sound && !o) why = o.why, sound = false;
+    return sound;
+}
+
+} // namespace
+
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
-                    const std::string& imageName, const std::string& shown,
+                    const std::string& imagePath, const std::string& shown,
                     const std::int64_t* fixedTime, std::string& error, std::string& summary) {
-    // A relative path is made to begin with "./", so that the tools never read it as an
-    // option.
-    const std::string imagePath =
-        imageName.empty() || imageName[0] == '/' ? imageName : "./" + imageName;
     std::vector<HostFile> files;
     std::string why;
     if (!filesOf(diskDir, files, why)) {
         error = "cannot read " + diskDir + ": " + why;
         return false;
     }
+    // The label's time and the serial number: from the fixed time when there is one (the
+    // same files then make the same image), else from the clock, as FORMAT takes them.
+    const std::time_t madeAt =
+        fixedTime ? static_cast<std::time_t>(*fixedTime) : std::time(nullptr);
+    images::fat::Stamp labelTime;
+    if (!dosStamp(madeAt, labelTime)) labelTime = images::fat::Stamp{0x21, 0}; // 1980-01-01
+    const std::uint32_t serial =
+        static_cast<std::uint32_t>(madeAt) ^ (static_cast<std::uint32_t>(diskNumber) * 0x9E3779B9u);
+    const std::vector<unsigned char> empty =
+        images::fat::emptyFloppy(sizeKb, "DISK " + std::to_string(diskNumber), serial, labelTime);
     ::unlink(imagePath.c_str());
-    const std::string label = "DISK " + std::to_string(diskNumber);
-    std::vector<std::string> make = {"mkfs.fat", "-C", "-n", label};
-    if (fixedTime) {
-        // --invariant fixes the label's time (and a serial number, replaced by -i after it).
-        char serial[16];
-        const std::uint32_t id = static_cast<std::uint32_t>(*fixedTime) ^
-                                 (static_cast<std::uint32_t>(diskNumber) * 0x9E3779B9u);
-        std::snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(id));
-        make.insert(make.end(), {"--invariant", "-i", serial});
+    const int fd = ::open(imagePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 || empty.empty()) {
+        error = "cannot make " + shown + ": " +
+                (fd < 0 ? std::strerror(errno) : std::string("no floppy of that size"));
+        if (fd >= 0) ::close(fd), ::unlink(imagePath.c_str());
+        return false;
     }
-    make.insert(make.end(), {imagePath, std::to_string(sizeKb)});
-    if (!runProgram(make, why)) {
-        error = "cannot make " + shown + ": " + why;
+    std::string failure;
+    if (!images::pwriteWhole(fd, empty.data(), empty.size(), 0, failure)) {
+        ::close(fd);
+        ::unlink(imagePath.c_str());
+        error = "cannot make " + shown + ": " + failure;
+        return false;
+    }
+    // The files go in by the volume's own writer, straight into the new image.
+    images::Outcome opened;
+    std::unique_ptr<images::fat::FatVolume> volume =
+        images::fat::FatVolume::open(std::make_unique<images::FileRegionSource>(
+                                         fd, 0, empty.size() / 512, 512, true, "raw image"),
+                                     opened);
+    if (!volume) {
+        error = "cannot make " + shown + ": " + opened.why;
         ::unlink(imagePath.c_str());
         return false;
     }
-    DiskImage made;
-    if (!openDiskImage(imagePath, made, why)) {
-        error = "mkfs.fat made " + shown + " unreadable: " + why;
+    const unsigned long long cluster = volume->clusterBytes();
+    const unsigned long long rootEntries = volume->rootEntries();
+    const unsigned long long room = volume->freeBytes();
+    auto fail = [&](const std::string& text) {
+        error = text;
+        volume.reset();
         ::unlink(imagePath.c_str());
         return false;
-    }
-    const unsigned long long cluster = made.volume->clusterBytes();
-    const unsigned long long rootEntries = made.volume->rootEntries();
-    const unsigned long long room = made.volume->freeBytes();
-    made = DiskImage{};
+    };
     // Each file takes whole clusters and one root directory entry; the label takes one.
     unsigned long long needed = 0, total = 0;
     for (const HostFile& f : files) {
@@ -127,32 +195,25 @@ bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
     }
     const std::string where = "disk " + std::to_string(diskNumber) + " does not fit on a " +
                               std::to_string(sizeKb) + " KB image: ";
-    if (needed > room) {
-        error = where + "its files need " + std::to_string(needed) +
-                " bytes, the image has room for " + std::to_string(room);
-        ::unlink(imagePath.c_str());
-        return false;
+    if (needed > room)
+        return fail(where + "its files need " + std::to_string(needed) +
+                    " bytes, the image has room for " + std::to_string(room));
+    if (files.size() + 1 > rootEntries)
+        return fail(where + "it has " + std::to_string(files.size()) +
+                    " files, the image's root directory holds " + std::to_string(rootEntries - 1));
+    for (const HostFile& f : files) {
+        std::string name = f.path.substr(f.path.rfind('/') + 1);
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!dos::detail::validName(name, false))
+            return fail("cannot copy " + f.path + " into " + shown + ": it is no DOS 8.3 name");
+        if (!copyIn(*volume, f, name, why))
+            return fail("cannot copy " + f.path + " into " + shown + ": " + why);
     }
-    if (files.size() + 1 > rootEntries) {
-        error = where + "it has " + std::to_string(files.size()) +
-                " files, the image's root directory holds " + std::to_string(rootEntries - 1);
-        ::unlink(imagePath.c_str());
-        return false;
-    }
-    if (!files.empty()) {
-        // The disk's files keep their times (-m); the image is a fresh one, so nothing is
-        // asked about names already there.
-        std::vector<std::string> copy = {"mcopy", "-i", imagePath, "-m"};
-        for (const HostFile& f : files) copy.push_back(f.path);
-        copy.push_back("::");
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        if (!runProgram(copy, why)) {
-            error = "cannot copy the files of disk " + std::to_string(diskNumber) + " into " +
-                    shown + ": " + why;
-            ::unlink(imagePath.c_str());
-            return false;
-        }
-    }
+    images::Outcome o = volume->flush();
+    if (o && !volume->source().sync(why)) o = images::refused(images::Refusal::Failed, why);
+    if (!o) return fail("cannot write " + shown + ": " + o.why);
+    volume.reset();
     summary = shown + ": " + std::to_string(sizeKb) + " KB image of disk " +
               std::to_string(diskNumber) + ", " + std::to_string(files.size()) + " file" +
               (files.size() == 1 ? "" : "s") + ", " + std::to_string(total) + " bytes, " +
@@ -197,11 +258,11 @@ std::vector<std::string> archivesOf(const std::string& root) {
 
 std::vector<std::string> archivesOf(const DiskImage& image) {
     std::vector<std::string> names;
-    const std::vector<images::fat::Node>* entries = nullptr;
+    std::vector<images::fat::Node> entries;
     if (!image.volume || !image.volume->list(images::fat::FatVolume::root(), entries)) return names;
     // The names DOS sees, each once (the first entry of a name is the one read).
     std::unordered_set<std::string> seen;
-    for (const images::fat::Node& n : *entries) {
+    for (const images::fat::Node& n : entries) {
         if (n.directory() || !isArchiveName(n.name) || !dos::detail::validName(n.name, false))
             continue;
         std::string key = n.name;
@@ -220,24 +281,25 @@ Stream* openArchive(const ArchivePlace& place, std::string& why, std::string* re
         if (!s) why = std::strerror(hostError);
         return s;
     }
-    const images::fat::Node* node = nullptr;
+    images::fat::Node node;
+    bool exists = false;
     images::Outcome outcome =
-        place.volume->find(images::fat::FatVolume::root(), place.member, node);
+        place.volume->find(images::fat::FatVolume::root(), place.member, node, exists);
     if (!outcome) {
         why = outcome.why;
         return nullptr;
     }
-    if (!node || node->directory()) {
+    if (!exists || node.directory()) {
         why = "not on the disk";
         return nullptr;
     }
     Stream* s = images::openVolumeFile(
-        place.volume, *node, "rb",
+        place.volume, node, "rb",
         [readFailure](const std::string& failure) {
             if (readFailure) *readFailure = failure;
             return false;
         },
-        outcome);
+        {}, outcome);
     if (!s) why = outcome ? "out of memory" : outcome.why;
     return s;
 }
@@ -248,9 +310,11 @@ unsigned long long archiveLength(const ArchivePlace& place) {
         return ::stat(place.path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size)
                                                     : 0;
     }
-    const images::fat::Node* node = nullptr;
-    if (!place.volume->find(images::fat::FatVolume::root(), place.member, node) || !node) return 0;
-    return node->size;
+    images::fat::Node node;
+    bool exists = false;
+    if (!place.volume->find(images::fat::FatVolume::root(), place.member, node, exists) || !exists)
+        return 0;
+    return node.size;
 }
 
 } // namespace vlm::pack

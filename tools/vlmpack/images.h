@@ -1,5 +1,5 @@
-// Disk images of vlmpack: a built disk written as a FAT12 floppy image (by mkfs.fat and
-// mcopy), and the archives of an image of any kind the installer reads (raw floppies,
+// Disk images of vlmpack: a built disk written as a FAT12 floppy image (by the volume's own
+// writer, no other program), and the archives of an image of any kind the installer reads (raw floppies,
 // partitions of hard-disk images, the preservation formats) read in place for list, test
 // and extract.
 #pragma once
@@ -20,9 +20,10 @@ unsigned imageSizeKb(const char* text);
 // Writes the files of the disk directory `diskDir` into a new FAT12 image of `sizeKb` KB
 // at `imagePath`, labelled "DISK n", and names it `shown` in what it prints. A disk whose
 // files do not fit is named with the room needed and the room there is, and no image is
-// left. False with the reason in `error`. The files keep their times. With `fixedTime`
-// (seconds since 1970), the volume serial number follows from it and the disk number, and
-// the label's time is mkfs.fat's fixed one, so that the same files make the same image.
+// left. False with the reason in `error`. The files keep their times, their names in upper
+// case. With `fixedTime` (seconds since 1970), the volume serial number and the label's time
+// follow from it and the disk number, so that the same files make the same image; without
+// it they come from the clock.
 bool writeDiskImage(const std::string& diskDir, int diskNumber, unsigned sizeKb,
                     const std::string& imagePath, const std::string& shown,
                     const std::int64_t* fixedTime, std::string& error, std::string& summary);

@@ -71,6 +71,14 @@ std::string hostRoot(int drive);
 // expand it first (gunzip)"). The disk is looked at anew, so a replaced image is read again.
 bool unreadableImage(int drive, std::string& imagePath, std::string& why);
 
+// Disks that are image files of a hard disk are written through a work copy beside the
+// image (see dos_image_disk.h): each image stays as it was until the end of a completed run,
+// when this puts the changes of every such disk in its image's place, each image in one
+// step. At every other end (an abort, a fatal error, a signal) the images stay as they were
+// and their copies go. False with the reason (the image named) when an image could not take
+// its changes; that image is as it was.
+bool commitDisks(std::string& failure);
+
 // ---- paths ----
 // The host path of a DOS path (existing components matched regardless of letter case,
 // "." and ".." resolved by name and never above the drive's root). Empty when the drive

@@ -304,6 +304,28 @@ bool unreadableImage(int number, std::string& imagePath, std::string& why) {
     return true;
 }
 
+bool commitDisks(std::string& failure) {
+    failure.clear();
+    std::vector<detail::ImageDisk*> changed;
+    for (int number = 1; number <= kDrives; ++number)
+        for (const std::unique_ptr<detail::ImageDisk>& image : drives[number - 1].images)
+            if (image && image->pending()) changed.push_back(image.get());
+    bool all = true;
+    for (detail::ImageDisk* image : changed) {
+        std::string why;
+        if (image->flush(why)) continue;
+        if (all) failure = why;
+        all = false;
+    }
+    for (detail::ImageDisk* image : changed) {
+        std::string why;
+        if (image->commit(why)) continue;
+        if (all) failure = why;
+        all = false;
+    }
+    return all;
+}
+
 CriticalHandler setCriticalHandler(CriticalHandler next) {
     CriticalHandler previous = handler;
     handler = next ? next : ignoreAll;
@@ -333,7 +355,9 @@ ImageDisk* imageDisk(int number) {
     if (!d || !images::imageName(d->disks[d->disk], name)) return nullptr;
     if (d->images.size() < d->disks.size()) d->images.resize(d->disks.size());
     std::unique_ptr<ImageDisk>& image = d->images[d->disk];
-    if (!image) image = std::make_unique<ImageDisk>(name);
+    // A hard disk's image is written: the one disk of a drive from C: on. The floppy drives
+    // and drives of several disks (the master disks) are only read.
+    if (!image) image = std::make_unique<ImageDisk>(name, number >= 3 && d->disks.size() == 1);
     return image.get();
 }
 

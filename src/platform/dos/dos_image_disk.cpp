@@ -53,7 +53,12 @@ void keepMatch(const Node& n, std::string& matches) {
 
 } // namespace
 
-ImageDisk::ImageDisk(images::ImageName name) : name_(std::move(name)) {}
+ImageDisk::ImageDisk(images::ImageName name, bool writes)
+    : name_(std::move(name)), writes_(writes) {}
+
+ImageDisk::~ImageDisk() {
+    discard();
+}
 
 std::string ImageDisk::shownName() const {
     const std::size_t slash = name_.path.rfind('/');
@@ -66,25 +71,73 @@ const std::string& ImageDisk::token() const {
     return token_;
 }
 
+bool ImageDisk::pending() const {
+    return work_ && work_->pending();
+}
+
 bool ImageDisk::present(int) {
+    // A disk with changes stays on its work copy until they are put in place or given up.
+    if (volume_ && pending()) return true;
     images::FileIdentity now;
     const bool there = images::identifyFile(name_.path, now);
     const bool standing = volume_ || outcome_.refusal != images::Refusal::Unreadable;
     if (read_ && there && now == identity_ && standing) return volume_ != nullptr;
     volume_.reset();
+    work_.reset();
     ++readings_;
     token_ = "image " + std::to_string(readings_) + " " + name_.path;
     images::OpenedImage opened;
-    outcome_ = images::openImage(name_, opened);
+    outcome_ = images::openImage(name_, opened, writes_);
     identity_ = opened.identity;
     read_ = true;
-    if (outcome_) volume_ = std::move(opened.volume);
+    if (outcome_) {
+        volume_ = std::move(opened.volume);
+        work_ = std::move(opened.work);
+        readOnlyWhy_ = writes_ ? opened.readOnlyWhy
+                               : "the disk is read, not written: a disk image is written only "
+                                 "as the one disk of a drive from C: to Z:";
+    }
     return volume_ != nullptr;
 }
 
 void ImageDisk::takeOut() {
+    if (pending()) return; // a disk that is written stays in its drive
     volume_.reset();
+    work_.reset();
     read_ = false;
+}
+
+bool ImageDisk::flush(std::string& why) {
+    if (!pending() || !volume_) return true;
+    const images::Outcome flushed = volume_->flush();
+    if (flushed) return true;
+    why = shownName() + ": " + flushed.why;
+    discard();
+    return false;
+}
+
+bool ImageDisk::commit(std::string& why) {
+    if (!pending()) return true;
+    if (!work_->commit(why)) {
+        why = shownName() + ": " + why;
+        discard();
+        return false;
+    }
+    // The file that now has the image's name is the one this disk has read.
+    images::identifyFile(name_.path, identity_);
+    return true;
+}
+
+void ImageDisk::discard() {
+    if (!work_) return;
+    const bool had = work_->pending();
+    work_->discard();
+    work_.reset();
+    if (had) {
+        // The volume's view is the copy's: the image is read afresh.
+        volume_.reset();
+        read_ = false;
+    }
 }
 
 bool ImageDisk::reachable(int drive) {
@@ -99,8 +152,56 @@ bool ImageDisk::retryFault(int drive, const std::string& what, const std::string
                       what.empty() ? why : what + ": " + why);
 }
 
-bool ImageDisk::retryChange(int drive) {
-    return retryAfter(CriticalKind::WriteProtected, drive);
+bool ImageDisk::retryChange(int drive, const std::string& why) {
+    return retryAfter(CriticalKind::WriteProtected, drive, shownName(), why);
+}
+
+bool ImageDisk::changeable(std::string& why) {
+    if (!writes_ || !readOnlyWhy_.empty() || !volume_) {
+        why = readOnlyWhy_;
+        return false;
+    }
+    const images::Outcome o = volume_->writable();
+    if (!o) why = o.why;
+    return static_cast<bool>(o);
+}
+
+bool ImageDisk::refusedChange(int drive, const images::Outcome& o, int& code,
+                              const std::string& what) {
+    switch (o.refusal) {
+    case images::Refusal::None:
+        code = 0;
+        return false;
+    case images::Refusal::ReadOnly:
+    case images::Refusal::Failed:
+        if (retryChange(drive, o.why)) return true;
+        code = kWriteProtected;
+        return false;
+    case images::Refusal::Damaged:
+    case images::Refusal::Unreadable:
+        if (retryFault(drive, what, o.why)) return true;
+        code = kReadFault;
+        return false;
+    case images::Refusal::NoRoom: // DOS's answer for a full disk or root directory
+        code = kAccessDenied;
+        return false;
+    case images::Refusal::Unsupported:
+    case images::Refusal::NotFat:
+        code = o.why == "the file is open" ? kSharingViolation : kAccessDenied;
+        return false;
+    }
+    code = kAccessDenied;
+    return false;
+}
+
+images::fat::Stamp ImageDisk::now() {
+    images::fat::Stamp stamp;
+    toDosWords(localNow(), stamp.date, stamp.time);
+    return stamp;
+}
+
+bool ImageDisk::inUse(const Node& node) const {
+    return images::openForReading(*volume_, node) || volume_->isOpenForWriting(node.serial);
 }
 
 ImageDisk::Found ImageDisk::locate(const std::string& dosPath, Place& out) {
@@ -113,18 +214,14 @@ ImageDisk::Found ImageDisk::locate(const std::string& dosPath, Place& out) {
         Node dir;
         Outcome o = volume_->lookup(parent, dir, out.parentExists);
         if (o && out.parentExists && !dir.directory()) out.parentExists = false;
+        if (o && out.parentExists) out.parent = dir;
         if (o && out.parentExists && out.names.empty()) {
             out.node = dir;
             out.exists = true;
             return Found::Ok;
         }
-        const Node* leaf = nullptr;
-        if (o && out.parentExists) o = volume_->find(dir, out.names.back(), leaf);
-        if (o) {
-            out.exists = leaf != nullptr;
-            if (leaf) out.node = *leaf;
-            return Found::Ok;
-        }
+        if (o && out.parentExists) o = volume_->find(dir, out.names.back(), out.node, out.exists);
+        if (o) return Found::Ok;
         // A directory on the way cannot be read.
         if (!retryFault(out.drive, joined(parent), o.why)) return Found::Fault;
     }
@@ -148,27 +245,47 @@ Stream* ImageDisk::openFile(const std::string& dosPath, const char* mode, bool c
             return fail(f == Found::Ok && p.names.empty() ? kAccessDenied : kPathNotFound);
         if (createNew && p.exists) return fail(kFileExists);
         if (p.exists && p.node.directory()) return fail(kAccessDenied);
-        if (!p.exists && !creates) return fail(kFileNotFound);
-        if (writes) {
-            if (retryChange(p.drive)) continue;
-            return fail(kWriteProtected);
-        }
+        if (!p.exists && !creates) return fail(p.parentExists ? kFileNotFound : kPathNotFound);
+        Node file = p.node;
         const int drive = p.drive;
         const std::string disk = shownName(), what = joined(p.names);
+        if (writes) {
+            std::string why;
+            if (!changeable(why)) {
+                if (retryChange(drive, why)) continue;
+                return fail(kWriteProtected);
+            }
+            if (p.exists && (p.node.attributes & images::fat::kAttrReadOnly))
+                return fail(kAccessDenied);
+            if (p.exists && inUse(p.node)) return fail(kSharingViolation);
+            if (!p.parentExists) return fail(kPathNotFound);
+            int code = 0;
+            Outcome o;
+            // Creating makes a new file in the old one's place.
+            if (creates && p.exists) o = volume_->removeFile(p.node);
+            if (o && creates)
+                o = volume_->createFile(p.parent, p.names.back(), images::fat::kAttrArchive, now(),
+                                        file);
+            if (!o) {
+                if (refusedChange(drive, o, code, what)) continue;
+                return fail(code);
+            }
+        }
         Outcome o;
         Stream* s = images::openVolumeFile(
-            volume_, p.node, mode,
+            volume_, file, mode,
             [drive, disk, what](const std::string& why) {
                 return retryAfter(CriticalKind::ReadFault, drive, disk, what + ": " + why);
             },
-            o);
+            writes ? images::VolumeFileBody::Clock(now) : images::VolumeFileBody::Clock(), o);
         if (s) {
             if (error) *error = 0;
             return s;
         }
         if (o) return fail(kInsufficientMemory);
-        if (retryFault(p.drive, what, o.why)) continue;
-        return fail(kReadFault);
+        int code = 0;
+        if (refusedChange(drive, o, code, what)) continue;
+        return fail(code);
     }
 }
 
@@ -183,10 +300,20 @@ int ImageDisk::removeFile(const std::string& dosPath, int* error) {
         if (f == Found::Fault) return failed(kReadFault);
         if (f != Found::Ok || p.names.empty())
             return failed(f == Found::Ok ? kAccessDenied : kPathNotFound);
-        if (!p.exists) return failed(kFileNotFound);
+        if (!p.exists) return failed(p.parentExists ? kFileNotFound : kPathNotFound);
         if (p.node.directory()) return failed(kAccessDenied);
-        if (retryChange(p.drive)) continue;
-        return failed(kWriteProtected);
+        std::string why;
+        if (!changeable(why)) {
+            if (retryChange(p.drive, why)) continue;
+            return failed(kWriteProtected);
+        }
+        if (p.node.attributes & images::fat::kAttrReadOnly) return failed(kAccessDenied);
+        if (inUse(p.node)) return failed(kSharingViolation);
+        const Outcome o = volume_->removeFile(p.node);
+        if (o) return 0;
+        int code = 0;
+        if (refusedChange(p.drive, o, code, joined(p.names))) continue;
+        return failed(code);
     }
 }
 
@@ -195,8 +322,19 @@ int ImageDisk::renameFile(const std::string& from, const std::string& to) {
         Place a, b;
         if (locate(from, a) != Found::Ok || a.names.empty() || !a.exists) return -1;
         if (driveOf(to) != a.drive) return -1;
-        if (locate(to, b) != Found::Ok || b.names.empty() || b.exists) return -1;
-        if (retryChange(a.drive)) continue;
+        if (locate(to, b) != Found::Ok || b.names.empty() || b.exists || !b.parentExists ||
+            b.names.back().find_first_of("*?") != std::string::npos)
+            return -1;
+        std::string why;
+        if (!changeable(why)) {
+            if (retryChange(a.drive, why)) continue;
+            return -1;
+        }
+        Node moved;
+        const Outcome o = volume_->rename(a.node, b.parent, b.names.back(), moved);
+        if (o) return 0;
+        int code = 0;
+        if (refusedChange(a.drive, o, code, joined(a.names))) continue;
         return -1;
     }
 }
@@ -213,14 +351,30 @@ int ImageDisk::replaceFile(const std::string& from, const std::string& to, int* 
         if (f != Found::Ok || a.names.empty())
             return failed(f == Found::Ok ? kAccessDenied : kPathNotFound);
         const bool sameDrive = driveOf(to) == a.drive;
-        if (sameDrive && (locate(to, b) != Found::Ok || b.names.empty()))
+        if (sameDrive && (locate(to, b) != Found::Ok || b.names.empty() ||
+                          b.names.back().find_first_of("*?") != std::string::npos))
             return failed(kPathNotFound);
         if (!a.exists) return failed(kFileNotFound);
         if (a.node.directory()) return failed(kAccessDenied);
         if (!sameDrive) return failed(kNotSameDevice);
         if (b.exists && b.node.directory()) return failed(kAccessDenied);
-        if (retryChange(a.drive)) continue;
-        return failed(kWriteProtected);
+        if (!b.exists && !b.parentExists) return failed(kPathNotFound);
+        std::string why;
+        if (!changeable(why)) {
+            if (retryChange(a.drive, why)) continue;
+            return failed(kWriteProtected);
+        }
+        if (b.exists && (b.node.attributes & images::fat::kAttrReadOnly))
+            return failed(kAccessDenied);
+        if (b.exists && inUse(b.node)) return failed(kSharingViolation);
+        if (b.exists && b.node.serial == a.node.serial) return 0; // the same file
+        Node done;
+        const Outcome o = b.exists ? volume_->replace(a.node, b.node, done)
+                                   : volume_->rename(a.node, b.parent, b.names.back(), done);
+        if (o) return 0;
+        int code = 0;
+        if (refusedChange(a.drive, o, code, joined(a.names))) continue;
+        return failed(code);
     }
 }
 
@@ -233,7 +387,17 @@ int ImageDisk::makeDirectory(const std::string& dosPath) {
         if (p.names.empty()) return kAccessDenied;
         if (p.names.back().find_first_of("*?") != std::string::npos) return kPathNotFound;
         if (p.exists) return p.node.directory() ? kAccessDenied : kFileExists;
-        if (retryChange(p.drive)) continue;
+        if (!p.parentExists) return kPathNotFound;
+        std::string why;
+        if (!changeable(why)) {
+            if (retryChange(p.drive, why)) continue;
+            return kAccessDenied;
+        }
+        Node made;
+        const Outcome o = volume_->makeDirectory(p.parent, p.names.back(), now(), made);
+        if (o) return 0;
+        int code = 0;
+        if (refusedChange(p.drive, o, code, joined(p.names))) continue;
         return kAccessDenied;
     }
 }
@@ -247,11 +411,13 @@ FilePlace ImageDisk::filePlace(const std::string& dosPath, std::string*) {
     bool exists = false;
     if (!volume_->lookup(parent, dir, exists) || !exists) return FilePlace::Free;
     if (p.names.empty()) return FilePlace::NotAFile;
-    const Node* leaf = nullptr;
-    if (!dir.directory() || !volume_->find(dir, p.names.back(), leaf) || !leaf)
+    Node leaf;
+    bool there = false;
+    if (!dir.directory() || !volume_->find(dir, p.names.back(), leaf, there) || !there)
         return FilePlace::Free;
-    if (leaf->directory()) return FilePlace::NotAFile;
-    if (leaf->attributes & images::fat::kAttrReadOnly) return FilePlace::ReadOnly;
+    if (leaf.directory()) return FilePlace::NotAFile;
+    if (leaf.attributes & images::fat::kAttrReadOnly) return FilePlace::ReadOnly;
+    if (inUse(leaf)) return FilePlace::InUse;
     return FilePlace::File;
 }
 
@@ -262,11 +428,21 @@ int ImageDisk::getFileTime(const std::string& dosPath, DateTime& out) {
     return 0;
 }
 
-int ImageDisk::setFileTime(const std::string& dosPath, const DateTime&) {
+int ImageDisk::setFileTime(const std::string& dosPath, const DateTime& when) {
+    images::fat::Stamp stamp;
+    if (!toDosWords(when, stamp.date, stamp.time)) return -1;
     for (;;) {
         Place p;
         if (locate(dosPath, p) != Found::Ok || !p.exists || p.names.empty()) return -1;
-        if (retryChange(p.drive)) continue;
+        std::string why;
+        if (!changeable(why)) {
+            if (retryChange(p.drive, why)) continue;
+            return -1;
+        }
+        const Outcome o = volume_->setStamp(p.node, stamp);
+        if (o) return 0;
+        int code = 0;
+        if (refusedChange(p.drive, o, code, joined(p.names))) continue;
         return -1;
     }
 }
@@ -275,7 +451,7 @@ int ImageDisk::findFirst(const std::string& dirPart, const std::string& namePart
                          FindData& data) {
     Place p;
     if (locate(dirPart, p) != Found::Ok || !p.exists || !p.node.directory()) return -1;
-    const std::vector<Node>* entries = nullptr;
+    std::vector<Node> entries;
     for (;;) {
         const Outcome o = volume_->list(p.node, entries);
         if (o) break;
@@ -287,8 +463,8 @@ int ImageDisk::findFirst(const std::string& dirPart, const std::string& namePart
         const Node* node;
     };
     std::vector<Match> found;
-    found.reserve(entries->size());
-    for (const Node& n : *entries) {
+    found.reserve(entries.size());
+    for (const Node& n : entries) {
         if (!validName(n.name, false) || !matchesPattern(n.name, namePart) || !wantedBy(n, attrib))
             continue;
         found.push_back(Match{upper(n.name), &n});

@@ -39,4 +39,20 @@ DateTime fromDosWords(std::uint16_t date, std::uint16_t time) {
     return when;
 }
 
+bool toDosWords(const DateTime& when, std::uint16_t& date, std::uint16_t& time) {
+    if (when.year < 1980 || when.year > 2107 || when.month < 1 || when.month > 12 || when.day < 1 ||
+        when.day > 31 || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
+        when.second < 0 || when.second > 59)
+        return false;
+    date = static_cast<std::uint16_t>(((when.year - 1980) << 9) | (when.month << 5) | when.day);
+    time = static_cast<std::uint16_t>((when.hour << 11) | (when.minute << 5) | (when.second / 2));
+    return true;
+}
+
+DateTime localNow() {
+    DateTime now;
+    fromHostTime(std::time(nullptr), now);
+    return now;
+}
+
 } // namespace vlm::dos

@@ -17,5 +17,10 @@ bool fromHostTime(std::time_t seconds, DateTime& out);
 
 // The date and time of a directory entry's words, as DOS reads them.
 DateTime fromDosWords(std::uint16_t date, std::uint16_t time);
+// The words of a date and time (seconds rounded down to an even one); false for a date a
+// directory entry cannot hold (before 1980, after 2107) or one that is no date.
+bool toDosWords(const DateTime& when, std::uint16_t& date, std::uint16_t& time);
+// The host's local date and time now.
+DateTime localNow();
 
 } // namespace vlm::dos

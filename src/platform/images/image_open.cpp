@@ -225,7 +225,7 @@ bool imageName(const std::string& disk, ImageName& out) {
     return true;
 }
 
-Outcome openImage(const ImageName& name, OpenedImage& out) {
+Outcome openImage(const ImageName& name, OpenedImage& out, bool forWriting) {
     out = OpenedImage{};
     const int fd = ::open(name.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -263,6 +263,7 @@ Outcome openImage(const ImageName& name, OpenedImage& out) {
             openDskImage(pathOfDescriptor(fd, name.path), m.driver, m.kind, outcome);
         if (!source) return outcome;
         out.kind = m.kind;
+        out.readOnlyWhy = std::string(m.kind) + " files are read, not written: a raw image is";
         return openVolume(std::move(source), out);
     }
 
@@ -287,9 +288,16 @@ Outcome openImage(const ImageName& name, OpenedImage& out) {
         ::fcntl(own, F_SETFD, FD_CLOEXEC);
         out.kind = "partition " + std::to_string(p.number) + " (" + partitionTypeName(p.type) +
                    ") of a hard-disk image";
-        Outcome outcome = openVolume(std::make_unique<FileRegionSource>(
-                                         own, p.firstSector * 512, p.sectors, 512, false, out.kind),
-                                     out);
+        std::unique_ptr<SectorSource> region;
+        if (forWriting && (out.work = WorkCopy::of(fd, name.path))) {
+            ::close(own);
+            region = std::make_unique<WorkCopySource>(out.work, p.firstSector * 512, p.sectors,
+                                                      512, out.kind);
+        } else {
+            region = std::make_unique<FileRegionSource>(own, p.firstSector * 512, p.sectors, 512,
+                                                        false, out.kind);
+        }
+        Outcome outcome = openVolume(std::move(region), out);
         if (!outcome) outcome.why = "partition " + std::to_string(p.number) + ": " + outcome.why;
         return outcome;
     }
@@ -299,11 +307,19 @@ Outcome openImage(const ImageName& name, OpenedImage& out) {
             openDskImage(pathOfDescriptor(fd, name.path), "cfi", "CFI image", outcome);
         if (!source) return outcome;
         out.kind = "CFI image";
+        out.readOnlyWhy = "CFI image files are read, not written: a raw image is";
         return openVolume(std::move(source), out);
     }
     out.kind = "raw image";
     if (volumeFirst)
         whole = inTrackOrder(std::move(whole), pathOfDescriptor(fd, name.path), out.kind);
+    if (forWriting && out.kind != "raw image") {
+        out.readOnlyWhy = "an image of sides in another order is read, not written: a raw image "
+                          "in the usual order is";
+    } else if (forWriting && (out.work = WorkCopy::of(fd, name.path))) {
+        const std::uint64_t sectors = whole->sectorCount();
+        whole = std::make_unique<WorkCopySource>(out.work, 0, sectors, 512, out.kind);
+    }
     return openVolume(std::move(whole), out);
 }
 

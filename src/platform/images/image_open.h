@@ -6,6 +6,7 @@
 
 #include "platform/images/fat_volume.h"
 #include "platform/images/image_outcome.h"
+#include "platform/images/work_copy.h"
 
 #include <memory>
 #include <string>
@@ -44,11 +45,17 @@ struct OpenedImage {
     std::unique_ptr<fat::FatVolume> volume;
     std::string kind;      // "raw image", "IMD image", "partition 1 (FAT16) of a hard-disk image"
     FileIdentity identity; // the file as it was read
+    // For an image opened to be written: the work copy its changes go to, or, for a kind
+    // that is not written (the formats libdsk reads), none and the reason.
+    std::shared_ptr<WorkCopy> work;
+    std::string readOnlyWhy;
 };
 
 // Opens the FAT volume of an image. Refused with the kind and the reason when the file
 // cannot be read, is of a kind this program does not read, or holds no sound FAT12 or FAT16
 // volume; out.identity is then still the file as it was looked at (when it was there).
-Outcome openImage(const ImageName& name, OpenedImage& out);
+// With `forWriting`, a raw image or a partition of a hard-disk image is read through its
+// work copy and takes changes there (the image itself is never written).
+Outcome openImage(const ImageName& name, OpenedImage& out, bool forWriting = false);
 
 } // namespace vlm::images

@@ -29,6 +29,9 @@ class SectorSource {
     // Sources of images that are written to (a copy of the destination's image) say so and
     // take whole sectors; the default refuses.
     virtual bool writable() const { return false; }
+    // Readies the source for writes before the first change: false with the reason when it
+    // will take none (a read-only source, an image that cannot be copied).
+    virtual bool beginWrites(std::string& why);
     virtual bool write(std::uint64_t first, std::uint32_t count, const unsigned char* in,
                        std::string& why);
     // Puts what was written on the host's disk; true for a source that takes no writes.
@@ -41,6 +44,20 @@ class SectorSource {
 // the reason as for SectorSource::read.
 bool readBytes(SectorSource& source, std::uint64_t offset, std::size_t length, unsigned char* out,
                std::string& why);
+// Writes `length` bytes at byte `offset`: the sectors that are written in part are read
+// first. False with the reason as for SectorSource::write.
+bool writeBytes(SectorSource& source, std::uint64_t offset, std::size_t length,
+                const unsigned char* in, std::string& why);
+
+// Sectors `first` to first + count - 1 of a run of `sectors` sectors that begins at byte
+// `firstByte` of the host file `fd`: read, or written whole. False with the reason (a
+// sector beyond the run, a file cut short, the host's error).
+bool readRegion(int fd, std::uint64_t firstByte, std::uint64_t sectors, std::uint32_t sectorBytes,
+                std::uint64_t first, std::uint32_t count, unsigned char* out, std::string& why);
+bool checkRegion(std::uint64_t sectors, std::uint64_t first, std::uint32_t count, std::string& why);
+// Writes bytes at an offset of a host file, all of them; false with the host's reason.
+bool pwriteWhole(int fd, const unsigned char* in, std::size_t count, std::uint64_t offset,
+                 std::string& why);
 
 // A run of whole sectors of a host file: the whole of a raw image, or one partition of a
 // hard-disk image. The descriptor is the source's own and is closed with it. A file shorter

@@ -13,9 +13,11 @@
         selection installs, whole and with the manifest's time (nothing cut short under a
         member's name, no temporary file left); missing ones are not counted.
     install_check.py kb MANIFEST MASK DRIVE_C [--drop ARCHIVE:INDEX ...] [--no-dirs]
+                     [--cluster BYTES]
         the "Installed :" figure the installer shows: every file rounded up to whole clusters
         (an exact multiple gets one more), plus one cluster for every directory it made
-        (none with --no-dirs: an installation over an earlier one makes no directory)
+        (none with --no-dirs: an installation over an earlier one makes no directory); the
+        cluster is DRIVE_C's block size, or BYTES (a disk image's cluster size)
     install_check.py damage ARCHIVE INDEX
         flips the first data byte of member INDEX (from 0) of a distribution archive
     install_check.py windows ORIGINAL_DIR WINDOWS_DIR [--progman] [--autoopen-no]
@@ -213,8 +215,9 @@ def cmd_whole(manifest, mask, drive_c):
     return 1 if problems else 0
 
 
-def cmd_kb(manifest, mask, drive_c, drops, no_dirs):
-    cluster = min(os.statvfs(drive_c).f_bsize, 32768)
+def cmd_kb(manifest, mask, drive_c, drops, no_dirs, cluster=None):
+    if cluster is None:
+        cluster = min(os.statvfs(drive_c).f_bsize, 32768)
     total = 0
     directories = set()
     for (place, name), member in expected_files(parse_manifest(manifest), mask, drops).items():
@@ -348,18 +351,23 @@ def main(argv):
             return 0
         drops = []
         no_dirs = False
+        cluster = None
         rest = argv[5:]
         while rest:
             if rest[0] == "--no-dirs" and cmd == "kb":
                 no_dirs = True
                 rest = rest[1:]
                 continue
+            if rest[0] == "--cluster" and cmd == "kb" and len(rest) >= 2:
+                cluster = int(rest[1])
+                rest = rest[2:]
+                continue
             if rest[0] != "--drop" or len(rest) < 2:
                 sys.exit(f"install_check: unknown argument {rest[0]}")
             drops.append(rest[1])
             rest = rest[2:]
         if cmd == "kb":
-            return cmd_kb(manifest, mask, argv[4], drops, no_dirs)
+            return cmd_kb(manifest, mask, argv[4], drops, no_dirs, cluster)
         return cmd_tree(manifest, mask, argv[4], drops)
     if cmd == "windows":
         opts = {"progman": False, "autoopen_no": False, "bmp": None, "ico": None, "cur": None,

@@ -4,6 +4,8 @@
 # Strict variables, a scratch directory in $WORK removed however the test ends, the two
 # ways of failing (at once, or noted while the test goes on) and the programs under test.
 set -u
+# The Python helpers of the tests leave no compiled copies in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 # Once only, where a test sources another that sources this too.
 [ -n "${WORK:-}" ] && declare -F finish_work >/dev/null && return 0
 

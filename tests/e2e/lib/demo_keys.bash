@@ -11,6 +11,28 @@ demo_questions=("DOS 16-bit compiler" "DOS 32-bit target" "OS/2 compiler" "286 D
 # The bitmap editor that the Windows tools' settings are given.
 demo_bmp='c:\tools\paint.exe'
 
+# demo_opening: the script from the welcome pages to the base directory \velmora taken, the
+# part of demo_dialogue before the model menu (for runs that a question stops there).
+demo_opening() {
+    cat <<EOF
+expect Welcome to Velmora C++
+key Enter
+expect This installation program allows you to control which parts
+key Enter
+expect Remember: you can exit at any time
+key Enter
+expect You will now be asked to specify the options
+key Enter
+expect Select Source Drive
+key a
+expect Select Destination Drive
+key c
+expect Enter Base Directory name to install into :
+expect \\velmora
+key Enter
+EOF
+}
+
 # demo_dialogue MODEL_KEYS ANSWERS [WORD...]: the script from the welcome pages to the start
 # of the installation: source A:, destination C:, the base directory \velmora, the model
 # menu keys, then one y or n per question of demo_questions, the selection confirmed, and
@@ -39,24 +61,8 @@ demo_dialogue() {
     done
     # The title is centred on the frame's top line, in brackets.
     [ -n "$title" ] && echo "expect-at 0 $(((76 - ${#title}) / 2)) [$title]"
-    cat <<EOF
-expect Welcome to Velmora C++
-key Enter
-expect This installation program allows you to control which parts
-key Enter
-expect Remember: you can exit at any time
-key Enter
-expect You will now be asked to specify the options
-key Enter
-expect Select Source Drive
-key a
-expect Select Destination Drive
-key c
-expect Enter Base Directory name to install into :
-expect \\velmora
-key Enter
-expect Libraries to Install
-EOF
+    demo_opening
+    echo "expect Libraries to Install"
     for ((i = 0; i < ${#models}; i++)); do echo "key ${models:i:1}"; done
     echo "key e"
     for ((i = 0; i < ${#demo_questions[@]}; i++)); do

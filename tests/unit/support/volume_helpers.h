@@ -72,14 +72,14 @@ inline std::string contentsOf(images::fat::FatVolume& v, const std::string& path
 
 // The names of a directory's entries as the volume lists them.
 inline std::vector<std::string> namesIn(images::fat::FatVolume& v, const images::fat::Node& dir) {
-    const std::vector<images::fat::Node>* entries = nullptr;
+    std::vector<images::fat::Node> entries;
     const images::Outcome o = v.list(dir, entries);
     std::vector<std::string> out;
     if (!o) {
         ADD_FAILURE() << o.why;
         return out;
     }
-    for (const images::fat::Node& n : *entries) out.push_back(n.name);
+    for (const images::fat::Node& n : entries) out.push_back(n.name);
     return out;
 }
 
@@ -88,9 +88,8 @@ inline std::vector<std::string> namesIn(images::fat::FatVolume& v, const images:
 inline void treeOf(images::fat::FatVolume& v, const images::fat::Node& dir,
                    const std::string& prefix, std::map<std::string, std::string>& out,
                    int depth = 0) {
-    const std::vector<images::fat::Node>* entries = nullptr;
-    if (!v.list(dir, entries) || depth > 16) return;
-    const std::vector<images::fat::Node> copy = *entries;
+    std::vector<images::fat::Node> copy;
+    if (!v.list(dir, copy) || depth > 16) return;
     for (const images::fat::Node& n : copy) {
         const std::string path = prefix.empty() ? n.name : prefix + "\\" + n.name;
         if (n.directory()) {

@@ -79,11 +79,13 @@ TEST(FatVolumeLargeDirectory, HalfAMillionEntriesAreListedAndSearchedInLinearTim
         if (!v) ::_exit(2);
         Node big;
         if (!test::entryAt(*v, "BIG", big)) ::_exit(3);
-        const std::vector<Node>* entries = nullptr;
-        if (!v->list(big, entries) || entries->size() != kFiles + kAgain) ::_exit(4);
+        std::vector<Node> entries;
+        if (!v->list(big, entries) || entries.size() != kFiles + kAgain) ::_exit(4);
         // The first of two spellings of a name is the one found.
-        const Node* found = nullptr;
-        if (!v->find(big, "n0499999.txt", found) || !found || found->name != "N0499999.TXT")
+        Node found;
+        bool exists = false;
+        if (!v->find(big, "n0499999.txt", found, exists) || !exists ||
+            found.name != "N0499999.TXT")
             ::_exit(5);
         ::_exit(0);
     }

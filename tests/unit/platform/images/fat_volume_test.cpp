@@ -147,7 +147,7 @@ TEST_P(FatVolumeEntryDamage, RefusesThatEntryAlone) {
     ASSERT_TRUE(entryAt(*v, GetParam().path, node));
     bool refusedThere = false;
     if (node.directory()) {
-        const std::vector<Node>* entries = nullptr;
+        std::vector<Node> entries;
         o = v->list(node, entries);
         refusedThere = !o;
         why = o.why;
@@ -339,7 +339,7 @@ TEST(FatVolume, AnUnreadableSectorRefusesWhatLiesOnIt) {
     EXPECT_EQ(why, "sector 34 cannot be read");
     Node sub;
     ASSERT_TRUE(entryAt(*v, "SUB", sub));
-    const std::vector<Node>* entries = nullptr;
+    std::vector<Node> entries;
     o = v->list(sub, entries);
     EXPECT_EQ(o.refusal, Refusal::Unreadable);
     EXPECT_EQ(contentsOf(*v, "KEEP.TXT"), pattern(900, 2));

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Checks of disk images that the installer wrote, for the end-to-end tests.
+
+    image_check.py timeless IMAGE OFFSET OUT
+        writes IMAGE to OUT with the dates and times of every directory entry (in use or
+        removed) of the FAT12/FAT16 volume at byte OFFSET set to zero: two installations that
+        differ only in the moments they stamped on files and directories give the same OUT.
+    image_check.py dosbox-conf IMAGE GEOMETRY TREE OUT_DIR
+        a DOSBox configuration (on standard output) whose autoexec mounts IMAGE as the hard
+        disk C: (GEOMETRY as imgmount -size takes it), OUT_DIR as D:, and for every directory
+        of the host tree TREE (the image's files as mtools copied them out) writes DOSBox's
+        DIR listing of it to D:\\Ln.TXT and copies its files to D:\\OUT\\..., then exits.
+    image_check.py dosbox-compare TREE OUT_DIR
+        DOSBox's listings and copies against TREE: the same names and sizes in every
+        directory, the same bytes in every file. Differences are printed; status 1.
+"""
+import os
+import struct
+import sys
+
+
+def u16(b, at):
+    return struct.unpack_from("<H", b, at)[0]
+
+
+def u32(b, at):
+    return struct.unpack_from("<I", b, at)[0]
+
+
+def cmd_timeless(image, offset, out):
+    data = bytearray(open(image, "rb").read())
+    base = int(offset)
+    bps = u16(data, base + 11)
+    spc = data[base + 13]
+    reserved = u16(data, base + 14)
+    fats = data[base + 16]
+    root_entries = u16(data, base + 17)
+    total = u16(data, base + 19) or u32(data, base + 32)
+    spf = u16(data, base + 22)
+    root_start = reserved + fats * spf
+    root_sectors = (root_entries * 32 + bps - 1) // bps
+    data_start = root_start + root_sectors
+    clusters = (total - data_start) // spc
+    fat12 = clusters <= 4084
+    fat = base + reserved * bps
+    cluster_bytes = bps * spc
+
+    def next_cluster(c):
+        if fat12:
+            pair = u16(data, fat + c + c // 2)
+            return (pair >> 4) if c & 1 else (pair & 0xFFF)
+        return u16(data, fat + 2 * c)
+
+    end = 0xFF8 if fat12 else 0xFFF8
+
+    def chain(first):
+        out, c = [], first
+        while 2 <= c < clusters + 2 and c not in out:
+            out.append(c)
+            c = next_cluster(c)
+            if c >= end:
+                break
+        return out
+
+    def cluster_at(c):
+        return base + (data_start + (c - 2) * spc) * bps
+
+    seen = set()
+
+    def walk(spans):
+        subdirs = []
+        for start, length in spans:
+            ended = False
+            for at in range(start, start + length, 32):
+                if data[at] == 0:
+                    ended = True
+                    break
+                for i in list(range(13, 20)) + list(range(22, 26)):
+                    data[at + i] = 0
+                if data[at] == 0xE5 or data[at + 11] == 0x0F or data[at] == ord("."):
+                    continue
+                if data[at + 11] & 0x10 and not data[at + 11] & 0x08:
+                    subdirs.append(u16(data, at + 26))
+            if ended:
+                break
+        for first in subdirs:
+            if first in seen:
+                continue
+            seen.add(first)
+            walk([(cluster_at(c), cluster_bytes) for c in chain(first)])
+
+    walk([(base + root_start * bps, root_sectors * bps)])
+    open(out, "wb").write(bytes(data))
+
+
+def host_tree(tree):
+    """Directories (relative, '' for the root) and their files: name -> size."""
+    dirs = {}
+    for here, subdirs, files in os.walk(tree):
+        rel = os.path.relpath(here, tree)
+        rel = "" if rel == "." else rel
+        dirs[rel] = {f.upper(): os.path.getsize(os.path.join(here, f)) for f in files}
+        for d in subdirs:
+            dirs[rel][d.upper()] = None
+        subdirs.sort()
+    return dirs
+
+
+def dos_path(rel):
+    return "\\" + rel.replace("/", "\\") if rel else "\\"
+
+
+def cmd_dosbox_conf(image, geometry, tree, out_dir):
+    dirs = sorted(host_tree(tree))
+    lines = [
+        "[sdl]", "output=surface", "[dosbox]", "memsize=16", "[cpu]", "cycles=max",
+        "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false", "tandy=off",
+        "[midi]", "mpu401=none", "mididevice=none", "[autoexec]",
+        f'imgmount c "{image}" -size {geometry} -t hdd',
+        f'mount d "{out_dir}"',
+        "md d:\\OUT",
+    ]
+    for n, rel in enumerate(dirs):
+        path = dos_path(rel)
+        if rel:
+            lines.append(f"md d:\\OUT{path}")
+        lines.append(f"dir c:{path} > d:\\L{n}.TXT")
+        lines.append(f"copy c:{path.rstrip(chr(92))}\\*.* d:\\OUT{path.rstrip(chr(92))} > d:\\C{n}.TXT")
+    lines.append("exit")
+    print("\r\n".join(lines))
+
+
+def parse_listing(text):
+    """Entries of a DOSBox DIR listing: NAME.EXT -> size, or None for a directory."""
+    entries = {}
+    for line in text.splitlines():
+        if len(line) < 14 or line.startswith(" ") or line.startswith("Directory of"):
+            continue
+        name, ext = line[0:8].strip(), line[9:12].strip()
+        rest = line[12:].split()
+        if not name or name in (".", "..") or not rest:
+            continue
+        full = f"{name}.{ext}" if ext else name
+        entries[full] = None if rest[0] == "<DIR>" else int(rest[0].replace(",", ""))
+    return entries
+
+
+def cmd_dosbox_compare(tree, out_dir):
+    dirs = host_tree(tree)
+    bad = 0
+    for n, rel in enumerate(sorted(dirs)):
+        listing = os.path.join(out_dir, f"L{n}.TXT")
+        if not os.path.exists(listing):
+            print(f"DOSBox listed nothing of {dos_path(rel)}")
+            bad = 1
+            continue
+        seen = parse_listing(open(listing, encoding="cp437").read())
+        if seen != dirs[rel]:
+            print(f"{dos_path(rel)}: DOSBox lists {sorted(seen.items(), key=str)}, "
+                  f"mtools {sorted(dirs[rel].items(), key=str)}")
+            bad = 1
+        for name, size in dirs[rel].items():
+            if size is None:
+                continue
+            mine = os.path.join(tree, rel, next(f for f in os.listdir(os.path.join(tree, rel))
+                                                if f.upper() == name))
+            copied_dir = os.path.join(out_dir, "OUT", rel)
+            found = [f for f in os.listdir(copied_dir) if f.upper() == name] \
+                if os.path.isdir(copied_dir) else []
+            if not found:
+                print(f"DOSBox copied no {dos_path(os.path.join(rel, name))}")
+                bad = 1
+                continue
+            if open(mine, "rb").read() != open(os.path.join(copied_dir, found[0]), "rb").read():
+                print(f"DOSBox read other bytes of {dos_path(os.path.join(rel, name))}")
+                bad = 1
+    return bad
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "timeless" and len(argv) == 5:
+        cmd_timeless(argv[2], argv[3], argv[4])
+        return 0
+    if len(argv) >= 2 and argv[1] == "dosbox-conf" and len(argv) == 6:
+        cmd_dosbox_conf(*argv[2:])
+        return 0
+    if len(argv) >= 2 and argv[1] == "dosbox-compare" and len(argv) == 4:
+        return cmd_dosbox_compare(argv[2], argv[3])
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
