@@ -28,6 +28,25 @@ std::string upperCased(std::string name) {
     return name;
 }
 
+// The volume's node of a directory entry that stands at `slot` of the directory that begins
+// at cluster `parent` (0: the root), as its entry number `index` there.
+Node nodeOf(const DirEntry& e, std::string name, std::uint32_t parent, std::size_t index,
+            std::uint32_t slot, std::uint32_t nameStart, std::uint64_t serial) {
+    Node node;
+    node.name = std::move(name);
+    node.attributes = e.attributes;
+    node.size = e.directory() ? 0 : e.size;
+    node.date = e.date;
+    node.time = e.time;
+    node.firstCluster = e.firstCluster;
+    node.parent = parent;
+    node.index = index;
+    node.slot = slot;
+    node.nameStart = nameStart;
+    node.serial = serial;
+    return node;
+}
+
 Outcome damaged(const char* why) {
     return refused(Refusal::Damaged, why);
 }
@@ -282,19 +301,10 @@ Outcome FatVolume::readDirectory(const Node& directory, Directory& out) {
                     if (isRoot && label_.empty() && e.volumeLabel()) label_ = e.labelText();
                     continue;
                 }
-                Node node;
-                if (e.dotEntry() || !e.shortName(node.name)) continue;
-                node.attributes = e.attributes;
-                node.size = e.directory() ? 0 : e.size;
-                node.date = e.date;
-                node.time = e.time;
-                node.firstCluster = e.firstCluster;
-                node.parent = parent;
-                node.index = out.entries.size();
-                node.slot = slot;
-                node.nameStart = named ? piecesFrom : slot;
-                node.serial = nextSerial_++;
-                out.entries.push_back(std::move(node));
+                std::string name;
+                if (e.dotEntry() || !e.shortName(name)) continue;
+                out.entries.push_back(nodeOf(e, std::move(name), parent, out.entries.size(), slot,
+                                             named ? piecesFrom : slot, nextSerial_++));
             }
         }
     }
@@ -636,18 +646,7 @@ Outcome FatVolume::addEntry(Directory& d, std::uint32_t parent, const DirEntry& 
     Outcome o = takeSlot(d, slot);
     if (o) o = writeEntry(d, slot, e);
     if (!o) return o;
-    Node node;
-    node.name = name;
-    node.attributes = e.attributes;
-    node.size = e.directory() ? 0 : e.size;
-    node.date = e.date;
-    node.time = e.time;
-    node.firstCluster = e.firstCluster;
-    node.parent = parent;
-    node.index = d.entries.size();
-    node.slot = slot;
-    node.nameStart = slot;
-    node.serial = serial;
+    const Node node = nodeOf(e, name, parent, d.entries.size(), slot, slot, serial);
     d.entries.push_back(node);
     index(d, node.index);
     made = node;

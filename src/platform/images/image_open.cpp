@@ -176,11 +176,10 @@ Outcome openVolume(std::unique_ptr<SectorSource> source, OpenedImage& out) {
     return outcome;
 }
 
-} // namespace
-
-bool identifyFile(int fd, FileIdentity& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+// The identity of a regular file from its status (false for anything else).
+bool identityOf(const struct stat& st, FileIdentity& out) {
+    if (!S_ISREG(st.st_mode)) return false;
+    out = FileIdentity{};
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.size = st.st_size;
@@ -191,18 +190,16 @@ bool identifyFile(int fd, FileIdentity& out) {
     return true;
 }
 
+} // namespace
+
+bool identifyFile(int fd, FileIdentity& out) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && identityOf(st, out);
+}
+
 bool identifyFile(const std::string& path, FileIdentity& out) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out = FileIdentity{};
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
-    out.size = st.st_size;
-    out.changed = st.st_ctim.tv_sec;
-    out.changedNs = st.st_ctim.tv_nsec;
-    out.modified = st.st_mtim.tv_sec;
-    out.modifiedNs = st.st_mtim.tv_nsec;
-    return true;
+    return ::stat(path.c_str(), &st) == 0 && identityOf(st, out);
 }
 
 bool imageName(const std::string& disk, ImageName& out) {
@@ -291,8 +288,8 @@ Outcome openImage(const ImageName& name, OpenedImage& out, bool forWriting) {
         std::unique_ptr<SectorSource> region;
         if (forWriting && (out.work = WorkCopy::of(fd, name.path))) {
             ::close(own);
-            region = std::make_unique<WorkCopySource>(out.work, p.firstSector * 512, p.sectors,
-                                                      512, out.kind);
+            region = std::make_unique<WorkCopySource>(out.work, p.firstSector * 512, p.sectors, 512,
+                                                      out.kind);
         } else {
             region = std::make_unique<FileRegionSource>(own, p.firstSector * 512, p.sectors, 512,
                                                         false, out.kind);

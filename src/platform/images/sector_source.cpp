@@ -23,19 +23,35 @@ bool SectorSource::beginWrites(std::string& why) {
     return false;
 }
 
+namespace {
+
+// The whole sectors that hold `length` bytes (not 0) at `offset`.
+struct SectorRun {
+    std::uint64_t size, first, last, count;
+    bool aligned; // the bytes are exactly those sectors
+};
+
+SectorRun sectorRunOf(const SectorSource& source, std::uint64_t offset, std::size_t length) {
+    SectorRun run{};
+    run.size = source.sectorBytes();
+    run.first = offset / run.size;
+    run.last = (offset + length - 1) / run.size;
+    run.count = run.last - run.first + 1;
+    run.aligned = offset % run.size == 0 && length % run.size == 0;
+    return run;
+}
+
+} // namespace
+
 bool readBytes(SectorSource& source, std::uint64_t offset, std::size_t length, unsigned char* out,
                std::string& why) {
     if (length == 0) return true;
-    const std::uint64_t size = source.sectorBytes();
-    const std::uint64_t first = offset / size;
-    const std::uint64_t last = (offset + length - 1) / size;
-    const std::uint64_t count = last - first + 1;
+    const auto [size, first, last, count, aligned] = sectorRunOf(source, offset, length);
     if (count > UINT32_MAX) {
         why = "a read larger than a disk";
         return false;
     }
-    if (offset % size == 0 && length % size == 0)
-        return source.read(first, static_cast<std::uint32_t>(count), out, why);
+    if (aligned) return source.read(first, static_cast<std::uint32_t>(count), out, why);
     // A part of a sector: through a buffer of the whole sectors.
     std::vector<unsigned char> whole(count * size);
     if (!source.read(first, static_cast<std::uint32_t>(count), whole.data(), why)) return false;
@@ -46,16 +62,12 @@ bool readBytes(SectorSource& source, std::uint64_t offset, std::size_t length, u
 bool writeBytes(SectorSource& source, std::uint64_t offset, std::size_t length,
                 const unsigned char* in, std::string& why) {
     if (length == 0) return true;
-    const std::uint64_t size = source.sectorBytes();
-    const std::uint64_t first = offset / size;
-    const std::uint64_t last = (offset + length - 1) / size;
-    const std::uint64_t count = last - first + 1;
+    const auto [size, first, last, count, aligned] = sectorRunOf(source, offset, length);
     if (count > UINT32_MAX) {
         why = "a write larger than a disk";
         return false;
     }
-    if (offset % size == 0 && length % size == 0)
-        return source.write(first, static_cast<std::uint32_t>(count), in, why);
+    if (aligned) return source.write(first, static_cast<std::uint32_t>(count), in, why);
     // The sectors written in part keep the rest of their bytes: the first and the last are
     // read, and the whole run goes out at once.
     std::vector<unsigned char> whole(count * size);
