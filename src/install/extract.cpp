@@ -258,13 +258,15 @@ void Extraction::noteDirectory(char* path, InstallDisplay* display, DirectoryTre
 
 // Makes the member's temporary file beside its place, making the missing directories (one
 // cluster each) when it cannot be made at once; a file that cannot be made ends the program.
-void Extraction::openTemporary(MemberTemporary& temporary, char* path) {
+// Answers the count of directories made.
+int Extraction::openTemporary(MemberTemporary& temporary, char* path) {
+    int made = 0;
     int error = temporary.create(path);
     if (error == dos::kInsufficientMemory) fatalOutOfMemory();
     if (error != 0) {
         char* slash = std::strrchr(path, '\\');
         if (slash) *slash = '\0';
-        const int made = slash ? makePath(path) : 0;
+        made = slash ? makePath(path) : 0;
         if (made == 0) fatalError("Can't create directory - ", path);
         addInstalled(static_cast<std::uint32_t>(made) * clusterBytes_);
         *slash = '\\';
@@ -273,6 +275,7 @@ void Extraction::openTemporary(MemberTemporary& temporary, char* path) {
         if (error != 0) fatalError("Unable to open file ", "");
     }
     temporary.stream()->setBuffer(kOutputBufferBytes);
+    return made;
 }
 
 // Every 128 output bytes: pending input goes to the install display (Escape leads to the

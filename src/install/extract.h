@@ -157,7 +157,7 @@ class Extraction {
     void skipMember(const Member& m);
     int checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes);
     void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree);
-    void openTemporary(MemberTemporary& temporary, char* path);
+    int openTemporary(MemberTemporary& temporary, char* path);
     int expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
                          FrameWindow* statusWindow);
     int placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
@@ -173,11 +173,13 @@ class Extraction {
                        ReadmeRegistry* readmes);
     int extractAhead(const char* destination, FrameWindow* installedWindow,
                      FrameWindow* statusWindow, InstallDisplay* display, DirectoryTree& tree);
-    void readAhead(const char* destination);
+    std::size_t readAhead(const char* destination, std::size_t most);
     bool prepareAhead(Ahead& a, const char* destination);
     void openAhead(Ahead& a);
+    void openWaiting();
     void submit(Ahead& a, bool first);
-    void followExpansion(Ahead& a, InstallDisplay* display, FrameWindow* statusWindow);
+    void followExpansion(Ahead& a, const char* destination, InstallDisplay* display,
+                         FrameWindow* statusWindow);
     int finishAhead(Ahead& a, Member& m, FrameWindow* installedWindow, FrameWindow* statusWindow);
     MemberFile expandAgainHere(Ahead& a, Member& m);
     void dropFirst();

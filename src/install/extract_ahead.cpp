@@ -23,11 +23,12 @@
 #include "install/extract.h"
 
 #include "archive/archive.h"
+#include "archive/expansion_workers.h"
 #include "install/archive_in_hand.h"
-#include "install/expansion_workers.h"
 #include "install/member_reading.h"
 #include "platform/dos/dos.h"
 #include "platform/memory.h"
+#include "platform/process_signals.h"
 #include "ui/exits.h"
 
 #include <cstring>
@@ -39,6 +40,8 @@ namespace {
 // While a worker expands the member whose turn it is, this thread brings the screen up to
 // date with it and looks at the input at least this often.
 constexpr int kFollowMs = 10;
+// The workers' stretches are those of the progress blocks.
+static_assert(kStretchBytes == kProgressStep);
 
 char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -67,9 +70,14 @@ struct Extraction::Ahead {
     // Where the next record is taken to begin: the end of the data by the record length.
     long long next = 0;
     MemberTemporary temporary;
-    bool opened = false;    // the temporary is made
+    bool opened = false; // the temporary is made
+    // Its directory was not there yet: the temporary is made once a member before it has
+    // made directories.
+    bool waitsForDirectory = false;
     bool submitted = false; // the job is with the workers
     ExpansionJob job;
+    // The verdict on the data, once the job is done.
+    DataCheck check;
 };
 
 Extraction::Extraction(LzhufDecoder& decoder, ArchiveInHand& archive, std::uint16_t clusterBytes)
@@ -83,7 +91,7 @@ Extraction::~Extraction() {
 
 void Extraction::useWorkers(unsigned jobs) {
     if (jobs < 2 || workers_) return;
-    workers_ = std::make_unique<ExpansionWorkers>(jobs);
+    workers_ = std::make_unique<ExpansionWorkers>(jobs, process_signals::keepFromThisThread);
     if (workers_->count() == 0) {
         workers_.reset();
         return;
@@ -142,15 +150,19 @@ void Extraction::goOnAt(long long next) {
     if (ahead_.empty()) nextRecord_ = next;
 }
 
-void Extraction::readAhead(const char* destination) {
-    while (ahead_.size() < membersLimit_) {
-        if (!ahead_.empty() && ahead_.back()->inOrder) return;
+// Reads up to `most` more members ahead, as far as the bounds allow; answers how many.
+std::size_t Extraction::readAhead(const char* destination, std::size_t most) {
+    std::size_t read = 0;
+    while (read < most && ahead_.size() < membersLimit_) {
+        if (!ahead_.empty() && ahead_.back()->inOrder) break;
         auto a = std::make_unique<Ahead>(temporaries_);
         a->position = ahead_.empty() ? nextRecord_ : ahead_.back()->next;
         // Without its bytes the member waits for room, unless nothing is held.
-        if (!prepareAhead(*a, destination)) return;
+        if (!prepareAhead(*a, destination)) break;
         ahead_.push_back(std::move(a));
+        ++read;
     }
+    return read;
 }
 
 // Reads the record at a.position and the member's data, and makes its temporary and hands
@@ -200,12 +212,15 @@ bool Extraction::prepareAhead(Ahead& a, const char* destination) {
 }
 
 // Makes the member's temporary ahead where its directory is there already (the directories
-// are made at the member's turn, as with one job); a temporary that cannot be had now is
-// made at the turn.
+// are made at the turn of the first member in them, as with one job); a temporary that
+// cannot be had now is made at the turn, or once a member before it has made directories.
 void Extraction::openAhead(Ahead& a) {
-    if (a.temporary.create(a.path) != 0) return;
+    const int error = a.temporary.create(a.path);
+    a.waitsForDirectory = error == dos::kPathNotFound;
+    if (error != 0) return;
     // Never under the name of a member before it that is still to come.
     for (const auto& earlier : ahead_) {
+        if (earlier.get() == &a) break;
         if (samePath(earlier->path, a.temporary.path())) {
             a.temporary.discard();
             return;
@@ -218,26 +233,42 @@ void Extraction::openAhead(Ahead& a) {
     // member that comes out short is expanded again at its turn.
     if (out.writeAllowance() >= 0) {
         long long pending = 0;
-        for (const auto& earlier : ahead_) pending += earlier->record.header.size;
+        for (const auto& earlier : ahead_) {
+            if (earlier.get() == &a) break;
+            pending += earlier->record.header.size;
+        }
         const long long left = out.writeAllowance();
         out.setWriteAllowance(left > pending ? left - pending : 0);
     }
     a.opened = true;
 }
 
+// A member has made directories at its turn: the members read ahead that waited for theirs
+// may have their temporaries now, and go to the workers.
+void Extraction::openWaiting() {
+    dos::PlainDiskErrors plainly;
+    for (const auto& a : ahead_) {
+        if (a->opened || !a->waitsForDirectory) continue;
+        openAhead(*a);
+        if (a->opened) submit(*a, false);
+    }
+}
+
 void Extraction::submit(Ahead& a, bool first) {
-    ExpansionJob& job = a.job;
-    job.record = a.record;
-    job.data = a.bytes;
-    job.dataBytes = a.byteCount;
-    job.output = a.temporary.stream();
-    job.prepare();
     if (a.record.header.size == 0) {
         // Nothing to expand: sound at once, as expandCheckedData finds it.
-        job.check.sound = true;
-        job.check.nextRecord = a.record.dataPosition;
+        a.check.sound = true;
+        a.check.nextRecord = a.record.dataPosition;
         return;
     }
+    ExpansionJob& job = a.job;
+    job.data = a.bytes;
+    job.dataBytes = a.byteCount;
+    job.dataPosition = a.record.dataPosition;
+    job.size = a.record.header.size;
+    job.output = a.temporary.stream();
+    job.watched = true;
+    job.prepare();
     workers_->submit(job, first);
     a.submitted = true;
 }
@@ -245,7 +276,9 @@ void Extraction::submit(Ahead& a, bool first) {
 int Extraction::extractAhead(const char* destination, FrameWindow* installedWindow,
                              FrameWindow* statusWindow, InstallDisplay* display,
                              DirectoryTree& tree) {
-    readAhead(destination);
+    // A few members are read at the turn (the first of an archive among them); the rest
+    // while this thread waits for the workers.
+    readAhead(destination, workers_->count());
     Ahead& a = *ahead_.front();
     if (a.inOrder) {
         Stream& archive = *archive_.currentArchive;
@@ -272,18 +305,22 @@ int Extraction::extractAhead(const char* destination, FrameWindow* installedWind
     }
     noteDirectory(m.path, display, tree);
     if (!a.opened) {
-        openTemporary(a.temporary, m.path);
+        const int made = openTemporary(a.temporary, m.path);
         a.opened = true;
+        a.waitsForDirectory = false;
         submit(a, true);
+        if (made > 0) openWaiting();
     }
     if (statusWindow) showMemberName(*statusWindow, m.path);
-    followExpansion(a, display, statusWindow);
+    followExpansion(a, destination, display, statusWindow);
     return finishAhead(a, m, installedWindow, statusWindow);
 }
 
 // Shows the progress of the member's expansion as the worker makes it and looks at the
 // input at its interrupt points, in the order the expansion met them, until it is done.
-void Extraction::followExpansion(Ahead& a, InstallDisplay* display, FrameWindow* statusWindow) {
+// Meanwhile the members after it are read ahead, one at each turn of the wait.
+void Extraction::followExpansion(Ahead& a, const char* destination, InstallDisplay* display,
+                                 FrameWindow* statusWindow) {
     if (!a.submitted) return;
     hookDisplay_ = display;
     hookStatus_ = statusWindow;
@@ -294,23 +331,26 @@ void Extraction::followExpansion(Ahead& a, InstallDisplay* display, FrameWindow*
         const std::uint32_t reached = job.reached.load(std::memory_order_acquire);
         // The stretches before `last` are complete: their interrupt points, then the block
         // that ends each.
-        const std::size_t last = done ? blocksAfter(job.check.count) : stretchOf(reached);
+        const std::size_t last = stretchOf(done ? job.count : reached);
         for (; stretch < last; ++stretch) {
             for (unsigned k = job.polls[stretch]; k > 0; --k) pollUser(this);
             showProgress(this, progressMark + 1);
         }
         if (done) {
             for (unsigned k = job.polls[last]; k > 0; --k) pollUser(this);
+            a.check.count = job.count;
+            a.check.sound = !job.sumsFailed;
+            a.check.nextRecord = recordAfterData(job.dataRead, job.storedSum);
             return;
         }
-        workers_->waitFor(job, kFollowMs);
+        if (readAhead(destination, 1) == 0) workers_->waitFor(job, kFollowMs);
     }
 }
 
 // The member is expanded: the checksum question, the file checked, named and counted.
 int Extraction::finishAhead(Ahead& a, Member& m, FrameWindow* installedWindow,
                             FrameWindow* statusWindow) {
-    const DataCheck check = a.job.check;
+    const DataCheck check = a.check;
     MemberFile file = MemberFile::SumsFailed;
     if (check.sound) {
         file = finishTemporary(m.record, a.temporary);

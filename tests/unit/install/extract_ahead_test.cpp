@@ -10,7 +10,7 @@
 
 #include "display/readme_registry.h"
 #include "display/tree.h"
-#include "install/expansion_workers.h"
+#include "archive/expansion_workers.h"
 
 #include <map>
 #include <sstream>

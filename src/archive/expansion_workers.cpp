@@ -1,23 +1,20 @@
-#include "install/expansion_workers.h"
+#include "archive/expansion_workers.h"
 
 #include "archive/member_data.h"
-#include "platform/process_signals.h"
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <system_error>
 
 namespace vlm {
 
 namespace {
 
-// The interrupt point of a worker's expansion: noted in its stretch, published, and the
+// The interrupt point of a watched expansion: noted in its stretch, published, and the
 // answer whether the job has been taken back.
 bool notePoll(void* context, std::uint32_t count) {
     ExpansionJob& job = *static_cast<ExpansionJob*>(context);
-    const std::size_t stretch = stretchOf(count);
-    ++job.polls[std::min(stretch, job.polls.size() - 1)];
+    ++job.polls[std::min(stretchOf(count), job.polls.size() - 1)];
     job.reached.store(count, std::memory_order_release);
     return job.cancelled.load(std::memory_order_relaxed);
 }
@@ -25,34 +22,53 @@ bool notePoll(void* context, std::uint32_t count) {
 void expand(LzhufDecoder& decoder, MemberData& data, ExpansionJob& job) {
     if (job.cancelled.load(std::memory_order_relaxed)) return;
     decoder.blockSumFailed = 0;
-    data.openMemory(job.data, job.dataBytes, job.record.dataPosition);
+    data.openMemory(job.data, job.dataBytes, job.dataPosition);
+    resetInput(decoder, data);
     ExpandHooks hooks;
     hooks.poll = notePoll;
     hooks.context = &job;
-    job.check = expandOpenedData(decoder, data, job.record, *job.output, &hooks);
+    const ExpandHooks* used = job.watched ? &hooks : nullptr;
+    if (job.output) {
+        job.count = expandMember(decoder, job.size, *job.output, used);
+    } else {
+        NullSink nothing;
+        job.count = expandMember(decoder, job.size, nothing, used);
+    }
+    checkFinalSum(decoder);
+    job.sumsFailed = decoder.blockSumFailed != 0;
+    job.storedSum = decoder.storedSum;
+    job.dataRead = data.position();
+    job.dataEnd = data.end();
     // What is still buffered is written here, on the worker; a write that fails leaves the
-    // stream's error set for the close.
-    job.output->flush();
+    // stream's error set for its close.
+    if (job.output) job.output->flush();
 }
 
 } // namespace
 
 void ExpansionJob::prepare() {
-    // The count an expansion can reach: the size and a last match past it, and no more than
-    // the data can give. Every symbol takes at least one bit, and a match of at most 60
-    // bytes at least nine (its position code begins with eight), so each compressed byte
-    // gives at most 54 bytes (a size field far beyond the data needs no room beyond that).
-    const std::uint64_t bySize = std::uint64_t{record.header.size} + 64;
-    const std::uint64_t byData = std::uint64_t{dataBytes} * 64 + kProgressStep;
-    const std::uint64_t reach = std::min({bySize, byData, std::uint64_t{0xFFFFFFFF}});
-    polls.assign(stretchOf(static_cast<std::uint32_t>(reach)) + 2, 0);
+    polls.clear();
+    if (watched) {
+        // The count an expansion can reach: the size and a last match past it, and no more
+        // than the data can give. Every symbol takes at least one bit, and a match of at
+        // most 60 bytes at least nine (its position code begins with eight), so each
+        // compressed byte gives at most 54 bytes (a size field far beyond the data needs
+        // no room beyond that).
+        const std::uint64_t bySize = std::uint64_t{size} + 64;
+        const std::uint64_t byData = std::uint64_t{dataBytes} * 64 + kStretchBytes;
+        const std::uint64_t reach = std::min({bySize, byData, std::uint64_t{0xFFFFFFFF}});
+        polls.assign(stretchOf(static_cast<std::uint32_t>(reach)) + 2, 0);
+    }
     reached.store(0, std::memory_order_relaxed);
     cancelled.store(false, std::memory_order_relaxed);
-    check = DataCheck{};
+    count = 0;
+    sumsFailed = true;
+    storedSum = 0;
+    dataRead = dataEnd = dataPosition;
     state = State::Idle;
 }
 
-ExpansionWorkers::ExpansionWorkers(unsigned jobs) {
+ExpansionWorkers::ExpansionWorkers(unsigned jobs, void (*atStart)()) : atStart_(atStart) {
     for (unsigned i = 0; i < jobs; ++i) {
         auto worker = std::make_unique<Worker>();
         if (!allocateDecoder(worker->decoder)) break;
@@ -91,14 +107,16 @@ void ExpansionWorkers::stop() {
 void ExpansionWorkers::submit(ExpansionJob& job, bool first) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job.state = stopping_ ? ExpansionJob::State::Done : ExpansionJob::State::Queued;
         if (stopping_) {
             job.cancelled = true;
-        } else if (first) {
-            queue_.push_front(&job);
-        } else {
-            queue_.push_back(&job);
+            job.state = ExpansionJob::State::Done;
+            return;
         }
+        job.state = ExpansionJob::State::Queued;
+        if (first)
+            queue_.push_front(&job);
+        else
+            queue_.push_back(&job);
     }
     jobsReady_.notify_one();
 }
@@ -114,6 +132,11 @@ bool ExpansionWorkers::waitFor(ExpansionJob& job, int ms) {
                              [&] { return job.state == ExpansionJob::State::Done; });
 }
 
+void ExpansionWorkers::wait(ExpansionJob& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    jobDone_.wait(lock, [&] { return job.state == ExpansionJob::State::Done; });
+}
+
 void ExpansionWorkers::withdraw(ExpansionJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (job.state == ExpansionJob::State::Idle) return;
@@ -127,7 +150,7 @@ void ExpansionWorkers::withdraw(ExpansionJob& job) {
 }
 
 void ExpansionWorkers::work(Worker& worker) {
-    process_signals::keepFromThisThread();
+    if (atStart_) atStart_();
     MemberData data;
     for (;;) {
         ExpansionJob* job = nullptr;
