@@ -57,8 +57,8 @@ build m.manifest out -j|option requires an argument -- 'j'
 build m.manifest out -qj|option requires an argument -- 'j'
 build m.manifest out --jobs|option '--jobs' requires an argument
 list -j 2 a.vlm|option '-j' does not go with the list command
-test --jobs=2 a.vlm|option '--jobs' does not go with the test command
-extract -j2 a.vlm x|option '-j' does not go with the extract command
+test --jobs=0 a.vlm|0 is no job count (1 to 256)
+extract -j257 a.vlm x|257 is no job count (1 to 256)
 build --best --fast m.manifest out|--fast and --best cannot be used together
 build m.manifest --fast out --best|--fast and --best cannot be used together
 -q -v list a.vlm|--quiet and --verbose cannot be used together
