@@ -89,6 +89,7 @@ for args in "--version" "-V" "test -V"; do
 done
 check '"$bin" --help | grep -q -- "--allow-incomplete" && "$bin" --help | grep -q -- "-q, --quiet"'
 check '"$bin" --help | grep -q -- "-j, --jobs=N"'
+check '"$bin" --help | grep -q -- "expand N members at once"'
 
 # The same build written four ways: options before, among and after the operands, a value
 # joined by '=' or given as the next word, short options together.
