@@ -113,6 +113,7 @@ void ExpansionWorkers::submit(ExpansionJob& job, bool first) {
             return;
         }
         job.state = ExpansionJob::State::Queued;
+        job.urgent = first;
         if (first)
             queue_.push_front(&job);
         else
@@ -149,6 +150,20 @@ void ExpansionWorkers::withdraw(ExpansionJob& job) {
     jobDone_.wait(lock, [&] { return job.state == ExpansionJob::State::Done; });
 }
 
+// The job whose turn has come first; otherwise the largest of those waiting, so that the
+// large members are not the last ones left at the end of an archive, each on a worker of
+// its own while the others wait.
+ExpansionJob* ExpansionWorkers::takeNext() {
+    auto chosen = queue_.begin();
+    if (!(*chosen)->urgent) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it)
+            if ((*it)->size > (*chosen)->size) chosen = it;
+    }
+    ExpansionJob* job = *chosen;
+    queue_.erase(chosen);
+    return job;
+}
+
 void ExpansionWorkers::work(Worker& worker) {
     if (atStart_) atStart_();
     MemberData data;
@@ -158,8 +173,7 @@ void ExpansionWorkers::work(Worker& worker) {
             std::unique_lock<std::mutex> lock(mutex_);
             jobsReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
-            job = queue_.front();
-            queue_.pop_front();
+            job = takeNext();
             job->state = ExpansionJob::State::Running;
             worker.current = job;
         }

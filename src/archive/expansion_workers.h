@@ -65,6 +65,7 @@ struct ExpansionJob {
 
     enum class State { Idle, Queued, Running, Done };
     State state = State::Idle; // under the workers' lock
+    bool urgent = false;       // handed over first: begun before any other
 };
 
 class ExpansionWorkers {
@@ -80,7 +81,8 @@ class ExpansionWorkers {
 
     unsigned count() const { return static_cast<unsigned>(workers_.size()); }
 
-    // Hands a job to the workers: after the others, or (first) before every job not begun.
+    // Hands a job to the workers: before every job not begun (first), or else among the
+    // others, which are begun largest first.
     void submit(ExpansionJob& job, bool first = false);
     // True once the job is done; its results may be read then.
     bool finished(ExpansionJob& job);
@@ -102,6 +104,7 @@ class ExpansionWorkers {
     };
 
     void work(Worker& worker);
+    ExpansionJob* takeNext();
 
     void (*atStart_)();
 
