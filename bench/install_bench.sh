@@ -215,10 +215,17 @@ done
 rm -rf "$work/disks" "$work/disks-best-1"
 mv "$work/disks-fast-1" "$work/disks"
 packed=$(find "$work/disks" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
-# The check that build makes of what it made, alone: the disk set tested on one CPU.
-t0=$(now)
-pinned 1 "$pack" test -q "$work/disks/disk1" "$work/disks/disk2" "$work/disks/disk3" >/dev/null 2>&1 || true
-check_s=$(since "$t0")
+# The check that build makes of what it made, alone: the disk set tested with one job on
+# one CPU, and with 4 jobs on 4 (as a build with 4 jobs tests it); best of the runs.
+check_s="" check4_s=""
+for ((run = 1; run <= runs; run++)); do
+    t0=$(now)
+    pinned 1 "$pack" test -q -j 1 "$work/disks/disk1" "$work/disks/disk2" "$work/disks/disk3" >/dev/null 2>&1 || true
+    least check_s "$(since "$t0")"
+    t0=$(now)
+    pinned 4 "$pack" test -q -j 4 "$work/disks/disk1" "$work/disks/disk2" "$work/disks/disk3" >/dev/null 2>&1 || true
+    least check4_s "$(since "$t0")"
+done
 
 # The whole dialogue for OS/2 with the Small model, then disks 2 and 3 at the prompts (the
 # demo's dialogue, tests/e2e/lib/demo_keys.bash; the disks carry the demo's version).
@@ -267,7 +274,7 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 awk -v bytes="$bytes" -v files="$files" -v packed="$packed" -v runs="$runs" \
-    -v cpus="$(IFS=,; echo "${cpu_list[*]:-}")" -v check="$check_s" \
+    -v cpus="$(IFS=,; echo "${cpu_list[*]:-}")" -v check="$check_s" -v check4="$check4_s" \
     -v f1="$build_fast_1" -v f2="$build_fast_2" -v f4="$build_fast_4" \
     -v b1="$build_best_1" -v b2="$build_best_2" -v b4="$build_best_4" \
     -v f1k="$build_fast_1_kb" -v f2k="$build_fast_2_kb" -v f4k="$build_fast_4_kb" \
@@ -291,8 +298,8 @@ BEGIN {
     fk[1] = f1k; fk[2] = f2k; fk[3] = f4k; bk[1] = b1k; bk[2] = b2k; bk[3] = b4k
     for (i = 1; i <= 3; i++)
         printf "               %4d  %7.2f s %6.1f %8.2fx %7d KB  %7.2f s %6.1f %8.2fx %7d KB\n", n[i], ft[i], mb / ft[i], f1 / ft[i], fk[i], bt[i], mb / bt[i], b1 / bt[i], bk[i]
-    printf "               of each build, the check of the set it made: %.2f s on one CPU (vlmpack test of the disks)\n", check
-    printf "               speed-up less the check: --fast %s with 2 jobs, %s with 4; --best %s with 2, %s with 4\n", ratio(f1 - check, f2 - check), ratio(f1 - check, f4 - check), ratio(b1 - check, b2 - check), ratio(b1 - check, b4 - check)
+    printf "               of each build, the check of the set it made (vlmpack test of the disks): %.2f s with one job on one CPU, %.2f s with 4 on 4 (%s)\n", check, check4, ratio(check, check4)
+    printf "               speed-up less the check: --fast %s with 4 jobs, --best %s with 4\n", ratio(f1 - check, f4 - check4), ratio(b1 - check, b4 - check4)
     printf "installation   %4s  %9s %6s %9s %10s   (MB/s of installed bytes)\n", "jobs", "time", "MB/s", "speed-up", "memory"
     it[1] = i1; it[2] = i2; it[3] = i4; ik[1] = i1k; ik[2] = i2k; ik[3] = i4k
     for (i = 1; i <= 3; i++)

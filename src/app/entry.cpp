@@ -14,6 +14,7 @@
 #include "options/install_config.h"
 #include "platform/dos/dos.h"
 #include "platform/host.h"
+#include "platform/jobs.h"
 #include "platform/memory.h"
 #include "platform/process_signals.h"
 #include "platform/run_host.h"
@@ -135,8 +136,11 @@ int runInstaller(int argc, char** argv, const Stages& stages) {
     }
     // Drives that cannot be used as they are set up are named before the screen opens
     // (stages that use no drive pass over them).
-    const std::vector<std::string> problems =
+    std::vector<std::string> problems =
         stages.usesDrives ? dos::driveSetupProblems() : std::vector<std::string>{};
+    std::string jobsProblem;
+    expansionJobs(&jobsProblem);
+    if (!jobsProblem.empty()) problems.push_back(jobsProblem);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "vlmsetup: %s\n", problem.c_str());
     if (!problems.empty()) return 1;

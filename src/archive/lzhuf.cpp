@@ -33,15 +33,17 @@ inline void putRun(NullSink&, const unsigned char*, std::size_t) {}
 
 struct NoHooks {
     static constexpr bool kActive = false;
-    void interrupt() const {}
+    bool interrupt(std::uint32_t) const { return false; }
     void progress(std::uint32_t) const {}
 };
 
 struct CallbackHooks {
     static constexpr bool kActive = true;
     const ExpandHooks& hooks;
-    void interrupt() const {
+    // True when the expansion is to end here.
+    bool interrupt(std::uint32_t count) const {
         if (hooks.interrupt) hooks.interrupt(hooks.context);
+        return hooks.poll && hooks.poll(hooks.context, count);
     }
     void progress(std::uint32_t count) const {
         if (hooks.progress) hooks.progress(hooks.context, count);
@@ -397,6 +399,9 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
     unsigned r = START_POSITION;
     unsigned written = START_POSITION; // window bytes before this one have been handed on
     std::uint32_t count = 0;
+    // Lowered to the count when a hook ends the expansion early.
+    std::uint32_t limit = size;
+    bool stopped = false;
     Input in(decoder);
     // Appends a match of `length` bytes at distance d + 1 to the window.
     const auto copy = [&](unsigned d, unsigned length) {
@@ -420,7 +425,10 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
             if ((count & 127) == 0) {
                 putRun(output, ring + written, r - written);
                 written = r;
-                hooks.interrupt();
+                if (hooks.interrupt(count)) {
+                    stopped = true;
+                    limit = count;
+                }
             }
         }
     };
@@ -431,12 +439,15 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
         }
         if constexpr (Hooks::kActive) hooks.progress(count);
     };
-    while (count < size && !in.ended) {
+    while (count < limit && !in.ended) {
         if (BitRun::possible(in, in.pos + 8)) [[likely]] {
             BitRun run(in);
             const unsigned char* const ahead = in.ahead;
             do {
                 poll();
+                if constexpr (Hooks::kActive) {
+                    if (stopped) break;
+                }
                 run.refill(ahead);
                 const WindowSymbol ws = decodeFromWindow(model, plain, run);
                 if (ws.symbol < 256) {
@@ -448,11 +459,14 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
                     copy(ws.position, length);
                 }
                 symbolDone();
-            } while (count < size && BitRun::possible(in, run.next));
+            } while (count < limit && BitRun::possible(in, run.next));
             run.finish(in);
             continue;
         }
         poll();
+        if constexpr (Hooks::kActive) {
+            if (stopped) break;
+        }
         const unsigned sym = decodeSymbol(model, plain, in);
         if (sym < 256) {
             ring[r++] = static_cast<unsigned char>(sym);
@@ -466,8 +480,8 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
         symbolDone();
     }
     putRun(output, ring + written, r - written);
-    // Data that ends inside the member cannot be sound.
-    if (in.ended) in.failed = true;
+    // Data that ends inside the member cannot be sound, nor can an expansion ended early.
+    if (in.ended || stopped) in.failed = true;
     in.store();
     return count;
 }
@@ -475,7 +489,7 @@ std::uint32_t expand(LzhufDecoder& decoder, std::uint32_t size, Output& output, 
 template <class Output>
 std::uint32_t dispatch(LzhufDecoder& decoder, std::uint32_t size, Output& output,
                        const ExpandHooks* hooks) {
-    if (hooks && (hooks->interrupt || hooks->progress))
+    if (hooks && (hooks->interrupt || hooks->progress || hooks->poll))
         return expand(decoder, size, output, CallbackHooks{*hooks});
     return expand(decoder, size, output, NoHooks{});
 }

@@ -45,12 +45,16 @@ void releaseDecoder(LzhufDecoder& decoder);
 // Clears the input state for a member whose data is read from `input`.
 void resetInput(LzhufDecoder& decoder, MemberData& input);
 
-// The two points at which extraction takes part in an expansion: `interrupt` before a
-// symbol whenever the output count is a multiple of 128, `progress` after every symbol with
-// the count. Either may be null.
+// The points at which extraction takes part in an expansion: `interrupt` before a symbol
+// whenever the output count is a multiple of 128, `progress` after every symbol with the
+// count; `poll` at the same points as `interrupt`, after it, with the count (an expansion in
+// a worker notes where it stands there), and an answer of true ends the expansion before
+// that symbol: the member then counts as a checksum failure, as data that ends early does.
+// Any of them may be null.
 struct ExpandHooks {
     void (*interrupt)(void* context) = nullptr;
     void (*progress)(void* context, std::uint32_t count) = nullptr;
+    bool (*poll)(void* context, std::uint32_t count) = nullptr;
     void* context = nullptr;
 };
 

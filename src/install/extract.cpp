@@ -27,14 +27,8 @@ namespace vlm {
 
 namespace {
 
-constexpr int kPathBytes = 128;
 constexpr int kQuestionTop = 16, kQuestionLeft = 5;
-constexpr std::uint32_t kProgressStep = 4096;
 constexpr std::uint32_t kRoundingBlock = 4096;
-// Output buffer of an extracted file; the default one is kept when this cannot be had.
-constexpr std::size_t kOutputBufferBytes = 16384;
-// The answer of a step after which the extraction goes on.
-constexpr int kGoOn = -1;
 
 // Asks a yes/no question of extraction; Yes is the abort ending, No returns.
 void askExitToSystem(const char* text) {
@@ -56,30 +50,23 @@ void redrawTree(InstallDisplay& display, DirectoryTree& dirTree) {
     }
 }
 
-// The destination and a backslash at the start of path; answers where the name goes. A
-// destination that leaves no room for the longest name ends the program.
-std::size_t startPath(const char* destination, char* path) {
+} // namespace
+
+bool Extraction::pathFits(const char* destination) {
+    return !destination || std::strlen(destination) + 1 + kMaxNameBytes + 1 <= kPathBytes;
+}
+
+std::size_t Extraction::startPath(const char* destination, char* path) {
     std::size_t at = 0;
     if (destination) {
+        if (!pathFits(destination)) fatalError("Unable to open file ", destination);
         at = std::strlen(destination);
-        if (at + 1 + kMaxNameBytes + 1 > kPathBytes)
-            fatalError("Unable to open file ", destination);
         std::memcpy(path, destination, at);
         if (at == 0 || path[at - 1] != '\\') path[at++] = '\\';
     }
     path[at] = '\0';
     return at;
 }
-
-} // namespace
-
-// The member being extracted: its record, its path (the destination, a backslash and its
-// name) and the amount it adds to installedBytes.
-struct Extraction::Member {
-    MemberRecord record;
-    char path[kPathBytes];
-    std::uint32_t amount = 0;
-};
 
 std::uint32_t clusterAmount(std::uint32_t size, std::uint32_t cluster) {
     if (size == 0 || cluster == 0) return 0;
@@ -271,13 +258,15 @@ void Extraction::noteDirectory(char* path, InstallDisplay* display, DirectoryTre
 
 // Makes the member's temporary file beside its place, making the missing directories (one
 // cluster each) when it cannot be made at once; a file that cannot be made ends the program.
-void Extraction::openTemporary(MemberTemporary& temporary, char* path) {
+// Answers the count of directories made.
+int Extraction::openTemporary(MemberTemporary& temporary, char* path) {
+    int made = 0;
     int error = temporary.create(path);
     if (error == dos::kInsufficientMemory) fatalOutOfMemory();
     if (error != 0) {
         char* slash = std::strrchr(path, '\\');
         if (slash) *slash = '\0';
-        const int made = slash ? makePath(path) : 0;
+        made = slash ? makePath(path) : 0;
         if (made == 0) fatalError("Can't create directory - ", path);
         addInstalled(static_cast<std::uint32_t>(made) * clusterBytes_);
         *slash = '\\';
@@ -286,6 +275,7 @@ void Extraction::openTemporary(MemberTemporary& temporary, char* path) {
         if (error != 0) fatalError("Unable to open file ", "");
     }
     temporary.stream()->setBuffer(kOutputBufferBytes);
+    return made;
 }
 
 // Every 128 output bytes: pending input goes to the install display (Escape leads to the
@@ -354,6 +344,14 @@ int Extraction::placeMemberFile(Member& m, MemberTemporary& temporary, FrameWind
 int Extraction::extractMember(const char* destination, FrameWindow* installedWindow,
                               FrameWindow* statusWindow, InstallDisplay* display,
                               DirectoryTree& tree, ReadmeRegistry* readmes) {
+    if (aheadOn_ && !readmes)
+        return extractAhead(destination, installedWindow, statusWindow, display, tree);
+    return extractInOrder(destination, installedWindow, statusWindow, display, tree, readmes);
+}
+
+int Extraction::extractInOrder(const char* destination, FrameWindow* installedWindow,
+                               FrameWindow* statusWindow, InstallDisplay* display,
+                               DirectoryTree& tree, ReadmeRegistry* readmes) {
     progressMark = kProgressStep;
     Member m;
     int r = readCheckedHeader(m, destination, statusWindow);

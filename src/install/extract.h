@@ -4,16 +4,22 @@
 // checksum and size checks, the file's time and the running total of installed bytes.
 #pragma once
 
+#include "archive/archive.h"
 #include "archive/lzhuf.h"
 #include "archive/member_data.h"
+#include "install/member_reading.h"
 #include "install/member_temporary.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 namespace vlm {
 
 class ArchiveInHand;
 class DirectoryTree;
+class ExpansionWorkers;
 class FrameWindow;
 class InstallDisplay;
 class ReadmeRegistry;
@@ -47,13 +53,35 @@ constexpr int kProgressBlock = 0xFE;
 // archive the installation loop has in hand, with the run's decoder. It keeps what lasts
 // for the whole run (the totals, the overwrite answer, the checksum flags, the last
 // version) and the temporaries of the members being expanded.
+//
+// With several jobs (useWorkers) the members of a distribution archive are also read ahead
+// and expanded ahead by worker threads into their temporary files while the member before
+// them is on the screen (startAhead, stopAhead); everything the user sees still happens on
+// this thread, member by member, in archive order and at the moment it happens with one
+// job (see extract_ahead.cpp).
 class Extraction {
   public:
     // decoder: its storage allocated; clusterBytes: the destination's cluster size.
-    Extraction(LzhufDecoder& decoder, ArchiveInHand& archive, std::uint16_t clusterBytes)
-        : decoder_(decoder), archive_(archive), clusterBytes_(clusterBytes) {}
+    Extraction(LzhufDecoder& decoder, ArchiveInHand& archive, std::uint16_t clusterBytes);
+    // Stops the workers; what was expanded ahead and not installed goes.
+    ~Extraction();
     Extraction(const Extraction&) = delete;
     Extraction& operator=(const Extraction&) = delete;
+
+    // Up to `jobs` workers expand members ahead (none with 1, or when none can be started:
+    // then every member is expanded here, as with one job). Called once, before the first
+    // archive. The workers join the abort clean-up, so that every end stops them before the
+    // temporary files are removed.
+    void useWorkers(unsigned jobs);
+    // The workers started (0 with one job).
+    unsigned workers() const;
+    // With workers: from the next extractMember on, the members of the archive in hand are
+    // read ahead from currentArchive's position (the first record), each into memory, and
+    // expanded ahead. stopAhead ends that for this archive (finished, or left for the
+    // floppy): whatever was read or expanded ahead and not installed goes, its temporary
+    // files removed. Without workers both do nothing.
+    void startAhead();
+    void stopAhead();
 
     // Extracts the member at the position of currentArchive into a temporary file beside
     // its place, which takes the member's name once its sums and size are right (nothing is
@@ -94,8 +122,33 @@ class Extraction {
     // directory, a read-only file or one in use); a notice follows the installation.
     std::uint16_t filesNotInstalled = 0;
 
+    // What a run with workers holds ahead at most: members read ahead per worker, and the
+    // compressed bytes of those members per worker (a member with more than the whole
+    // bound is read and expanded here, as with one job).
+    static constexpr std::size_t kMembersAheadPerJob = 8;
+    static constexpr std::size_t kBytesAheadPerJob = std::size_t{2} << 20;
+
   private:
-    struct Member; // the member being extracted
+    // Room for the destination, a backslash and a member's name.
+    static constexpr int kPathBytes = 128;
+    // Output buffer of an extracted file; the default one is kept when this cannot be had.
+    static constexpr std::size_t kOutputBufferBytes = 16384;
+    // The answer of a step after which the extraction goes on.
+    static constexpr int kGoOn = -1;
+    // The member being extracted: its record, its path (the destination, a backslash and
+    // its name) and the amount it adds to installedBytes.
+    struct Member {
+        MemberRecord record;
+        char path[kPathBytes];
+        std::uint32_t amount = 0;
+    };
+    struct Ahead; // a member read ahead
+
+    // The destination and a backslash at the start of path; answers where the name goes.
+    // A destination that leaves no room for the longest name ends the program (pathFits
+    // tells beforehand).
+    static std::size_t startPath(const char* destination, char* path);
+    static bool pathFits(const char* destination);
 
     int damagedHeader();
     int refuseName(FrameWindow* statusWindow, const unsigned char* name);
@@ -104,7 +157,7 @@ class Extraction {
     void skipMember(const Member& m);
     int checkPlace(Member& m, FrameWindow* statusWindow, ReadmeRegistry* readmes);
     void noteDirectory(char* path, InstallDisplay* display, DirectoryTree& tree);
-    void openTemporary(MemberTemporary& temporary, char* path);
+    int openTemporary(MemberTemporary& temporary, char* path);
     int expandMemberFile(Member& m, MemberTemporary& temporary, InstallDisplay* display,
                          FrameWindow* statusWindow);
     int placeMemberFile(Member& m, MemberTemporary& temporary, FrameWindow* installedWindow,
@@ -114,6 +167,26 @@ class Extraction {
     static void pollUser(void* context);
     static void showProgress(void* context, std::uint32_t count);
 
+    // One job's path (extract.cpp), and the steps of a run with workers (extract_ahead.cpp).
+    int extractInOrder(const char* destination, FrameWindow* installedWindow,
+                       FrameWindow* statusWindow, InstallDisplay* display, DirectoryTree& tree,
+                       ReadmeRegistry* readmes);
+    int extractAhead(const char* destination, FrameWindow* installedWindow,
+                     FrameWindow* statusWindow, InstallDisplay* display, DirectoryTree& tree);
+    std::size_t readAhead(const char* destination, std::size_t most);
+    bool prepareAhead(Ahead& a, const char* destination);
+    void openAhead(Ahead& a);
+    void openWaiting();
+    void submit(Ahead& a, bool first);
+    void followExpansion(Ahead& a, const char* destination, InstallDisplay* display,
+                         FrameWindow* statusWindow);
+    int finishAhead(Ahead& a, Member& m, FrameWindow* installedWindow, FrameWindow* statusWindow);
+    MemberFile expandAgainHere(Ahead& a, Member& m);
+    void dropFirst();
+    void dropAll();
+    void goOnAt(long long next);
+    static void stopWorkersStep(void* extraction);
+
     LzhufDecoder& decoder_;
     ArchiveInHand& archive_;
     std::uint16_t clusterBytes_;
@@ -122,6 +195,16 @@ class Extraction {
     // The windows the hooks of an expansion write into.
     InstallDisplay* hookDisplay_ = nullptr;
     FrameWindow* hookStatus_ = nullptr;
+
+    // With workers: the members read ahead, in archive order (the first is the next to be
+    // extracted), their compressed bytes, and where the next record begins when none is
+    // read ahead. The workers are last, so that they end before what they work on goes.
+    std::deque<std::unique_ptr<Ahead>> ahead_;
+    std::size_t aheadBytes_ = 0;
+    long long nextRecord_ = 0;
+    bool aheadOn_ = false;
+    std::size_t membersLimit_ = 0, bytesLimit_ = 0;
+    std::unique_ptr<ExpansionWorkers> workers_;
 };
 
 // Clears the status window and shows the file name part of path and one progress block.

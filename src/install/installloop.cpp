@@ -16,6 +16,7 @@
 #include "options/install_config.h"
 #include "options/option_table.h"
 #include "platform/dos/dos.h"
+#include "platform/jobs.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 #include "ui/boxes.h"
@@ -101,6 +102,7 @@ void InstallationLoop::setUp() {
     if (!seenArchives.valid()) fatalOutOfMemory();
     mouseSetHandler(2, EventQueue::onMousePress);
     if (!allocateDecoder(decoder)) fatalOutOfMemory();
+    extraction.useWorkers(expansionJobs());
 
     summary_ = create<Menu>(nullptr, kSummaryTop | kMenuDisplayOnly, kSummaryLeft, mainMenuScheme,
                             config_.summarySet, summaryMenu);
@@ -328,13 +330,21 @@ InstallationLoop::State InstallationLoop::next() {
     return State::Prompt;
 }
 
+// With several jobs the members are expanded ahead from the archive's first record on, and
+// again from the failed member on once the floppy is read instead of the copy.
 void InstallationLoop::extractArchive(const char* directory) {
+    extraction.startAhead();
     for (;;) {
         const int result =
             extraction.extractMember(directory, installed_, status_, display_, dirTree_, nullptr);
-        if (result == kArchiveFinished) return;
-        if (result == kLocalCopyFailed) backToFloppy();
+        if (result == kArchiveFinished) break;
+        if (result == kLocalCopyFailed) {
+            extraction.stopAhead();
+            backToFloppy();
+            extraction.startAhead();
+        }
     }
+    extraction.stopAhead();
 }
 
 // The copy could not be read or the destination filled up: the copy goes, which frees

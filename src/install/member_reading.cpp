@@ -8,15 +8,14 @@ namespace vlm {
 namespace {
 
 template <class Output>
-DataCheck expandData(LzhufDecoder& decoder, MemberData& data, Stream& archive,
-                     const MemberRecord& record, Output& output, const ExpandHooks* hooks) {
+DataCheck expandOpened(LzhufDecoder& decoder, MemberData& data, const MemberRecord& record,
+                       Output& output, const ExpandHooks* hooks) {
     DataCheck check;
     if (record.header.size == 0) {
         check.sound = true;
         check.nextRecord = record.dataPosition;
         return check;
     }
-    data.open(archive, record);
     resetInput(decoder, data);
     check.count = expandMember(decoder, record.header.size, output, hooks);
     checkFinalSum(decoder);
@@ -24,6 +23,13 @@ DataCheck expandData(LzhufDecoder& decoder, MemberData& data, Stream& archive,
     check.sound = decoder.blockSumFailed == 0;
     check.nextRecord = recordAfterData(data.position(), decoder.storedSum);
     return check;
+}
+
+template <class Output>
+DataCheck expandData(LzhufDecoder& decoder, MemberData& data, Stream& archive,
+                     const MemberRecord& record, Output& output, const ExpandHooks* hooks) {
+    if (record.header.size != 0) data.open(archive, record);
+    return expandOpened(decoder, data, record, output, hooks);
 }
 
 } // namespace
@@ -67,6 +73,11 @@ DataCheck expandCheckedData(LzhufDecoder& decoder, MemberData& data, Stream& arc
     return expandData(decoder, data, archive, record, output, hooks);
 }
 
+DataCheck expandOpenedData(LzhufDecoder& decoder, MemberData& data, const MemberRecord& record,
+                           Stream& output, const ExpandHooks* hooks) {
+    return expandOpened(decoder, data, record, output, hooks);
+}
+
 MemberFile expandIntoTemporary(LzhufDecoder& decoder, MemberData& data, Stream& archive,
                                const MemberRecord& record, MemberTemporary& temporary,
                                const ExpandHooks* hooks, DataCheck& check) {
@@ -75,6 +86,10 @@ MemberFile expandIntoTemporary(LzhufDecoder& decoder, MemberData& data, Stream& 
         temporary.discard();
         return MemberFile::SumsFailed;
     }
+    return finishTemporary(record, temporary);
+}
+
+MemberFile finishTemporary(const MemberRecord& record, MemberTemporary& temporary) {
     const bool written = temporary.close() == 0;
     dos::setFileTime(temporary.path(), memberDateTime(record.header.modificationTime));
     if (!written ||

@@ -20,6 +20,10 @@
 
 namespace vlm {
 
+// Extraction shows one progress block after a member's name for every this many bytes its
+// expansion writes.
+constexpr std::uint32_t kProgressStep = 4096;
+
 enum class RecordCheck {
     EndOfList,  // an end record, or no room left for a fixed part: the archive is finished
     CutShort,   // the stream ends inside the fixed part (a local copy cut short)
@@ -55,6 +59,12 @@ DataCheck expandCheckedData(LzhufDecoder& decoder, MemberData& data, Stream& arc
                             const MemberRecord& record, NullSink& output,
                             const ExpandHooks* hooks = nullptr);
 
+// The same for data already opened (from the archive's stream, or held in memory by
+// MemberData::openMemory); the archive's stream is not touched. An expansion in a thread of
+// its own takes this form, with a decoder, member data and output of its own.
+DataCheck expandOpenedData(LzhufDecoder& decoder, MemberData& data, const MemberRecord& record,
+                           Stream& output, const ExpandHooks* hooks = nullptr);
+
 // What became of a member's temporary file.
 enum class MemberFile {
     Whole,      // the data was sound and the file is complete, closed and dated
@@ -70,5 +80,10 @@ enum class MemberFile {
 MemberFile expandIntoTemporary(LzhufDecoder& decoder, MemberData& data, Stream& archive,
                                const MemberRecord& record, MemberTemporary& temporary,
                                const ExpandHooks* hooks, DataCheck& check);
+
+// The end of that work for sound data already written to the temporary: closes it, gives it
+// the member's date and time and checks its size by a directory search. Whole, or Short with
+// the temporary removed. The file services it calls belong on the main thread.
+MemberFile finishTemporary(const MemberRecord& record, MemberTemporary& temporary);
 
 } // namespace vlm

@@ -4,7 +4,9 @@
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
+#include <csignal>
 #include <iterator>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace vlm::process_signals {
@@ -115,6 +117,14 @@ bool stopRequested() {
 
 void requestStop() {
     stopFlag = 1;
+}
+
+void keepFromThisThread() {
+    sigset_t set;
+    sigfillset(&set);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigdelset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 } // namespace vlm::process_signals

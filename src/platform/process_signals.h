@@ -24,4 +24,9 @@ void install();
 bool stopRequested();
 void requestStop();
 
+// For a worker thread, which never looks at the input: the signals sent to the process
+// (requests to stop, the terminal's) go to the main thread, which handles them at its next
+// look or wait. Those that a fault of the thread itself raises still reach it.
+void keepFromThisThread();
+
 } // namespace vlm::process_signals

@@ -94,6 +94,7 @@ class Stream {
     // Bytes that writes may still add to the disk beyond the file's current end;
     // negative means no limit. Used to model disks of a set capacity.
     void setWriteAllowance(long long bytes) { allowance_ = bytes; }
+    long long writeAllowance() const { return allowance_; }
 
   private:
     Stream() = default;

@@ -17,6 +17,7 @@ for prog in "$VLMSETUP_BIN" "$bin"; do
 done
 check 'grep -q "VLMSETUP_DRIVE_" <("$VLMSETUP_BIN" --help) && grep -q "F12" <("$VLMSETUP_BIN" --help)'
 check 'grep -q "VLMSETUP_DRIVE_C=IMAGE\[@N\]" <("$VLMSETUP_BIN" --help)'
+check 'grep -q "VLMSETUP_JOBS=N " <("$VLMSETUP_BIN" --help)'
 # --help is read before the DOS switches, which keep their meaning: a second argument that is
 # no long option still asks for the configuration table.
 "$VLMSETUP_BIN" --help x >"$WORK/out" 2>&1 </dev/null; status=$?
@@ -66,15 +67,15 @@ render "$man1/vlmsetup.1" >"$WORK/vlmsetup.txt"
 check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmsetup.txt" | wc -l) = 0 ]'
 for text in "^NAME" "^SYNOPSIS" "^OPTIONS" "^ENVIRONMENT" "^KEYS" "^EXIT STATUS" \
     "VLMSETUP_DRIVE_L=DIR" "VLMSETUP_DRIVE_SIZE_L=BYTES" "VLMSETUP_SCRIPT=FILE" \
-    "VLMSETUP_SCREEN_LOG=FILE" "TEMP, TMP" "PATH" "INIT" "F12" "/b" "/m" "/\?" "--help" \
-    "--version" "floppy image" "VLMSETUP_DRIVE_C=IMAGE\[@N\]" "vlmsetup-work"; do
+    "VLMSETUP_SCREEN_LOG=FILE" "VLMSETUP_JOBS=N" "TEMP, TMP" "PATH" "INIT" "F12" "/b" "/m" "/\?" \
+    "--help" "--version" "floppy image" "VLMSETUP_DRIVE_C=IMAGE\[@N\]" "vlmsetup-work"; do
     check 'grep -q -- "$text" "$WORK/vlmsetup.txt"'
 done
 render "$man1/vlmpack.1" >"$WORK/vlmpack.txt"
 check '[ ! -s "$WORK/warn" ] && [ $(awk "length > 80" "$WORK/vlmpack.txt" | wc -l) = 0 ]'
 for text in "^COMMANDS" "^OPTIONS" "^MANIFEST" "^FILES" "^EXIT STATUS" "\[--force\] MANIFEST OUTDIR" \
     "--fast|--best" "--images=SIZE" "--allow-incomplete" "-q, --quiet" "-v, --verbose" \
-    "-f, --force" "-j N, --jobs=N" "SOURCE_DATE_EPOCH" "list ARCHIVE|IMAGE" "test DISK" "extract \[--force\] ARCHIVE|IMAGE DIR" \
+    "-f, --force" "-j N, --jobs=N" "SOURCE_DATE_EPOCH" "list ARCHIVE|IMAGE" "test \[-j N\] DISK" "extract \[--force\] \[-j N\] ARCHIVE|IMAGE DIR" \
     "source DIR" "version N" "time T" "disk N" "notice TEXT" "readme" "archive NAME number N" \
     "member HOST" "share/doc/vlmsetup/MANIFEST.md" "progress"; do
     check 'grep -q -- "$text" "$WORK/vlmpack.txt"'

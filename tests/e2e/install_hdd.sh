@@ -20,9 +20,11 @@
 #              critical-error question names the image and the reason; Abort leaves it so
 #   kill       SIGKILL at 20 points of an installation (writes of the work copy, its
 #              making, the rename that puts it in place, the sync after it): each leaves the
-#              image byte for byte as it was, or the complete result (byte for byte the
-#              image of a complete run, the dates and times stamped at the run set aside);
-#              the run after a kill copes with the work copy it left and completes
+#              image byte for byte as it was, or the complete result (a volume fsck.fat
+#              finds clean whose files mtools copies out are those of a complete run: with
+#              several jobs members are written at once, so where their clusters lie may
+#              differ from run to run); the run after a kill copes with the work copy it
+#              left and completes
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 # The demo test's set-up and helpers: the disks, the Windows files, the dialogue, the checks.
 . "$(dirname "${BASH_SOURCE[0]}")/install_demo.sh"
@@ -81,13 +83,26 @@ copy_out() {
         case_failed "mtools could not copy the files out of $1"
 }
 
+# volume_clean IMAGE [OFFSET]: true when fsck.fat -n finds nothing to mend in the volume
+# (what it said in $fsck_out).
+volume_clean() {
+    local status
+    dd if="$1" of="$WORK/volume.img" bs=512 skip=$((${2:-$offset} / 512)) 2>/dev/null
+    fsck_out=$(fsck.fat -n "$WORK/volume.img" 2>&1)
+    status=$?
+    rm -f "$WORK/volume.img"
+    [ $status = 0 ] && [ "$(echo "$fsck_out" | wc -l)" -le 2 ]
+}
+
 # fsck_clean IMAGE [OFFSET]: fsck.fat -n finds nothing to mend in the volume.
 fsck_clean() {
-    local out
-    dd if="$1" of="$WORK/volume.img" bs=512 skip=$((${2:-$offset} / 512)) 2>/dev/null
-    out=$(fsck.fat -n "$WORK/volume.img" 2>&1)
-    [ $? = 0 ] && [ "$(echo "$out" | wc -l)" -le 2 ] || case_failed "fsck.fat: $out"
-    rm -f "$WORK/volume.img"
+    volume_clean "$@" || case_failed "fsck.fat: $fsck_out"
+}
+
+# files_of IMAGE DIR: the volume's files as mtools copies them out, in a fresh DIR.
+files_of() {
+    rm -rf "$2" && mkdir -p "$2"
+    mcopy -s -i "$1@@$offset" "::/*" "$2/" 2>/dev/null
 }
 
 # Nothing beside the image but the image (and the base it was copied from), nothing under
@@ -319,7 +334,7 @@ case_kill() {
     local writes
     writes=$(grep -c 'pwrite64(' "$WORK/trace.txt")
     [ "$writes" -gt 100 ] || { case_failed "only $writes writes in a complete run"; return; }
-    image_check timeless "$WORK/complete.img" $offset "$WORK/complete.timeless"
+    files_of "$WORK/complete.img" "$WORK/complete.files"
     local seed=${KILL_SEED:-$RANDOM} points=() i
     RANDOM=$seed
     for ((i = 0; i < 17; i++)); do points+=("pwrite64:$((1 + (RANDOM * 32768 + RANDOM) % writes))"); done
@@ -331,8 +346,8 @@ case_kill() {
         if cmp -s "$hdd" "$base_hdd"; then
             originals=$((originals + 1))
         else
-            image_check timeless "$hdd" $offset "$WORK/killed.timeless"
-            if cmp -s "$WORK/killed.timeless" "$WORK/complete.timeless"; then
+            files_of "$hdd" "$WORK/killed.files"
+            if volume_clean "$hdd" && diff -r "$WORK/killed.files" "$WORK/complete.files" >/dev/null; then
                 completes=$((completes + 1))
                 [ -z "$(find "$WORK" -maxdepth 1 -name '*.vlmsetup-work')" ] ||
                     case_failed "a work copy beside the complete result ($point)"

@@ -57,8 +57,8 @@ build m.manifest out -j|option requires an argument -- 'j'
 build m.manifest out -qj|option requires an argument -- 'j'
 build m.manifest out --jobs|option '--jobs' requires an argument
 list -j 2 a.vlm|option '-j' does not go with the list command
-test --jobs=2 a.vlm|option '--jobs' does not go with the test command
-extract -j2 a.vlm x|option '-j' does not go with the extract command
+test --jobs=0 a.vlm|0 is no job count (1 to 256)
+extract -j257 a.vlm x|257 is no job count (1 to 256)
 build --best --fast m.manifest out|--fast and --best cannot be used together
 build m.manifest --fast out --best|--fast and --best cannot be used together
 -q -v list a.vlm|--quiet and --verbose cannot be used together
@@ -89,6 +89,7 @@ for args in "--version" "-V" "test -V"; do
 done
 check '"$bin" --help | grep -q -- "--allow-incomplete" && "$bin" --help | grep -q -- "-q, --quiet"'
 check '"$bin" --help | grep -q -- "-j, --jobs=N"'
+check '"$bin" --help | grep -q -- "expand N members at once"'
 
 # The same build written four ways: options before, among and after the operands, a value
 # joined by '=' or given as the next word, short options together.

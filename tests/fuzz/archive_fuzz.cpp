@@ -154,7 +154,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     vlm::pack::Report report(vlm::pack::Verbosity::Quiet);
     vlm::pack::ArchiveFacts facts;
-    vlm::pack::testArchive(path, path, facts, report);
+    vlm::pack::testArchive(path, path, facts, report, 1);
     compare(ours, facts, size);
+    // With members expanded on worker threads, the test finds just the same.
+    vlm::pack::ArchiveFacts parallel;
+    vlm::pack::testArchive(path, path, parallel, report, 3);
+    if (parallel.problems != facts.problems || parallel.members.size() != facts.members.size())
+        __builtin_trap();
+    for (std::size_t i = 0; i < facts.members.size(); ++i) {
+        const vlm::pack::MemberFacts& a = facts.members[i];
+        const vlm::pack::MemberFacts& b = parallel.members[i];
+        if (a.position != b.position || a.expanded != b.expanded || a.dataSound != b.dataSound)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -347,7 +347,9 @@ class Builder {
                 report_.error("%s: %s", where.c_str(), what.c_str());
         };
         // Images have their room checked as they are made.
-        const DiskSetTotals totals = checkDiskSet(inputs, o_.imageKb == 0, report_, events);
+        // The set is tested as vlmpack test tests it, on as many cores as it was made.
+        const DiskSetTotals totals =
+            checkDiskSet(inputs, o_.imageKb == 0, report_, events, o_.jobs);
         if (interruptSignal()) return false;
         if (totals.damage > 0) {
             report_.error("%s damaged in the making", plural(totals.damage, "archive").c_str());

@@ -46,7 +46,8 @@ constexpr OptionSpec kOptions[] = {
     {"images", 0, true, bit(Command::Build), Option::Images},
     {"allow-incomplete", 0, false, bit(Command::Build), Option::AllowIncomplete},
     {"force", 'f', false, bit(Command::Build) | bit(Command::Extract), Option::Force},
-    {"jobs", 'j', true, bit(Command::Build), Option::Jobs},
+    {"jobs", 'j', true, bit(Command::Build) | bit(Command::Test) | bit(Command::Extract),
+     Option::Jobs},
 };
 
 // A job count: a plain decimal number from 1 to kMaxJobs; 0 when the text is none.
@@ -276,6 +277,11 @@ void printUsage(std::FILE* out) {
         "  -f, --force    replace an OUTDIR that exists and is not empty\n"
         "  -j, --jobs=N   compress N members at once (1 to 256; the default is the number\n"
         "                 of CPUs this process may run on); the disks are the same\n"
+        "test and extract options:\n"
+        "  -j, --jobs=N   expand N members at once (1 to 256, at most 64 used; the default\n"
+        "                 is the number of CPUs this process may run on, at most 8); what\n"
+        "                 is printed and written is the same. Each job holds at most 8\n"
+        "                 members and 2 MB of compressed data read ahead\n"
         "extract options:\n"
         "  -f, --force    replace files that exist in DIR\n"
         "The disk set is built beside OUTDIR and put in its place only when it is complete\n"

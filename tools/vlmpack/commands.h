@@ -26,12 +26,14 @@ struct BuildOptions {
 int buildCommand(const BuildOptions& options, Report& report);
 
 int listCommand(const std::string& path, Report& report);
-int testCommand(const std::string& archivePath, Report& report);
-int testDiskSetCommand(const std::vector<std::string>& disks, Report& report);
+// Test and extract expand `jobs` members at once (1: on the main thread alone), with the
+// same output as one job.
+int testCommand(const std::string& archivePath, Report& report, unsigned jobs);
+int testDiskSetCommand(const std::vector<std::string>& disks, Report& report, unsigned jobs);
 // Expands an archive, or every archive of a disk image, into outDir. Without `replace` a
 // file that exists there stops the extraction before anything is written.
 int extractCommand(const std::string& sourcePath, const std::string& outDir, bool replace,
-                   Report& report);
+                   Report& report, unsigned jobs);
 
 // What a test of one archive of a disk set read.
 struct MemberFacts {
@@ -52,7 +54,7 @@ struct ArchiveFacts {
 };
 // Tests one archive of a disk set, printing nothing; 0 when it is sound.
 int testArchive(const ArchivePlace& place, const std::string& shown, ArchiveFacts& facts,
-                Report& report);
+                Report& report, unsigned jobs);
 // Lists one archive under the name `shown`.
 int listArchive(const ArchivePlace& place, const std::string& shown, Report& report);
 
@@ -79,6 +81,6 @@ struct DiskSetTotals {
 // With `directoryRoom`, a disk directory whose files do not fit a 1440 KB floppy is a
 // problem (a set made as images has had its room checked by the image).
 DiskSetTotals checkDiskSet(const std::vector<DiskInput>& disks, bool directoryRoom, Report& report,
-                           const DiskSetEvents& events);
+                           const DiskSetEvents& events, unsigned jobs);
 
 } // namespace vlm::pack

@@ -123,8 +123,8 @@ std::map<std::uint32_t, int> tableCells() {
 
 class DiskSetTest {
   public:
-    DiskSetTest(bool directoryRoom, Report& report, const DiskSetEvents& events)
-        : directoryRoom_(directoryRoom), report_(report), events_(events) {}
+    DiskSetTest(bool directoryRoom, Report& report, const DiskSetEvents& events, unsigned jobs)
+        : directoryRoom_(directoryRoom), report_(report), events_(events), jobs_(jobs) {}
 
     DiskSetTotals run(const std::vector<DiskInput>& inputs) {
         for (const DiskInput& d : inputs) openDisk(d);
@@ -189,7 +189,7 @@ class DiskSetTest {
             a.disk = number;
             a.shown = disk.argument + (disk.image.volume ? ":" : "/") + name;
             a.readme = ::strcasecmp(name.c_str(), "readme.z") == 0;
-            testArchive(disk.place(name), a.shown, a.facts, report_);
+            testArchive(disk.place(name), a.shown, a.facts, report_, jobs_);
             for (const std::string& p : a.facts.problems) problem(a.shown, p, ProblemKind::Damage);
             for (const MemberFacts& m : a.facts.members)
                 if (m.headerSound && nameSafe(m.bytes) && !dosPathName(m.bytes))
@@ -284,6 +284,7 @@ class DiskSetTest {
     bool directoryRoom_;
     Report& report_;
     const DiskSetEvents& events_;
+    unsigned jobs_; // members of an archive expanded at once
     std::vector<std::unique_ptr<Disk>> disks_;
     std::vector<Archive> archives_;
     DiskSetTotals totals_;
@@ -292,11 +293,11 @@ class DiskSetTest {
 } // namespace
 
 DiskSetTotals checkDiskSet(const std::vector<DiskInput>& disks, bool directoryRoom, Report& report,
-                           const DiskSetEvents& events) {
-    return DiskSetTest(directoryRoom, report, events).run(disks);
+                           const DiskSetEvents& events, unsigned jobs) {
+    return DiskSetTest(directoryRoom, report, events, jobs).run(disks);
 }
 
-int testDiskSetCommand(const std::vector<std::string>& disks, Report& report) {
+int testDiskSetCommand(const std::vector<std::string>& disks, Report& report, unsigned jobs) {
     std::vector<DiskInput> inputs;
     for (const std::string& d : disks) inputs.push_back({d, d});
     DiskSetEvents events;
@@ -304,7 +305,7 @@ int testDiskSetCommand(const std::vector<std::string>& disks, Report& report) {
     events.problem = [&](ProblemKind, const std::string& where, const std::string& what) {
         report.result("BAD %s: %s", where.c_str(), what.c_str());
     };
-    const DiskSetTotals totals = checkDiskSet(inputs, true, report, events);
+    const DiskSetTotals totals = checkDiskSet(inputs, true, report, events, jobs);
     const int problems = totals.damage + totals.set;
     if (problems == 0) {
         report.info("%zu disk%s, %zu archive%s, all sound", totals.disks,

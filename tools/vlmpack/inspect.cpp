@@ -3,6 +3,7 @@
 #include "host_files.h"
 #include "images.h"
 #include "interrupt.h"
+#include "members_ahead.h"
 
 #include "archive/archive.h"
 #include "archive/lzhuf.h"
@@ -105,9 +106,10 @@ bool placeFile(const std::string& temporary, const std::string& finalPath, bool 
 
 class Walk {
   public:
-    Walk(Report& report, const ArchivePlace& place, const std::string& shown, Mode mode)
-        : report_(report), progress_(report.progress()), place_(place), shown_(shown), mode_(mode) {
-    }
+    Walk(Report& report, const ArchivePlace& place, const std::string& shown, Mode mode,
+         unsigned jobs = 1)
+        : report_(report), progress_(report.progress()), place_(place), shown_(shown), mode_(mode),
+          jobs_(jobs) {}
 
     // Extraction into `dir`; with `replace` files there are replaced.
     void into(const std::string& dir, bool replace) {
@@ -193,11 +195,26 @@ class Walk {
             report_.error("out of memory");
             return 1;
         }
+        if (expands && jobs_ > 1) startAhead();
         std::size_t members = 0;
+        long long at = archive.tell(); // where the next record begins
         for (;;) {
             if (interruptSignal()) break;
             MemberRecord r;
-            const MemberRead read = readMemberRecord(archive, length, r);
+            MemberRead read = MemberRead::Member;
+            std::unique_ptr<AheadMember> held = ahead_ ? ahead_->take(at) : nullptr;
+            if (held) {
+                r = held->record;
+            } else {
+                archive.seek(at, 0);
+                read = readMemberRecord(archive, length, r);
+            }
+            if (ahead_) {
+                const long long after = r.position + r.header.recordLength;
+                const bool on =
+                    read == MemberRead::Member && after >= r.dataPosition && after <= length;
+                ahead_->readAhead(archive, length, on ? after : -1, readFailure_);
+            }
             if (read == MemberRead::EndOfList || read == MemberRead::FixedPartCut) break;
             if (read == MemberRead::NegativeNameLength) {
                 bad("member at offset " + std::to_string(r.position), "negative name length");
@@ -224,16 +241,19 @@ class Walk {
             } else if (mode_ == Mode::Plan) {
                 plan(r);
             } else if (r.headerSumMatches) {
-                const long long end = expand(archive, r, name);
+                const long long end = expand(archive, r, name, held.get());
                 if (end >= 0) next = end;
             }
+            if (held) ahead_->drop(*held);
             if (next < r.dataPosition || next > length) {
                 if (mode_ != Mode::Plan) bad(name, "record length points outside the archive");
                 break;
             }
             archive.seek(next, 0);
+            at = next;
             if (expands) progress_.at(base_ + static_cast<std::uint64_t>(next));
         }
+        ahead_.reset();
         if (expands) progress_.at(base_ + static_cast<std::uint64_t>(length > 0 ? length : 0));
         if (expands) releaseDecoder(decoder_);
         if (mode_ == Mode::List) report_.result("%s", plural(members, "member").c_str());
@@ -253,38 +273,35 @@ class Walk {
         if (::lstat(hostPath.c_str(), &st) == 0) existing_.push_back(hostPath);
     }
 
+    // With several jobs: workers expand the members read ahead.
+    void startAhead() {
+        auto wanted = [](const MemberRecord& r) {
+            return r.headerSumMatches && r.header.size != 0 &&
+                   checkMemberName(r.name, r.nameBytes) == NameCheck::Ok;
+        };
+        MembersAhead::OpenOutput open;
+        if (mode_ == Mode::Extract) open = [this](AheadMember& m) { openAhead(m); };
+        ahead_ = std::make_unique<MembersAhead>(jobs_, wanted, open);
+        if (!ahead_->running()) ahead_.reset();
+    }
+
+    // The temporary file of a member read ahead, where its directory is there already and
+    // reached through no link; its other checks are made at its turn.
+    void openAhead(AheadMember& m) {
+        const std::string relative = hostRelativePath(m.record);
+        if (passesThroughLink(outDir_, relative)) return;
+        m.hostPath = joinPath(outDir_, relative);
+        if (!isDirectory(directoryOf(m.hostPath))) return;
+        int hostError = 0;
+        m.output = openTemporary(m.hostPath, m.temporary, hostError);
+        if (m.output) m.output->setBuffer(kOutputBuffer);
+    }
+
     // The host file for a member of a checked name, and the temporary file it is written
     // to; null after naming the member when it cannot be written.
     Stream* openOutput(const MemberRecord& r, const std::string& name, std::string& hostPath,
                        std::string& temporary) {
-        const std::string relative = hostRelativePath(r);
-        if (passesThroughLink(outDir_, relative)) {
-            bad(name, "refused: the path passes through a symbolic link");
-            return nullptr;
-        }
-        hostPath = joinPath(outDir_, relative);
-        std::string error;
-        if (!makeDirectories(directoryOf(hostPath), error)) {
-            bad(name, "cannot create directory " + error);
-            return nullptr;
-        }
-        // A file already there is replaced by a new one, never written through another of
-        // its names (a hard link); the archive being read is not replaced at all.
-        struct stat st {};
-        if (::lstat(hostPath.c_str(), &st) == 0) {
-            if (Stream::openForReading(st.st_dev, st.st_ino)) {
-                bad(name, "refused: " + hostPath + " is the archive being read");
-                return nullptr;
-            }
-            if (!replace_) {
-                bad(name, hostPath + " exists (--force replaces it)");
-                return nullptr;
-            }
-            if (S_ISDIR(st.st_mode)) {
-                bad(name, "cannot replace " + hostPath + ": it is a directory");
-                return nullptr;
-            }
-        }
+        if (!checkOutput(r, name, hostPath)) return nullptr;
         int hostError = 0;
         Stream* output = openTemporary(hostPath, temporary, hostError);
         if (!output) {
@@ -296,28 +313,65 @@ class Walk {
         return output;
     }
 
+    // The checks of a member's host file, its directories made; false after naming the
+    // member when it cannot be written.
+    bool checkOutput(const MemberRecord& r, const std::string& name, std::string& hostPath) {
+        const std::string relative = hostRelativePath(r);
+        if (passesThroughLink(outDir_, relative)) {
+            bad(name, "refused: the path passes through a symbolic link");
+            return false;
+        }
+        hostPath = joinPath(outDir_, relative);
+        std::string error;
+        if (!makeDirectories(directoryOf(hostPath), error)) {
+            bad(name, "cannot create directory " + error);
+            return false;
+        }
+        // A file already there is replaced by a new one, never written through another of
+        // its names (a hard link); the archive being read is not replaced at all.
+        struct stat st {};
+        if (::lstat(hostPath.c_str(), &st) == 0) {
+            if (Stream::openForReading(st.st_dev, st.st_ino)) {
+                bad(name, "refused: " + hostPath + " is the archive being read");
+                return false;
+            }
+            if (!replace_) {
+                bad(name, hostPath + " exists (--force replaces it)");
+                return false;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                bad(name, "cannot replace " + hostPath + ": it is a directory");
+                return false;
+            }
+        }
+        return true;
+    }
+
     static void tick(void* context) {
         Walk& walk = *static_cast<Walk*>(context);
         if (++walk.ticks_ % kTicksPerLook == 0)
             walk.progress_.at(walk.base_ + static_cast<std::uint64_t>(walk.data_.position()));
     }
 
-    // Expands one member from its data (the stream stands at it); returns the position
-    // after its data when the data was sound, -1 when the caller should rely on the record
-    // length.
-    long long expand(Stream& archive, const MemberRecord& r, const std::string& name) {
+    // Expands one member from its data, or takes what a worker made of it (`held`, when
+    // its job is with the workers); returns the position after its data when the data was
+    // sound, -1 when the caller should rely on the record length.
+    long long expand(Stream& archive, const MemberRecord& r, const std::string& name,
+                     AheadMember* held) {
         // A name that extract would refuse is a fault of the archive, in test as well.
         const NameCheck check = checkMemberName(r.name, r.nameBytes);
         if (check != NameCheck::Ok) {
             bad(name, std::string("refused: unsafe name (") + nameCheckText(check) + ")");
             return -1;
         }
+        if (held && held->submitted) return expanded(archive, r, name, *held);
         std::string hostPath, temporary;
         Stream* output = nullptr;
         if (mode_ == Mode::Extract) {
             output = openOutput(r, name, hostPath, temporary);
             if (!output) return -1;
         }
+        archive.seek(r.dataPosition, 0);
         ExpandHooks hooks;
         hooks.interrupt = tick;
         hooks.context = this;
@@ -336,35 +390,65 @@ class Walk {
                 count = expandMember(decoder_, r.header.size, sink, useHooks);
             }
             checkFinalSum(decoder_);
-            // Data read up to the end of the archive is cut short; data that runs past the
-            // end of its own record is damaged, as its sums then say.
-            if (count < r.header.size && data_.end() >= archive.length()) {
-                bad(name, "truncated archive (the data ends early)");
-                sound = false;
-            } else if (decoder_.blockSumFailed) {
-                bad(name, "wrong block sum or final sum");
-                sound = false;
-            } else {
-                end = recordAfterData(data_.position(), decoder_.storedSum);
-            }
+            sound = judge(archive, r, name, count, data_.end(), decoder_.blockSumFailed != 0);
+            if (sound) end = recordAfterData(data_.position(), decoder_.storedSum);
             decoder_.blockSumFailed = 0;
-            if (facts_) {
-                facts_->members.back().expanded = true;
-                facts_->members.back().dataSound = sound;
-            }
         }
-        if (output)
-            sound = finishOutput(*output, name, hostPath, temporary, r, sound);
-        else if (sound)
-            report_.detail("%s: sound, %u bytes", name.c_str(), r.header.size);
-        return sound ? end : -1;
+        return finish(output, name, hostPath, temporary, r, sound) ? end : -1;
+    }
+
+    // A member a worker expands: with extract its file is checked at its turn, as with one
+    // job, and it waits for the worker.
+    long long expanded(Stream& archive, const MemberRecord& r, const std::string& name,
+                       AheadMember& held) {
+        std::string hostPath;
+        if (mode_ == Mode::Extract && !checkOutput(r, name, hostPath)) return -1;
+        ahead_->wait(held);
+        const ExpansionJob& job = held.job;
+        const bool sound = judge(archive, r, name, job.count, job.dataEnd, job.sumsFailed);
+        Stream* output = held.output;
+        held.output = nullptr; // finish() closes it
+        held.submitted = false;
+        if (!finish(output, name, hostPath, held.temporary, r, sound)) return -1;
+        return recordAfterData(job.dataRead, job.storedSum);
+    }
+
+    // The verdict on an expanded member's data, named when it is bad.
+    bool judge(Stream& archive, const MemberRecord& r, const std::string& name, std::uint32_t count,
+               long long dataEnd, bool sumsFailed) {
+        bool sound = true;
+        // Data read up to the end of the archive is cut short; data that runs past the
+        // end of its own record is damaged, as its sums then say.
+        if (count < r.header.size && dataEnd >= archive.length()) {
+            bad(name, "truncated archive (the data ends early)");
+            sound = false;
+        } else if (sumsFailed) {
+            bad(name, "wrong block sum or final sum");
+            sound = false;
+        }
+        if (facts_) {
+            facts_->members.back().expanded = true;
+            facts_->members.back().dataSound = sound;
+        }
+        return sound;
+    }
+
+    // The member's file put in place (extract), or its test named; true when it was sound.
+    bool finish(Stream* output, const std::string& name, const std::string& hostPath,
+                const std::string& temporary, const MemberRecord& r, bool sound) {
+        if (output) return finishOutput(*output, name, hostPath, temporary, r, sound);
+        if (sound) report_.detail("%s: sound, %u bytes", name.c_str(), r.header.size);
+        return sound;
     }
 
     // Closes the temporary file and, when the member was sound and written whole, puts it
     // in place with the member's date; otherwise it goes.
     bool finishOutput(Stream& output, const std::string& name, const std::string& hostPath,
                       const std::string& temporary, const MemberRecord& r, bool sound) {
-        const bool written = output.close() == 0;
+        // A write that failed before the close (on a worker, which flushes what it wrote)
+        // has left the stream's error set.
+        const bool failedBefore = output.error();
+        const bool written = output.close() == 0 && !failedBefore;
         const int why = output.writeErrorCode();
         destroy(&output);
         if (sound && !written) {
@@ -412,6 +496,8 @@ class Walk {
     std::string readFailure_; // why a read of an image's archive failed, until it is named
     std::string shown_;
     Mode mode_;
+    unsigned jobs_;
+    std::unique_ptr<MembersAhead> ahead_; // with several jobs
     std::string outDir_;
     bool replace_ = false;
     ArchiveFacts* facts_ = nullptr;
@@ -438,20 +524,20 @@ int listArchive(const ArchivePlace& place, const std::string& shown, Report& rep
 }
 
 int testArchive(const ArchivePlace& place, const std::string& shown, ArchiveFacts& facts,
-                Report& report) {
-    Walk walk(report, place, shown, Mode::Test);
+                Report& report, unsigned jobs) {
+    Walk walk(report, place, shown, Mode::Test, jobs);
     walk.collect(facts);
     return walk.run();
 }
 
-int testCommand(const std::string& archivePath, Report& report) {
+int testCommand(const std::string& archivePath, Report& report, unsigned jobs) {
     struct stat st {};
     report.progress().start(::stat(archivePath.c_str(), &st) == 0 ? st.st_size : 0);
-    return Walk(report, archivePath, archivePath, Mode::Test).run();
+    return Walk(report, archivePath, archivePath, Mode::Test, jobs).run();
 }
 
 int extractCommand(const std::string& sourcePath, const std::string& outDir, bool replace,
-                   Report& report) {
+                   Report& report, unsigned jobs) {
     std::vector<Source> sources;
     DiskImage image;
     std::string why;
@@ -486,7 +572,7 @@ int extractCommand(const std::string& sourcePath, const std::string& outDir, boo
     report.progress().start(total);
     for (const Source& s : sources) {
         if (interruptSignal()) break;
-        Walk walk(report, s.place, s.shown, Mode::Extract);
+        Walk walk(report, s.place, s.shown, Mode::Extract, jobs);
         walk.into(outDir, replace);
         if (walk.run() != 0) status = 1;
     }

@@ -7,6 +7,8 @@
 #include "ordered_jobs.h"
 #include "report.h"
 
+#include "platform/jobs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,6 +16,12 @@
 namespace {
 
 using namespace vlm::pack;
+
+// Members expanded at once by test and extract: -j, or by default the cores the process may
+// run on, as many as the installer takes by default.
+unsigned expansionJobs(const Invocation& in) {
+    return in.jobs ? in.jobs : std::min(usableCores(), vlm::kDefaultJobsCap);
+}
 
 int run(const Invocation& in, Report& report) {
     const std::vector<std::string>& args = in.operands;
@@ -35,10 +43,10 @@ int run(const Invocation& in, Report& report) {
     case Command::Test:
         // One archive is tested alone; directories and images make a disk set.
         if (args.size() == 1 && !isDirectory(args[0]) && !isDiskImage(args[0]))
-            return testCommand(args[0], report);
-        return testDiskSetCommand(args, report);
+            return testCommand(args[0], report, expansionJobs(in));
+        return testDiskSetCommand(args, report, expansionJobs(in));
     case Command::Extract:
-        return extractCommand(args[0], args[1], in.force, report);
+        return extractCommand(args[0], args[1], in.force, report, expansionJobs(in));
     case Command::None:
         break;
     }

@@ -1,10 +1,6 @@
 #!/usr/bin/env python3
 """Checks of disk images that the installer wrote, for the end-to-end tests.
 
-    image_check.py timeless IMAGE OFFSET OUT
-        writes IMAGE to OUT with the dates and times of every directory entry (in use or
-        removed) of the FAT12/FAT16 volume at byte OFFSET set to zero: two installations that
-        differ only in the moments they stamped on files and directories give the same OUT.
     image_check.py dosbox-conf IMAGE GEOMETRY TREE OUT_DIR
         a DOSBox configuration (on standard output) whose autoexec mounts IMAGE as the hard
         disk C: (GEOMETRY as imgmount -size takes it), OUT_DIR as D:, and for every directory
@@ -15,82 +11,7 @@
         directory, the same bytes in every file. Differences are printed; status 1.
 """
 import os
-import struct
 import sys
-
-
-def u16(b, at):
-    return struct.unpack_from("<H", b, at)[0]
-
-
-def u32(b, at):
-    return struct.unpack_from("<I", b, at)[0]
-
-
-def cmd_timeless(image, offset, out):
-    data = bytearray(open(image, "rb").read())
-    base = int(offset)
-    bps = u16(data, base + 11)
-    spc = data[base + 13]
-    reserved = u16(data, base + 14)
-    fats = data[base + 16]
-    root_entries = u16(data, base + 17)
-    total = u16(data, base + 19) or u32(data, base + 32)
-    spf = u16(data, base + 22)
-    root_start = reserved + fats * spf
-    root_sectors = (root_entries * 32 + bps - 1) // bps
-    data_start = root_start + root_sectors
-    clusters = (total - data_start) // spc
-    fat12 = clusters <= 4084
-    fat = base + reserved * bps
-    cluster_bytes = bps * spc
-
-    def next_cluster(c):
-        if fat12:
-            pair = u16(data, fat + c + c // 2)
-            return (pair >> 4) if c & 1 else (pair & 0xFFF)
-        return u16(data, fat + 2 * c)
-
-    end = 0xFF8 if fat12 else 0xFFF8
-
-    def chain(first):
-        out, c = [], first
-        while 2 <= c < clusters + 2 and c not in out:
-            out.append(c)
-            c = next_cluster(c)
-            if c >= end:
-                break
-        return out
-
-    def cluster_at(c):
-        return base + (data_start + (c - 2) * spc) * bps
-
-    seen = set()
-
-    def walk(spans):
-        subdirs = []
-        for start, length in spans:
-            ended = False
-            for at in range(start, start + length, 32):
-                if data[at] == 0:
-                    ended = True
-                    break
-                for i in list(range(13, 20)) + list(range(22, 26)):
-                    data[at + i] = 0
-                if data[at] == 0xE5 or data[at + 11] == 0x0F or data[at] == ord("."):
-                    continue
-                if data[at + 11] & 0x10 and not data[at + 11] & 0x08:
-                    subdirs.append(u16(data, at + 26))
-            if ended:
-                break
-        for first in subdirs:
-            if first in seen:
-                continue
-            seen.add(first)
-            walk([(cluster_at(c), cluster_bytes) for c in chain(first)])
-
-    walk([(base + root_start * bps, root_sectors * bps)])
-    open(out, "wb").write(bytes(data))
 
 
 def host_tree(tree):
@@ -178,9 +99,6 @@ def cmd_dosbox_compare(tree, out_dir):
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[1] == "timeless" and len(argv) == 5:
-        cmd_timeless(argv[2], argv[3], argv[4])
-        return 0
     if len(argv) >= 2 and argv[1] == "dosbox-conf" and len(argv) == 6:
         cmd_dosbox_conf(*argv[2:])
         return 0
