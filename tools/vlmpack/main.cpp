@@ -20,7 +20,7 @@ using namespace vlm::pack;
 // Members expanded at once by test and extract: -j, or by default the cores the process may
 // run on, as many as the installer takes by default.
 unsigned expansionJobs(const Invocation& in) {
-    return in.jobs ? in.jobs : std::min(usableCores(), vlm::kDefaultJobsCap);
+    return in.jobs ? in.jobs : std::min(vlm::usableCores(), vlm::kDefaultJobsCap);
 }
 
 int run(const Invocation& in, Report& report) {
@@ -35,7 +35,7 @@ int run(const Invocation& in, Report& report) {
         options.allowIncomplete = in.allowIncomplete;
         options.replace = in.force;
         // By default as many jobs as the CPUs the process may run on.
-        options.jobs = in.jobs ? in.jobs : std::min(usableCores(), kMaxJobs);
+        options.jobs = in.jobs ? in.jobs : std::min(vlm::usableCores(), kMaxJobs);
         return buildCommand(options, report);
     }
     case Command::List:

@@ -18,9 +18,6 @@
 
 namespace vlm::pack {
 
-// The cores this process may run on (its CPU affinity), at least 1.
-unsigned usableCores();
-
 class OrderedJobs {
   public:
     struct Limits {

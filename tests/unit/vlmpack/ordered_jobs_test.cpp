@@ -243,9 +243,5 @@ TEST(OrderedJobsTest, NoItemsNoWorkers) {
     EXPECT_EQ(jobs.next(piece), OrderedJobs::Next::Stopped);
 }
 
-TEST(OrderedJobsTest, UsableCoresIsAtLeastOne) {
-    EXPECT_GE(usableCores(), 1u);
-}
-
 } // namespace
 } // namespace vlm::pack
