@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vlm::dos::detail {
@@ -68,6 +69,8 @@ bool dosNames(const std::string& dosPath, int& drive, std::vector<std::string>& 
 // True when the host entry at `hostPath` is a symlink whose target lies outside the
 // real directory `rootReal` (or cannot be resolved).
 bool escapes(const std::string& hostPath, const std::string& rootReal);
+// The same for an entry whose own status (lstat) is `st`.
+bool linkEscapes(const std::string& hostPath, const struct stat& st, const std::string& rootReal);
 // realpath as a string; "" when it fails.
 std::string realPath(const std::string& path);
 // True when `path` is `dir` or lies under it (both canonical).

@@ -106,7 +106,9 @@ int FolderDisk::findFirst(const std::string& dirPart, const std::string& namePar
     while (dirent* e = ::readdir(dir)) {
         if (!detail::dosName(e->d_name, nullptr, &name) || !detail::matchesPattern(name, namePart))
             continue;
-        if (detail::escapes(t.host + "/" + e->d_name, rootReal)) continue;
+        // Only a link can lead elsewhere: the others need no look at their status.
+        const bool maybeLink = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
+        if (maybeLink && detail::escapes(t.host + "/" + e->d_name, rootReal)) continue;
         found.push_back(Match{upper(name), name, e->d_name});
     }
     ::closedir(dir);

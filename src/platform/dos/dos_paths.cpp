@@ -37,12 +37,12 @@ void splitDos(const std::string& text, std::vector<std::string>& into) {
 }
 
 // Finds the entry of `dir` that the DOS name `name` stands for: its own spelling when that
-// exists, else the first (in byte order) of the entries DOS sees as the same name.
-bool lookup(const std::string& dir, const std::string& name, std::string& found) {
-    struct stat st {};
+// exists, else the first (in byte order) of the entries DOS sees as the same name; `st` is
+// the entry's own status (a link not followed).
+bool lookup(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
     const std::string spelled = detail::hostSpelling(name);
-    std::string exact = dir + (dir.back() == '/' ? "" : "/") + spelled;
-    if (::lstat(exact.c_str(), &st) == 0) {
+    const std::string slash = dir.back() == '/' ? "" : "/";
+    if (::lstat((dir + slash + spelled).c_str(), &st) == 0) {
         found = spelled;
         return true;
     }
@@ -57,12 +57,7 @@ bool lookup(const std::string& dir, const std::string& name, std::string& found)
         any = true;
     }
     ::closedir(d);
-    return any;
-}
-
-bool isSymlink(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return any && ::lstat((dir + slash + found).c_str(), &st) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -90,7 +85,11 @@ bool within(const std::string& path, const std::string& dir) {
 
 bool escapes(const std::string& hostPath, const std::string& rootReal) {
     struct stat st {};
-    if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    return ::lstat(hostPath.c_str(), &st) == 0 && linkEscapes(hostPath, st, rootReal);
+}
+
+bool linkEscapes(const std::string& hostPath, const struct stat& st, const std::string& rootReal) {
+    if (!S_ISLNK(st.st_mode)) return false;
     std::string target = realPath(hostPath);
     return target.empty() || !within(target, rootReal);
 }
@@ -129,11 +128,11 @@ Reach locate(const std::string& dosPath, Target& out) {
         }
         if (!readComponent(t, name)) return Reach::Invalid;
         std::string found;
-        if (present && existing == names.size() && lookup(join(out.root, names), name, found)) {
+        struct stat st {};
+        if (present && existing == names.size() && lookup(join(out.root, names), name, found, st)) {
             names.push_back(found);
-            const std::string host = join(out.root, names);
-            if (escapes(host, rootReal)) return Reach::Refused;
-            links.push_back(isSymlink(host));
+            if (linkEscapes(join(out.root, names), st, rootReal)) return Reach::Refused;
+            links.push_back(S_ISLNK(st.st_mode));
             ++existing;
         } else {
             names.push_back(hostSpelling(name));
