@@ -581,16 +581,21 @@ held_at_question() {
     rm -f "$WORK/$case.screens"
 }
 
+# exit_question_during_copy: the script of an installation (Small model, one option) that
+# presses Escape as soon as it can, during the first archive's copy, and waits at the exit
+# question.
+exit_question_during_copy() {
+    dialogue s nnynnnnnn
+    echo "now key Esc"
+    echo "expect want to exit ?"
+    echo "snapshot at the question"
+}
+
 case_stopsignal() {
     local sig
     for sig in TERM HUP INT; do
         case=stop$sig
-        {
-            dialogue s nnynnnnnn
-            echo "now key Esc"
-            echo "expect want to exit ?"
-            echo "snapshot at the question"
-        } >"$WORK/$case.script"
+        exit_question_during_copy >"$WORK/$case.script"
         held_at_question $sig
         expect_status 1 || continue
         grep -qvF "key n: not used, the program has ended" "$WORK/$case.err" &&

@@ -197,12 +197,7 @@ case_stop() {
     local sig
     for sig in TERM HUP INT; do
         case=stop$sig
-        {
-            dialogue s nnynnnnnn
-            echo "now key Esc"
-            echo "expect want to exit ?"
-            echo "snapshot at the question"
-        } >"$WORK/$case.script"
+        exit_question_during_copy >"$WORK/$case.script"
         at_question=copy_in_work_copy held_at_question $sig
         expect_status 1 || continue
         abort_texts

@@ -683,6 +683,15 @@ Outcome FatVolume::liveNode(const Node& entry, Directory*& directory, Node*& liv
     return {};
 }
 
+Outcome FatVolume::closedFileLocked(const Node& file, Directory*& directory, Node*& live) {
+    Outcome o = writableLocked();
+    if (o) o = liveNode(file, directory, live);
+    if (!o) return o;
+    if (live->directory()) return damaged("a directory is no file");
+    if (writers_.count(live->serial)) return refused(Refusal::Unsupported, "the file is open");
+    return {};
+}
+
 Outcome FatVolume::createFile(const Node& directory, const std::string& name,
                               std::uint8_t attributes, Stamp when, Node& made) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -750,11 +759,8 @@ Outcome FatVolume::removeFile(const Node& file) {
     std::lock_guard<std::mutex> lock(mutex_);
     Directory* d = nullptr;
     Node* live = nullptr;
-    Outcome o = writableLocked();
-    if (o) o = liveNode(file, d, live);
+    Outcome o = closedFileLocked(file, d, live);
     if (!o) return o;
-    if (live->directory()) return damaged("a directory is no file");
-    if (writers_.count(live->serial)) return refused(Refusal::Unsupported, "the file is open");
     freeChain(live->firstCluster);
     o = markDeleted(*d, live->nameStart, live->slot);
     forget(*d, *live);
@@ -868,11 +874,8 @@ Outcome FatVolume::openForWriting(const Node& file, VolumeFile& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     Directory* d = nullptr;
     Node* live = nullptr;
-    Outcome o = writableLocked();
-    if (o) o = liveNode(file, d, live);
+    Outcome o = closedFileLocked(file, d, live);
     if (!o) return o;
-    if (live->directory()) return damaged("a directory is no file");
-    if (writers_.count(live->serial)) return refused(Refusal::Unsupported, "the file is open");
     if (live->firstCluster != 0) {
         o = chainLocked(live->firstCluster, live->size, out.clusters_);
         if (!o) return o;

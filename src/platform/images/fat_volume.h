@@ -202,6 +202,9 @@ class FatVolume {
     Outcome findLocked(const Node& directory, const std::string& name, Node& found, bool& exists);
     // The live node a caller's copy stands for; Damaged when it is gone.
     Outcome liveNode(const Node& entry, Directory*& directory, Node*& live);
+    // The live node of a file that may be changed: the volume writable, the node a file
+    // and no stream writing it.
+    Outcome closedFileLocked(const Node& file, Directory*& directory, Node*& live);
 
     // Writing (lock held).
     Outcome writableLocked();
