@@ -1,5 +1,6 @@
 // Drives whose disks are image files: the volume read in place, nothing of it under TMPDIR,
 // an image replaced read again, what cannot be read named with the reason in the question.
+#include "support/big_directory_image.h"
 #include "support/disk_formats.h"
 #include "support/dos_fixture.h"
 #include "support/fat_builder.h"
@@ -364,53 +365,10 @@ TEST_F(DosImageDrive, APartitionOfAHardDiskImageAndIMAGEAtN) {
     EXPECT_EQ(criticalLog().calls[0].disk, "hdd.img@3");
 }
 
-// A FAT16 volume whose directory BIG holds `files` empty files N0000000.TXT and on.
-std::string bigDirectoryImage(std::size_t files) {
-    constexpr std::size_t kSector = 512, kPerCluster = 4, kCluster = kSector * kPerCluster;
-    constexpr std::size_t kRootEntries = 512;
-    const std::size_t dirClusters = ((2 + files) * 32 + kCluster - 1) / kCluster;
-    const std::size_t clusters = std::max<std::size_t>(dirClusters + 16, 4200);
-    const std::size_t fatSectors = ((clusters + 2) * 2 + kSector - 1) / kSector;
-    const std::size_t rootSectors = kRootEntries * 32 / kSector;
-    const std::size_t total = 1 + fatSectors + rootSectors + clusters * kPerCluster;
-    std::string b(total * kSector, '\0');
-    auto put16 = [&](std::size_t at, std::size_t v) {
-        b[at] = static_cast<char>(v & 0xFF);
-        b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
-    put16(11, kSector);
-    b[13] = kPerCluster;
-    put16(14, 1);
-    b[16] = 1;
-    put16(17, kRootEntries);
-    b[21] = static_cast<char>(0xF8);
-    put16(22, fatSectors);
-    put16(32, total & 0xFFFF), put16(34, total >> 16);
-    const std::size_t fat = kSector, root = kSector * (1 + fatSectors);
-    const std::size_t data = root + rootSectors * kSector;
-    put16(fat, 0xFFF8), put16(fat + 2, 0xFFFF);
-    for (std::size_t i = 0; i < dirClusters; ++i)
-        put16(fat + (2 + i) * 2, i + 1 == dirClusters ? 0xFFFF : 3 + i);
-    auto entry = [&](std::size_t at, const char* name11, unsigned char attributes,
-                     std::size_t firstCluster) {
-        std::memcpy(b.data() + at, name11, 11);
-        b[at + 11] = static_cast<char>(attributes);
-        put16(at + 26, firstCluster);
-    };
-    entry(root, "BIG        ", 0x10, 2);
-    entry(data, ".          ", 0x10, 2);
-    entry(data + 32, "..         ", 0x10, 0);
-    char name[32];
-    for (std::size_t i = 0; i < files; ++i) {
-        std::snprintf(name, sizeof name, "N%07zuTXT", i % 10000000);
-        entry(data + (2 + i) * 32, name, 0x20, 0);
-    }
-    return b;
-}
-
 TEST_F(DosImageDrive, HalfAMillionEntriesAreSearchedInLinearTime) {
     constexpr std::size_t kFiles = 500000;
-    writeFile("big.img", bigDirectoryImage(kFiles));
+    const std::vector<unsigned char> big = vlm::test::bigDirectoryImage(kFiles);
+    writeFile("big.img", std::string(big.begin(), big.end()));
     setEnv("VLMSETUP_DRIVE_A", at("big.img"));
     initDrives();
     // Searched in a child that a generous alarm ends: with the sanitizers on a loaded machine
