@@ -145,7 +145,7 @@ MemberRead readMemberRecord(Stream& archive, long long archiveLength, MemberReco
     return MemberRead::Member;
 }
 
-dos::DateTime memberDateTime(std::int32_t modificationTime) {
+DateTime memberDateTime(std::int32_t modificationTime) {
     const std::int64_t seconds = std::int64_t{modificationTime} - kTimeOffsetSeconds;
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
@@ -153,7 +153,7 @@ dos::DateTime memberDateTime(std::int32_t modificationTime) {
         rest += 86400;
         --days;
     }
-    dos::DateTime when;
+    DateTime when;
     civilFromDays(days, when.year, when.month, when.day);
     when.hour = static_cast<int>(rest / 3600);
     when.minute = static_cast<int>(rest / 60 % 60);
@@ -161,7 +161,7 @@ dos::DateTime memberDateTime(std::int32_t modificationTime) {
     return when;
 }
 
-std::int64_t modificationTimeOf(const dos::DateTime& when) {
+std::int64_t modificationTimeOf(const DateTime& when) {
     const std::int64_t days = daysFromCivil(when.year, static_cast<unsigned>(when.month),
                                             static_cast<unsigned>(when.day));
     return days * 86400 + when.hour * 3600 + when.minute * 60 + when.second + kTimeOffsetSeconds;

@@ -3,7 +3,7 @@
 // the framed compressed data. All integers are little-endian.
 #pragma once
 
-#include "platform/dos/dos.h"
+#include "platform/date_time.h"
 #include "platform/stream.h"
 
 #include <cstdint>
@@ -137,8 +137,8 @@ constexpr long long archivePositionOfCopy(long long copyPosition) {
 
 // The local date and time a modification time stands for: (value - 25200) seconds after
 // 1970-01-01 00:00:00, with no time-zone adjustment.
-dos::DateTime memberDateTime(std::int32_t modificationTime);
+DateTime memberDateTime(std::int32_t modificationTime);
 // The inverse: the value stored for a local date and time.
-std::int64_t modificationTimeOf(const dos::DateTime& when);
+std::int64_t modificationTimeOf(const DateTime& when);
 
 } // namespace vlm

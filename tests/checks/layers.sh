@@ -2,9 +2,10 @@
 # The folders of src/ are layers, and a file includes only headers of its own layer or of
 # the layers below it. This check fails on any include against that order, on a folder that
 # has no place in it, and on a cycle in the include graph between folders. Inside the
-# platform, its parts (the subfolders of src/platform) keep an order of their own. Given a
-# build folder, it also reads the link lines of vlmpack and the benchmarks: they link the
-# platform, container and archive libraries and none of the installer's layers.
+# platform, its parts (the subfolders of src/platform) keep an order of their own, and the
+# archive layer uses none of them. Given a build folder, it also reads the link lines of
+# vlmpack and the benchmarks: they link the platform, container and archive libraries and
+# none of the installer's layers.
 #
 #   layers.sh [SRC_DIR [BUILD_DIR]]   (default: $VLM_SOURCE_DIR/src and $VLM_BINARY_DIR)
 set -uo pipefail
@@ -32,6 +33,11 @@ PLATFORM_PARTS=(
 )
 # Includes against the parts' order, each with its reason (none now).
 PLATFORM_EXCEPTIONS=()
+
+# The layers that use only the platform's common ground (the files at src/platform itself:
+# streams, memory, dates), none of its parts: the archive format and its codec stand apart
+# from drives, images and terminals, so that the tools can use them on host files alone.
+COMMON_GROUND_ONLY="archive"
 
 # The libraries that vlmpack and the benchmarks may link.
 TOOL_LIBRARIES="vlm_platform vlm_containers vlm_archive"
@@ -141,6 +147,10 @@ while read -r file line from to header; do
         continue
     fi
     echo "$from $to" >>"$edges"
+    if [ "$to" = platform ] && [[ " $COMMON_GROUND_ONLY " == *" $from "* ]] &&
+        [ -n "$(part_of "$header")" ]; then
+        report "src/$file:$line: $from includes $header of platform/$(part_of "$header"), a part of the platform beyond its common ground"
+    fi
     if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
         report "src/$file:$line: $from includes $header of $to, a higher layer"
     elif [ "${rank[$to]}" -eq "${rank[$from]}" ]; then

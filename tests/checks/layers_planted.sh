@@ -86,6 +86,8 @@ cases=(
     "platform part two parts up|base||platform/images/x.h|#include \"platform/terminal/a.h\"|1|platform/images includes platform/terminal/a.h of platform/terminal, a higher part"
     "the images part below the drives|base||platform/images/x.h|#include \"platform/dos/a.h\"|1|platform/images includes platform/dos/a.h of platform/dos, a higher part"
     "platform part without a place|base||platform/sound/a.h|#pragma once|1|src/platform/sound has no place in the platform's order"
+    "archive on a part of the platform|base||archive/x.cpp|#include \"platform/dos/a.h\"|1|src/archive/x.cpp:1: archive includes platform/dos/a.h of platform/dos, a part of the platform beyond its common ground"
+    "containers on a part of the platform|base||containers/x.cpp|#include \"platform/dos/a.h\"|0|layers: every include follows"
     "tools link clean|base|ninja-clean|||0|layers: the link lines of vlmpack hold only"
     "vlmpack links an installer layer|base|ninja-ui|||1|vlmpack links libvlm_ui.a, which is none of"
     "vlmbench links an installer layer|base|make-options|||1|vlmbench links libvlm_options.a, which is none of"
@@ -93,6 +95,7 @@ cases=(
     "real tree, include upward|src||platform/planted_up.cpp|#include \"app/entry.h\"|1|src/platform/planted_up.cpp:1: platform includes app/entry.h of app, a higher layer"
     "real tree, archive upward|src||archive/planted_up.cpp|#include \"options/option_table.h\"|1|src/archive/planted_up.cpp:1: archive includes options/option_table.h of options, a higher layer"
     "real tree, display upward|src||display/planted_up.h|#include \"install/extract.h\"|1|src/display/planted_up.h:1: display includes install/extract.h of install, a higher layer"
+    "real tree, archive on the DOS services|src||archive/planted.cpp|#include \"platform/dos/dos.h\"|1|src/archive/planted.cpp:1: archive includes platform/dos/dos.h of platform/dos, a part of the platform beyond its common ground"
     "real tree, platform part upward|src||platform/dos/planted_up.cpp|#include \"platform/terminal/terminal_input.h\"|1|platform/dos includes platform/terminal/terminal_input.h of platform/terminal, a higher part"
 )
 if [ -n "${VLM_BINARY_DIR:-}" ]; then

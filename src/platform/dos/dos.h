@@ -5,6 +5,7 @@
 // "readme.z"); drive numbers are 1 for A.
 #pragma once
 
+#include "platform/date_time.h"
 #include "platform/stream.h"
 
 #include <cstdint>
@@ -162,9 +163,7 @@ FilePlace filePlace(const std::string& dosPath, std::string* linkPath = nullptr)
 long long fileSizeBySearch(const std::string& dosPath);
 
 // DOS local date and time of a file's last change.
-struct DateTime {
-    int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
+using DateTime = vlm::DateTime;
 // 0 on success, -1 when the file is not there.
 int getFileTime(const std::string& dosPath, DateTime& out);
 int setFileTime(const std::string& dosPath, const DateTime& when);

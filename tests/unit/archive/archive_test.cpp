@@ -271,7 +271,7 @@ TEST(MemberRecordTest, TheDataEndsWithItsRecordWithinTheArchive) {
 }
 
 TEST(MemberTimeTest, SevenHourOffsetNoTimeZone) {
-    const dos::DateTime t = memberDateTime(694224000);
+    const DateTime t = memberDateTime(694224000);
     EXPECT_EQ(t.year, 1991);
     EXPECT_EQ(t.month, 12);
     EXPECT_EQ(t.day, 31);
@@ -279,11 +279,11 @@ TEST(MemberTimeTest, SevenHourOffsetNoTimeZone) {
     EXPECT_EQ(t.minute, 0);
     EXPECT_EQ(t.second, 0);
     EXPECT_EQ(modificationTimeOf(t), 694224000);
-    const dos::DateTime before = memberDateTime(0); // before 1970 in local time
+    const DateTime before = memberDateTime(0); // before 1970 in local time
     EXPECT_EQ(before.year, 1969);
     EXPECT_EQ(before.hour, 17);
     EXPECT_EQ(modificationTimeOf(before), 0);
-    const dos::DateTime leap{1992, 2, 29, 23, 59, 58};
+    const DateTime leap{1992, 2, 29, 23, 59, 58};
     EXPECT_EQ(memberDateTime(static_cast<std::int32_t>(modificationTimeOf(leap))).day, 29);
 }
 
