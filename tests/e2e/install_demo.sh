@@ -288,15 +288,19 @@ case_abortcopy() {
 }
 
 # ---------------------------------------------------------------------------------------
+# exit_at_next_disk MODEL OPTIONS: the script of an installation that answers the dialogue
+# so and, at the prompt for the next disk, leaves by Escape and Yes.
+exit_at_next_disk() {
+    dialogue "$1" "$2"
+    echo "expect Insert next disk"
+    echo "key Esc"
+    echo "expect want to exit ?"
+    echo "key y"
+}
+
 case_abortdisk() {
     case=abortdisk
-    {
-        dialogue s nnynnnnnn
-        echo "expect Insert next disk"
-        echo "key Esc"
-        echo "expect want to exit ?"
-        echo "key y"
-    } >"$WORK/$case.script"
+    exit_at_next_disk s nnynnnnnn >"$WORK/$case.script"
     run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr

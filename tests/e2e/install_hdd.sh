@@ -168,13 +168,7 @@ case_full() {
 
 case_abort() {
     case=abort
-    {
-        dialogue a yyyyyyyyy
-        echo "expect Insert next disk"
-        echo "key Esc"
-        echo "expect want to exit ?"
-        echo "key y"
-    } >"$WORK/$case.script"
+    exit_at_next_disk a yyyyyyyyy >"$WORK/$case.script"
     run $case "$WORK/disks"
     expect_status 1 || return
     clean_stderr

@@ -1,9 +1,7 @@
 // The volume's writer at the edge of a full disk: a write that finds room for none of its
 // bytes gives back the clusters it took, so that no file's chain outgrows its size.
 #include "platform/images/fat_volume.h"
-#include "support/fat_builder.h"
-#include "support/host_files.h"
-#include "support/temp_drive.h"
+#include "support/floppy_image_fixture.h"
 #include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +13,8 @@
 namespace vlm::images::fat {
 namespace {
 
-class VolumeWriting : public ::testing::Test {
+class VolumeWriting : public test::FloppyImageFixture {
   protected:
-    void SetUp() override {
-        dir_ = test::makeTempDirectory("vlm-write-");
-        ASSERT_FALSE(dir_.empty());
-        image_ = dir_ + "/disk.img";
-        test::FatBuilder floppy;
-        test::writeHostFile(image_, std::string(floppy.bytes.begin(), floppy.bytes.end()));
-    }
-    void TearDown() override {
-        if (!dir_.empty()) test::removeTempDirectory(dir_);
-    }
     std::unique_ptr<FatVolume> open(bool writable) {
         const int fd = ::open(image_.c_str(), writable ? O_RDWR : O_RDONLY);
         EXPECT_GE(fd, 0);
@@ -49,8 +37,6 @@ class VolumeWriting : public ::testing::Test {
         const Outcome closed = v.close(file, Stamp{});
         return o ? closed : o;
     }
-
-    std::string dir_, image_;
 };
 
 TEST_F(VolumeWriting, AWriteBeyondTheRoomLeftTakesNoCluster) {

@@ -40,6 +40,16 @@ const Floppy kFloppies[] = {
 
 class ImageKinds : public test::ImageToolsTest {
   protected:
+    // disk.img made anew by mformat as that floppy; its path.
+    std::string mformatFloppy(const Floppy& f) {
+        const std::string image = at("disk.img");
+        std::remove(image.c_str());
+        std::vector<std::string> make = {"mformat", "-C", "-i", image};
+        make.insert(make.end(), f.mformat.begin(), f.mformat.end());
+        make.push_back("::");
+        run(make);
+        return image;
+    }
     // Fills an image with a label, a file in the root, one with a long name, and a
     // fragmented file in a subdirectory; the tree as DOS sees it.
     Tree fill(const std::string& image, std::size_t room) {
@@ -93,12 +103,7 @@ class ImageKinds : public test::ImageToolsTest {
 TEST_F(ImageKinds, EveryFloppySizeAsMformatAndMkfsMakeIt) {
     for (const Floppy& f : kFloppies) {
         SCOPED_TRACE(f.name);
-        const std::string image = at("disk.img");
-        std::remove(image.c_str());
-        std::vector<std::string> make = {"mformat", "-C", "-i", image};
-        make.insert(make.end(), f.mformat.begin(), f.mformat.end());
-        make.push_back("::");
-        run(make);
+        const std::string image = mformatFloppy(f);
         const Tree tree = fill(image, f.kb * 1024 / 2);
         expectVolume(image, "raw image", tree, 12);
         ImageName name{image, 0};
@@ -125,12 +130,7 @@ TEST_F(ImageKinds, ThePreservationFormatsDsktransWrites) {
                     {"cfi", "CFI image"}};
     for (const Floppy& f : kFloppies) {
         SCOPED_TRACE(f.name);
-        const std::string image = at("disk.img");
-        std::remove(image.c_str());
-        std::vector<std::string> make = {"mformat", "-C", "-i", image};
-        make.insert(make.end(), f.mformat.begin(), f.mformat.end());
-        make.push_back("::");
-        run(make);
+        const std::string image = mformatFloppy(f);
         const Tree tree = fill(image, f.kb * 1024 / 2);
         for (const auto& format : kFormats) {
             SCOPED_TRACE(format.type);

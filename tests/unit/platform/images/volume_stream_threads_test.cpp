@@ -6,9 +6,7 @@
 #include "platform/images/image_open.h"
 #include "platform/images/volume_stream.h"
 #include "platform/memory.h"
-#include "support/fat_builder.h"
-#include "support/host_files.h"
-#include "support/temp_drive.h"
+#include "support/floppy_image_fixture.h"
 #include "support/volume_helpers.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +22,7 @@
 namespace vlm::images {
 namespace {
 
-class VolumeStreamThreads : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = test::makeTempDirectory("vlm-threads-");
-        ASSERT_FALSE(dir_.empty());
-        image_ = dir_ + "/disk.img";
-        test::FatBuilder floppy;
-        test::writeHostFile(image_, std::string(floppy.bytes.begin(), floppy.bytes.end()));
-    }
-    void TearDown() override {
-        if (!dir_.empty()) test::removeTempDirectory(dir_);
-    }
-
-    std::string dir_, image_;
-};
+class VolumeStreamThreads : public test::FloppyImageFixture {};
 
 fat::Stamp stamp() {
     return fat::Stamp{static_cast<std::uint16_t>(((2001 - 1980) << 9) | (7 << 5) | 4),
